@@ -1,0 +1,170 @@
+#include "driver/caliper_driver.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "driver/channel_registration.h"
+#include "kl58platform/sleep.h"
+
+namespace kl58 {
+
+CCaliperDriver* g_currentDriver = nullptr;
+
+namespace {
+
+constexpr double kThrottleLimit = 1.0;  // a shown tool current within 1.0 is left alone
+constexpr int32_t kThrottlePeriod = 8;  // every 8th differing frame updates the display
+
+// Connects the pure sequencer to this driver's send callback, the platform sleep and the arm
+// poll timer.
+class DriverPort final : public SequencerPort {
+public:
+    explicit DriverPort(CCaliperDriver& driver) : m_driver(driver) {}
+    int32_t Send(int32_t code, int32_t length, const void* data) override
+    {
+        return m_driver.m_send ? m_driver.m_send(code, length, data) : 0;
+    }
+    void Wait(uint32_t milliseconds) override { platform::SleepMs(milliseconds); }
+    // The arm poll timer belongs to the window framework; until it runs, no poll is scheduled.
+    void StartArmTimer(uint32_t) override {}
+
+private:
+    CCaliperDriver& m_driver;
+};
+
+}  // namespace
+
+CCaliperDriver::CCaliperDriver() = default;
+
+CCaliperDriver::~CCaliperDriver()
+{
+    HostStringFree(&m_instrumentNumber);
+    for (float*& buffer : m_sampleBuffers) {
+        std::free(buffer);
+        buffer = nullptr;
+    }
+    if (m_settingsKey) platform::SettingsCloseKey(m_settingsKey);
+}
+
+uint16_t CCaliperDriver::GetTypeCode() { return TYPE_CODE; }
+
+int32_t CCaliperDriver::Attach(HostChannelTable* table, HostStatus* status, SendCommandFn send)
+{
+    m_send = send;
+    m_channelTable = table;
+    m_hostStatus = status;
+    RegisterChannels(table);
+    m_measureParams = MEASURE_PARAMS;
+    m_armParams = ARM_PARAMS;
+    return RestoreInstrumentNumber();
+}
+
+void CCaliperDriver::Destroy()
+{
+    // A driver that is gone must not stay reachable as the current one.
+    if (g_currentDriver == this) g_currentDriver = nullptr;
+    delete this;
+}
+
+int32_t CCaliperDriver::Setup(HostString*) { return 0; }
+
+SequencerFields CCaliperDriver::Sequencer()
+{
+    return SequencerFields{&m_state,     &m_measureParams, &m_armParams,
+                           &m_lineIndex, &m_modePayload,   &m_pollCount,
+                           &m_controlWnd.m_armDirection};
+}
+
+int32_t CCaliperDriver::StartMeasurement()
+{
+    DriverPort port(*this);
+    return kl58::StartMeasurement(Sequencer(), port);
+}
+
+void CCaliperDriver::Advance(int32_t ok)
+{
+    DriverPort port(*this);
+    kl58::Advance(Sequencer(), port, ok);
+}
+
+void CCaliperDriver::StartBringUp()
+{
+    DriverPort port(*this);
+    kl58::StartBringUp(Sequencer(), port);
+}
+
+void CCaliperDriver::SendZeroBlock()
+{
+    DriverPort port(*this);
+    kl58::SendZeroBlock(port);
+}
+
+const ParamBlock* CCaliperDriver::GetParameterBlock() { return ParameterBlockInUse(Sequencer()); }
+
+float* CCaliperDriver::ProcessFrame(const float* upstream, int32_t frameCode,
+                                    const TelemetryFrame* frame)
+{
+    if (!frame || !AcceptFrame(frameCode, *frame)) return nullptr;
+
+    ConvertedFrame c;
+    if (ConvertFrame(*frame, m_zeroLevel, m_currentZero, c) != FrameOutcome::Converted) {
+        return nullptr;
+    }
+    std::memcpy(m_scaledRadii, c.scaledRadii, sizeof m_scaledRadii);
+    std::memcpy(m_correctedRadii, c.correctedRadii, sizeof m_correctedRadii);
+    std::memcpy(m_radii, c.radii, sizeof m_radii);
+
+    if (m_measureMode != MEASURE_NORMAL) {
+        std::memcpy(m_fieldCalibWnd.m_displayRadii, m_radii, sizeof m_radii);
+        if (m_fieldCalibWnd.IsWindowOpen()) m_fieldCalibWnd.PostRadii();
+        return nullptr;
+    }
+
+    const int32_t base = m_firstChannel;
+    float* cells = static_cast<float*>(std::malloc(sizeof(float) * m_valueCount));
+    if (!cells) return nullptr;  // an allocation failure must not cross into the host
+    const int32_t count = base + DRIVER_CHANNELS;
+    std::memcpy(&cells[0], &count, sizeof count);
+    if (base > 0) std::memcpy(&cells[1], upstream, sizeof(float) * base);
+
+    float* own = &cells[base + 1];
+    own[ROW_TOOL_CURRENT] = c.toolCurrent;
+    std::memcpy(&own[ROW_RADIUS1], m_radii, sizeof m_radii);
+    const CalibratedValues cal = ApplyCalibration(m_radii, m_coefficients);
+    std::memcpy(&own[ROW_CALIBRATED_RADIUS1], cal.radii, sizeof cal.radii);
+    own[ROW_PROFILE13] = cal.profile13;
+    own[ROW_PROFILE24] = cal.profile24;
+    own[ROW_DIAMETER] = cal.diameter;
+
+    ShowToolCurrent(c.toolCurrent);
+    return cells;
+}
+
+// Refreshes the control window's tool current on every eighth frame that differs by more than
+// 1.0 from the value shown; the count is never reset.
+void CCaliperDriver::ShowToolCurrent(float toolCurrent)
+{
+    if (!(std::fabs(static_cast<double>(m_controlWnd.m_toolCurrent) - toolCurrent) >
+          kThrottleLimit)) {
+        return;
+    }
+    // Wraps after 2^32 frames instead of overflowing; 2^32 is a multiple of the period.
+    m_throttleCount = static_cast<int32_t>(static_cast<uint32_t>(m_throttleCount) + 1u);
+    if (m_throttleCount % kThrottlePeriod != 0) return;
+    m_controlWnd.m_toolCurrent = toolCurrent;
+    if (m_controlWnd.IsWindowOpen()) m_controlWnd.PostToolCurrent();
+}
+
+int32_t CCaliperDriver::Calibrate() { return 1; }
+
+HostString* CCaliperDriver::GetChannelInfo(int32_t)
+{
+    static HostString empty = {nullptr};
+    return &empty;
+}
+
+HostString* CCaliperDriver::GetInstrumentNumber() { return &m_instrumentNumber; }
+
+}  // namespace kl58

@@ -1,0 +1,70 @@
+// A driver of the module's own code, attached to a small table, whose commands and waits are
+// recorded: for the sequencer's steps, which the host reaches only in part.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/caliper_driver.h"
+#include "support/test_host.h"
+
+namespace kl58::test {
+
+inline std::vector<uint8_t> Bytes(std::initializer_list<int> values)
+{
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+inline std::vector<uint8_t> BlockBytes(const ParamBlock* block)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(block);
+    return std::vector<uint8_t>(p, p + sizeof(ParamBlock));
+}
+
+class SequencerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_storage.assign(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord), 0);
+        table = reinterpret_cast<HostChannelTable*>(m_storage.data());
+        log.Activate();
+        driver = static_cast<CCaliperDriver*>(CreateInstance());
+        driver->Attach(table, &status, &CommandLog::Send);
+    }
+    void TearDown() override
+    {
+        driver->Destroy();
+        for (int i = 0; i < 12; ++i) {
+            HostChannelRecord& r = table->records[i];
+            for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode,
+                                  &r.description}) {
+                HostStringFree(s);
+            }
+        }
+    }
+    // Advance(1) until a step sends nothing; returns the number of commands sent meanwhile.
+    size_t Run()
+    {
+        const size_t start = log.sent.size();
+        for (int guard = 0; guard < 5000; ++guard) {
+            const size_t before = log.sent.size();
+            driver->Advance(1);
+            if (log.sent.size() == before) break;
+        }
+        return log.sent.size() - start;
+    }
+
+    CommandLog log;
+    CCaliperDriver* driver = nullptr;
+    HostChannelTable* table = nullptr;
+    HostStatus status = {};
+
+private:
+    std::vector<uint8_t> m_storage;
+};
+
+}  // namespace kl58::test
