@@ -6,7 +6,9 @@
 #include <new>
 
 #include "driver/channel_registration.h"
+#include "driver/window_messages.h"
 #include "kl58platform/sleep.h"
+#include "res/dialogs.h"
 
 namespace kl58 {
 
@@ -27,8 +29,7 @@ public:
         return m_driver.m_send ? m_driver.m_send(code, length, data) : 0;
     }
     void Wait(uint32_t milliseconds) override { platform::SleepMs(milliseconds); }
-    // The arm poll timer belongs to the window framework; until it runs, no poll is scheduled.
-    void StartArmTimer(uint32_t) override {}
+    void StartArmTimer(uint32_t milliseconds) override { m_driver.StartArmTimer(milliseconds); }
 
 private:
     CCaliperDriver& m_driver;
@@ -63,9 +64,19 @@ int32_t CCaliperDriver::Attach(HostChannelTable* table, HostStatus* status, Send
 
 void CCaliperDriver::Destroy()
 {
-    // A driver that is gone must not stay reachable as the current one.
+    m_controlWnd.DestroyWindow();
+    // A pending poll must never reach a freed driver, nor may the driver stay the current one.
+    StopArmTimer();
     if (g_currentDriver == this) g_currentDriver = nullptr;
     delete this;
+}
+
+void CCaliperDriver::EnsureControlWindow()
+{
+    if (m_controlWnd.IsWindowOpen()) return;
+    m_controlWnd.m_driver = this;
+    platform::ResourceScope scope(DriverResources());
+    m_controlWnd.Create();
 }
 
 int32_t CCaliperDriver::Setup(HostString*) { return 0; }
@@ -146,15 +157,14 @@ float* CCaliperDriver::ProcessFrame(const float* upstream, int32_t frameCode,
 // 1.0 from the value shown; the count is never reset.
 void CCaliperDriver::ShowToolCurrent(float toolCurrent)
 {
-    if (!(std::fabs(static_cast<double>(m_controlWnd.m_toolCurrent) - toolCurrent) >
-          kThrottleLimit)) {
-        return;
-    }
+    const float shown = m_controlWnd.m_toolCurrent.load(std::memory_order_relaxed);
+    if (!(std::fabs(static_cast<double>(shown) - toolCurrent) > kThrottleLimit)) return;
     // Wraps after 2^32 frames instead of overflowing; 2^32 is a multiple of the period.
     m_throttleCount = static_cast<int32_t>(static_cast<uint32_t>(m_throttleCount) + 1u);
     if (m_throttleCount % kThrottlePeriod != 0) return;
-    m_controlWnd.m_toolCurrent = toolCurrent;
-    if (m_controlWnd.IsWindowOpen()) m_controlWnd.PostToolCurrent();
+    // The value is stored before the post: the window reads the field when it takes the message.
+    m_controlWnd.m_toolCurrent.store(toolCurrent, std::memory_order_relaxed);
+    if (m_controlWnd.IsWindowOpen()) m_controlWnd.PostMessage(UM_TOOLCURRENT);
 }
 
 int32_t CCaliperDriver::Calibrate() { return 1; }

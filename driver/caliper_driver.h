@@ -3,6 +3,7 @@
 // the driver named beside it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "calib/field_calib_dlg.h"
@@ -68,6 +69,13 @@ public:
     void StartBringUp();
     void SendZeroBlock();
 
+    // Arm drive (link/arm_drive.cpp).
+    void StartArmTimer(uint32_t milliseconds);
+    void StopArmTimer();
+    void PollArm();
+    // Creates the control window the first time; its window then stays until Destroy.
+    void EnsureControlWindow();
+
     CControlDlg m_controlWnd;
     CFieldCalibDlg m_fieldCalibWnd;
     int32_t m_state = SEQ_IDLE;                 // SequencerState
@@ -82,9 +90,10 @@ public:
     platform::SettingsKey* m_settingsKey = nullptr;
     HostString m_instrumentNumber = {nullptr};  // code page 1251
     int32_t m_valueCount = 0;                   // cells of a ValueArray: m_firstChannel + 13
-    int32_t m_sampleCount = 0;
-    int32_t m_measureMode = MEASURE_NORMAL;     // MeasureMode
-    int32_t m_recording = 0;
+    // Shared between frame conversion, which may run on another thread, and the windows.
+    std::atomic<int32_t> m_sampleCount{0};
+    std::atomic<int32_t> m_measureMode{MEASURE_NORMAL};  // MeasureMode
+    std::atomic<int32_t> m_recording{0};
     float m_zeroLevel = 0.0f;                   // filtered zero reading (w6), counts
     float m_currentZero = 0.0f;                 // filtered supply current zero (w7), counts
     float m_radii[ARM_COUNT] = {};              // R1..R4 of the latest accepted frame
@@ -97,6 +106,7 @@ public:
     int32_t m_coefficientsOk = 0;
     CalibDate m_calibDate = {0.0, DATE_VALID};
     uint8_t m_calibKind = CALIB_KIND_UNKNOWN;
+    uint32_t m_armTimer = 0;  // the pending arm poll of this driver, 0 for none
 
 private:
     ~CCaliperDriver();

@@ -6,6 +6,7 @@
 #include "link/program_image.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kl58 {
 namespace {
@@ -233,7 +234,7 @@ constexpr char CLOSE_ESCAPE[] = {ESC, ESC, 'o', '\0'};
 // The line is the text without its terminator, which never goes out.
 template <std::size_t N>
 constexpr ProgramLine Line(const char (&text)[N]) {
-    static_assert(N > 1 && N <= 256);
+    static_assert(N > 1 && N - 1 <= UINT8_MAX);
     return {text, static_cast<uint8_t>(N - 1)};
 }
 

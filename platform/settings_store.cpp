@@ -77,6 +77,12 @@ std::string Quoted(std::string_view text)
     return "\u201C" + std::string(text) + "\u201D";
 }
 
+// A value as a message names it; the empty name is the key's default value.
+std::string ValueLabel(std::string_view utf8Name)
+{
+    return utf8Name.empty() ? "default value" : "value " + Quoted(utf8Name);
+}
+
 // ---- Letter case ----------------------------------------------------------------------------
 
 // The letters of code page 1251 that have a partner of the other case, in matching order.
@@ -184,7 +190,7 @@ int32_t DbFail(sqlite3* db, int rc, const std::string& file, const char* doing)
 {
     const std::string where = "The settings store " + Quoted(file);
     const std::string detail = std::string(" (SQLite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ")";
-    switch (rc & 0xFF) {
+    switch (rc) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return Fail(SETTINGS_CORRUPT, where + " is damaged or is not a settings database" + detail +
@@ -284,47 +290,54 @@ struct Connection {
     }
 };
 
-int32_t QueryInt(Connection& c, const char* sql, int64_t& value)
+struct StoreHeader {
+    int64_t tables = 0;
+    int64_t applicationId = 0;
+    int64_t version = 0;
+};
+
+// One statement is one read transaction, so a store that another process is creating is seen
+// either empty or complete, never with its tables but without its mark.
+int32_t ReadHeader(Connection& c, StoreHeader& header)
 {
-    Statement s(c.db, sql);
+    Statement s(c.db,
+                "SELECT (SELECT count(*) FROM sqlite_master), "
+                "(SELECT application_id FROM pragma_application_id), "
+                "(SELECT user_version FROM pragma_user_version)");
     const int rc = s.Step();
     if (rc != SQLITE_ROW) return DbFail(c.db, rc, c.file, "reading its header");
-    value = s.Int(0);
+    header = {s.Int(0), s.Int(1), s.Int(2)};
     return SETTINGS_OK;
 }
 
-// Reads the header and the table count only, so that a file that is not ours is never written:
-// an empty database is given the schema, another application's database is refused.
+// Reads before it writes, so that a file that is not ours is never changed: an empty database is
+// given the schema, another program's database is refused.
 int32_t CheckOrCreateSchema(Connection& c)
 {
-    int64_t applicationId = 0;
-    int64_t tables = 0;
-    if (int32_t st = QueryInt(c, "PRAGMA application_id", applicationId)) return st;
-    if (int32_t st = QueryInt(c, "SELECT count(*) FROM sqlite_master", tables)) return st;
-    if (tables == 0 && applicationId == 0) {
+    StoreHeader header;
+    if (int32_t st = ReadHeader(c, header)) return st;
+    if (header.tables == 0 && header.applicationId == 0) {
         WriteTransaction t(c.db);
         if (t.Begun() != SQLITE_OK) return DbFail(c.db, t.Begun(), c.file, "creating it");
         // Another process may have filled it while this one waited for the lock.
-        if (int32_t st = QueryInt(c, "SELECT count(*) FROM sqlite_master", tables)) return st;
-        if (tables == 0) {
+        if (int32_t st = ReadHeader(c, header)) return st;
+        if (header.tables == 0 && header.applicationId == 0) {
             const std::string sql = std::string(STORE_SCHEMA) +
                                     "PRAGMA application_id = " + std::to_string(STORE_APPLICATION_ID) +
                                     "; PRAGMA user_version = " + std::to_string(STORE_SCHEMA_VERSION) + ";";
             if (int rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr))
                 return DbFail(c.db, rc, c.file, "creating it");
             if (int rc = t.Commit()) return DbFail(c.db, rc, c.file, "creating it");
+            header = {1, STORE_APPLICATION_ID, STORE_SCHEMA_VERSION};
         }
-        if (int32_t st = QueryInt(c, "PRAGMA application_id", applicationId)) return st;
     }
-    if (applicationId != STORE_APPLICATION_ID)
+    if (header.applicationId != STORE_APPLICATION_ID)
         return Fail(SETTINGS_CORRUPT, "The settings store " + Quoted(c.file) +
                                           " is a database of another program, not a settings store. It has "
                                           "been left as it is; move it aside to start a new store.");
-    int64_t version = 0;
-    if (int32_t st = QueryInt(c, "PRAGMA user_version", version)) return st;
-    if (version != STORE_SCHEMA_VERSION)
+    if (header.version != STORE_SCHEMA_VERSION)
         return Fail(SETTINGS_CORRUPT, "The settings store " + Quoted(c.file) + " has layout version " +
-                                          std::to_string(version) + ", which this program does not know.");
+                                          std::to_string(header.version) + ", which this program does not know.");
     return SETTINGS_OK;
 }
 
@@ -412,7 +425,9 @@ int32_t CreateKeyRows(Connection& c, const std::vector<StoredName>& components, 
     WriteTransaction t(c.db);
     if (t.Begun() != SQLITE_OK) return DbFail(c.db, t.Begun(), c.file, "creating a key");
     if (int32_t st = FindKey(c, "", row))
-        return st == SETTINGS_NOT_FOUND ? DbFail(c.db, SQLITE_CORRUPT, c.file, "finding its root") : st;
+        return st == SETTINGS_NOT_FOUND ? Fail(SETTINGS_CORRUPT, "The settings store " + Quoted(c.file) +
+                                                                     " has lost its root key.")
+                                        : st;
     for (size_t depth = 1; depth <= components.size(); ++depth) {
         const std::string folded = FoldedPath(components, depth);
         KeyRow child;
@@ -490,14 +505,18 @@ int32_t OpenOrCreate(const char* path, SettingsKey** key, bool create)
     return SETTINGS_OK;
 }
 
+int32_t KeyDeleted(const SettingsKey& k)
+{
+    return Fail(SETTINGS_KEY_DELETED, "The key " + Quoted(k.path) + " has been deleted.");
+}
+
 // The status for an empty answer about an open key: `missing` while the key is there,
 // SETTINGS_KEY_DELETED when it has gone.
 int32_t KeyGoneOr(SettingsKey& k, int32_t missing, std::string message)
 {
     Statement s(k.db, "SELECT 1 FROM keys WHERE id = ?");
     const int rc = s.Bind(1, k.id).Step();
-    if (rc == SQLITE_DONE)
-        return Fail(SETTINGS_KEY_DELETED, "The key " + Quoted(k.path) + " has been deleted.");
+    if (rc == SQLITE_DONE) return KeyDeleted(k);
     if (rc != SQLITE_ROW) return DbFail(k.db, rc, k.file, "reading a key");
     return Fail(missing, std::move(message));
 }
@@ -591,8 +610,8 @@ int32_t SettingsEnumValue(SettingsKey* key, uint32_t index, char* name, uint32_t
     if (type) *type = static_cast<uint32_t>(s.Int(1));
     const int32_t nameStatus = PutName(cp1251, name, nameChars);
     const int32_t dataStatus = PutData(s.Blob(2), data, dataBytes);
-    if (nameStatus == SETTINGS_MORE_DATA) return MoreData("value name " + Quoted(s.Text(0)));
-    if (dataStatus == SETTINGS_MORE_DATA) return MoreData("data of the value " + Quoted(s.Text(0)));
+    if (nameStatus == SETTINGS_MORE_DATA) return MoreData("name of the " + ValueLabel(s.Text(0)));
+    if (dataStatus == SETTINGS_MORE_DATA) return MoreData("data of the " + ValueLabel(s.Text(0)));
     return nameStatus ? nameStatus : dataStatus;
 }
 
@@ -608,11 +627,11 @@ int32_t SettingsQueryValue(SettingsKey* key, const char* name, uint32_t* type, u
     const int rc = s.Bind(1, k->id).Bind(2, stored.folded).Step();
     if (rc == SQLITE_DONE)
         return KeyGoneOr(*k, SETTINGS_NOT_FOUND,
-                         "There is no value " + Quoted(stored.text) + " under the key " + Quoted(k->path) + ".");
+                         "There is no " + ValueLabel(stored.text) + " under the key " + Quoted(k->path) + ".");
     if (rc != SQLITE_ROW) return DbFail(k->db, rc, k->file, "reading a value");
     if (type) *type = static_cast<uint32_t>(s.Int(0));
     const int32_t st = PutData(s.Blob(1), data, dataBytes);
-    return st == SETTINGS_MORE_DATA ? MoreData("data of the value " + Quoted(stored.text)) : st;
+    return st == SETTINGS_MORE_DATA ? MoreData("data of the " + ValueLabel(stored.text)) : st;
 }
 
 int32_t SettingsSetValue(SettingsKey* key, const char* name, uint32_t type, const uint8_t* data,
@@ -635,8 +654,7 @@ int32_t SettingsSetValue(SettingsKey* key, const char* name, uint32_t type, cons
     const int rc = s.Bind(1, k->id).Bind(2, stored.text).Bind(3, stored.folded).Bind(4, type).BindBlob(5, data, dataBytes).Step();
     if (rc != SQLITE_DONE) return DbFail(k->db, rc, k->file, "writing a value");
     // Nothing written: the key's row has gone.
-    if (sqlite3_changes(k->db) == 0)
-        return Fail(SETTINGS_KEY_DELETED, "The key " + Quoted(k->path) + " has been deleted.");
+    if (sqlite3_changes(k->db) == 0) return KeyDeleted(*k);
     if (int commit = t.Commit()) return DbFail(k->db, commit, k->file, "writing a value");
     return SETTINGS_OK;
 }
@@ -653,7 +671,7 @@ int32_t SettingsDeleteValue(SettingsKey* key, const char* name)
     if (rc != SQLITE_DONE) return DbFail(k->db, rc, k->file, "deleting a value");
     if (sqlite3_changes(k->db) == 0)
         return KeyGoneOr(*k, SETTINGS_NOT_FOUND,
-                         "There is no value " + Quoted(stored.text) + " under the key " + Quoted(k->path) + ".");
+                         "There is no " + ValueLabel(stored.text) + " under the key " + Quoted(k->path) + ".");
     return SETTINGS_OK;
 }
 

@@ -54,11 +54,11 @@ TEST_F(DriverFixture, ThrottleShowsEveryEighthDifferingFrame)
 {
     for (int n = 1; n <= 7; ++n) {
         ASSERT_TRUE(Frame(kSteadyCurrent));
-        EXPECT_EQ(driver->m_controlWnd.m_toolCurrent, 0.0f) << "frame " << n;
+        EXPECT_EQ(driver->m_controlWnd.m_toolCurrent.load(), 0.0f) << "frame " << n;
         EXPECT_EQ(driver->m_throttleCount, n);
     }
     ASSERT_TRUE(Frame(kSteadyCurrent));
-    EXPECT_EQ(driver->m_controlWnd.m_toolCurrent, 284.0f);
+    EXPECT_EQ(driver->m_controlWnd.m_toolCurrent.load(), 284.0f);
     EXPECT_EQ(driver->m_throttleCount, 8);
     // Equal to the shown value: neither the count nor the display moves.
     for (int n = 0; n < 20; ++n) Frame(kSteadyCurrent);
@@ -76,7 +76,7 @@ TEST_F(DriverFixture, CalibrationViewFeedsTheWindowAndReturnsNull)
         driver->m_measureMode = mode;
         const float zeroBefore = driver->m_zeroLevel;
         const int32_t throttleBefore = driver->m_throttleCount;
-        const float shownBefore = driver->m_controlWnd.m_toolCurrent;
+        const float shownBefore = driver->m_controlWnd.m_toolCurrent.load();
         const TelemetryFrame f = {{210, 300, static_cast<int16_t>(700 + mode), 1100, 650, 600, 50, 150}};
         EXPECT_FALSE(Frame(f)) << "mode " << mode;
         EXPECT_NE(driver->m_zeroLevel, zeroBefore);
@@ -84,7 +84,7 @@ TEST_F(DriverFixture, CalibrationViewFeedsTheWindowAndReturnsNull)
             EXPECT_EQ(driver->m_fieldCalibWnd.m_displayRadii[i], driver->m_radii[i]);
         }
         EXPECT_EQ(driver->m_throttleCount, throttleBefore);
-        EXPECT_EQ(driver->m_controlWnd.m_toolCurrent, shownBefore);
+        EXPECT_EQ(driver->m_controlWnd.m_toolCurrent.load(), shownBefore);
     }
     driver->m_measureMode = MEASURE_NORMAL;
     EXPECT_TRUE(Frame(kSteadyCurrent));

@@ -6,6 +6,7 @@
 
 #include "link/command_sequencer.h"
 #include "simulator/image_checker.h"
+#include "image/program_image_figures.h"
 #include "support/test_host.h"
 
 namespace kl58 {
@@ -20,18 +21,19 @@ TEST(BringUpThroughTheModule, ParametersDownloadAndCloseThenSilence)
     ASSERT_EQ(host.sent.size(), 624u);
     EXPECT_EQ(host.waits, std::vector<uint32_t>{500});
 
+    // The image as it went out, checked as the instrument reads it and against its figures.
     ImageChecker checker(620);
-    size_t bytes = 0;
+    std::vector<std::string> lines;
     for (size_t i = 2; i < 622; ++i) {
         ASSERT_EQ(host.sent[i].code, CMD_PROGRAM_LINE);
         const std::vector<uint8_t>& p = host.sent[i].payload;
-        bytes += p.size();
-        checker.Feed(std::string(p.begin(), p.end()));
+        lines.emplace_back(p.begin(), p.end());
+        checker.Feed(lines.back());
     }
     checker.EndOfUpload();
     EXPECT_TRUE(checker.Ok()) << (checker.Errors().empty() ? "" : Describe(checker.Errors()[0]));
     EXPECT_EQ(checker.Sections().size(), 5u);
-    EXPECT_EQ(bytes, 3605u);
+    test::ExpectProgramImageFigures(lines);
     EXPECT_EQ(host.sent[622].code, CMD_LOAD_END);
     EXPECT_EQ(host.sent[623].code, CMD_FINISH);
     host.driver->Advance(1);

@@ -24,7 +24,7 @@ namespace kl58::platform {
 enum SettingsStatus : int32_t {
     SETTINGS_OK = 0,
     SETTINGS_NOT_FOUND = 2,      // no such value or key
-    SETTINGS_BAD_HANDLE = 6,     // a key that was never opened
+    SETTINGS_BAD_HANDLE = 6,     // a key that was never opened (null) or is closed
     SETTINGS_ACCESS_DENIED = 5,  // the store file cannot be opened or written
     SETTINGS_INVALID_PARAMETER = 87,  // an empty path component, text not in code page 1251,
                                       // a buffer without its size
@@ -61,8 +61,8 @@ KL58_PLATFORM_API int32_t SettingsCloseKey(SettingsKey* key);
 KL58_PLATFORM_API int32_t SettingsEnumValue(SettingsKey* key, uint32_t index, char* name,
                                             uint32_t* nameChars, uint32_t* type, uint8_t* data,
                                             uint32_t* dataBytes);
-// Reads one value by name, with the buffer rules of SettingsEnumValue. An empty name is the
-// key's default value.
+// Reads one value by name, with the buffer rules of SettingsEnumValue. An empty (or null) name is
+// the key's default value, here and in the calls below.
 KL58_PLATFORM_API int32_t SettingsQueryValue(SettingsKey* key, const char* name, uint32_t* type,
                                              uint8_t* data, uint32_t* dataBytes);
 // Writes a value; a name differing only in letter case replaces that value and takes the new
@@ -79,7 +79,8 @@ KL58_PLATFORM_API int32_t SettingsDeleteKey(const char* path);
 
 // The file the store lives in, as the current environment names it.
 KL58_PLATFORM_API std::string SettingsStorePath();
-// The last SQLite or file-system message behind an error status of this thread, for tools.
+// The last error status of this thread in plain words, naming the file or key and, for SQLite or
+// file-system failures, their own message; for tools and support. Not cleared by a success.
 KL58_PLATFORM_API std::string SettingsLastError();
 
 }  // namespace kl58::platform

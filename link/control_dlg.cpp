@@ -1,0 +1,58 @@
+#include "link/control_dlg.h"
+
+#include <cstdio>
+
+#include "driver/caliper_driver.h"
+#include "driver/window_messages.h"
+#include "res/dialogs.h"
+
+namespace kl58 {
+
+namespace {
+// Both currents are shown without decimals, rounded.
+std::string Shown(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    return text;
+}
+}  // namespace
+
+CControlDlg::CControlDlg() : Dialog(IDD_CONTROL)
+{
+    OnButton(IDC_ARM_OPEN, [this] { OnArmOpen(); });
+    OnButton(IDC_ARM_CLOSE, [this] { OnArmClose(); });
+    OnButton(IDC_ARM_CANCEL, [this] { OnArmCancel(); });
+    OnMessage(UM_TOOLCURRENT, [this] { return OnToolCurrent(); });
+    OnMessage(UM_LIMITCURRENT, [this] { return OnLimitCurrent(); });
+}
+
+CControlDlg::~CControlDlg() = default;
+
+// The buttons act at any moment: a sequence under way is replaced.
+void CControlDlg::StartMotion(int32_t direction)
+{
+    m_armDirection = direction;
+    m_driver->m_state = SEQ_ARM_REQUESTED;
+    m_driver->SendZeroBlock();
+}
+
+void CControlDlg::OnArmOpen() { StartMotion(ARM_OPEN); }
+void CControlDlg::OnArmClose() { StartMotion(ARM_CLOSE); }
+
+// The next poll ends the motion; nothing is sent now.
+void CControlDlg::OnArmCancel() { m_armDirection = ARM_NONE; }
+
+int32_t CControlDlg::OnToolCurrent()
+{
+    SetControlText(IDC_TOOL_CURRENT, Shown(m_toolCurrent.load(std::memory_order_relaxed)));
+    return 1;
+}
+
+int32_t CControlDlg::OnLimitCurrent()
+{
+    SetControlText(IDC_LIMIT_CURRENT, Shown(m_limitCurrent));
+    return 1;
+}
+
+}  // namespace kl58

@@ -1,0 +1,528 @@
+#include "kl58platform/dialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QThread>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kl58platform/code_page.h"
+#include "kl58platform/message_box.h"
+
+namespace kl58::platform {
+
+namespace {
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 1034);
+
+class MessageEvent final : public QEvent {
+public:
+    explicit MessageEvent(int32_t message) : QEvent(kMessageEvent), message(message) {}
+    int32_t message;
+};
+
+bool ApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+QString FromCp1251(const std::string& text) { return QString::fromUtf8(Utf8(text)); }
+std::string ToCp1251(const QString& text) { return Cp1251(text.toUtf8().toStdString()); }
+
+// The dialog font's base units, as the host's platform measures them: the average width of the
+// Latin letters and the height of a line.
+struct BaseUnits {
+    int x;
+    int y;
+};
+
+BaseUnits Measure(const QFont& font)
+{
+    const QFontMetrics fm(font);
+    const int letters =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return BaseUnits{(letters / 26 + 1) / 2, fm.height()};
+}
+
+QRect ToPixels(const BaseUnits& u, int x, int y, int cx, int cy)
+{
+    return QRect(x * u.x / 4, y * u.y / 8, cx * u.x / 4, cy * u.y / 8);
+}
+
+Qt::Alignment Alignment(uint32_t style)
+{
+    Qt::Alignment h = Qt::AlignLeft;
+    if (style & CS_CENTER) h = Qt::AlignHCenter;
+    if (style & CS_RIGHT) h = Qt::AlignRight;
+    return h | ((style & CS_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop);
+}
+
+}  // namespace
+
+// Delivers posted and sent messages on the window's thread.
+class MessageReceiver final : public QObject {
+public:
+    explicit MessageReceiver(Dialog& owner) : m_owner(owner) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kMessageEvent) return QObject::event(e);
+        m_owner.Deliver(static_cast<MessageEvent*>(e)->message);
+        return true;
+    }
+
+private:
+    Dialog& m_owner;
+};
+
+// The window on screen. Enter, Esc and the close box become the dialog's commands, so the
+// dialog's accept and cancel operations decide whether it closes.
+class DialogWindow final : public QDialog {
+public:
+    DialogWindow(Dialog& owner, const DialogTemplate& t) : m_owner(owner)
+    {
+        setObjectName(QString::number(t.id));
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
+        if (t.style & WS_CAPTION_BAR) flags |= Qt::WindowTitleHint;
+        if (t.style & WS_SYSTEM_MENU) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (t.style & WS_MINIMIZE_BOX) flags |= Qt::WindowMinimizeButtonHint;
+        setWindowFlags(flags);
+        setWindowTitle(QString::fromUtf8(t.caption));
+
+        QFont font(QString::fromUtf8(t.fontFace), t.fontPoints);
+        font.setStyleHint(QFont::SansSerif);  // the face is rarely installed here
+        setFont(font);
+        const BaseUnits units = Measure(font);
+        const QRect frame = ToPixels(units, t.x, t.y, t.cx, t.cy);
+        setFixedSize(frame.size());
+        move(frame.topLeft());
+
+        for (int32_t i = 0; i < t.controlCount; ++i) AddControl(t.controls[i], units);
+    }
+
+    QWidget* Control(int32_t id) const
+    {
+        auto it = m_controls.find(id);
+        return it == m_controls.end() ? nullptr : it->second;
+    }
+    bool SortedCombo(int32_t id) const { return m_sorted.count(id) != 0; }
+
+    void CloseForGood()
+    {
+        m_closing = true;
+        hide();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Escape) {
+            m_owner.Command(ID_CANCEL);
+            return;
+        }
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            if (focused) {
+                focused->click();
+            } else {
+                m_owner.Command(m_defaultId);
+            }
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (m_closing) {
+            QDialog::closeEvent(e);
+            return;
+        }
+        e->ignore();
+        m_owner.Command(ID_CANCEL);
+    }
+    void reject() override
+    {
+        if (!m_closing) m_owner.Command(ID_CANCEL);
+    }
+    void accept() override { m_owner.Command(ID_OK); }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusOut &&
+            static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
+            const int32_t id = watched->objectName().toInt();
+            m_owner.FocusLost(id);
+        }
+        return false;
+    }
+
+private:
+    void AddControl(const ControlTemplate& c, const BaseUnits& units)
+    {
+        QWidget* w = nullptr;
+        const QString text = QString::fromUtf8(c.text ? c.text : "");
+        switch (c.kind) {
+        case ControlKind::Static: {
+            auto* label = new QLabel(text, this);
+            label->setAlignment(Alignment(c.style));
+            w = label;
+            break;
+        }
+        case ControlKind::PushButton:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(text, this);
+            button->setAutoDefault(false);
+            if (c.kind == ControlKind::DefaultButton) {
+                button->setDefault(true);
+                m_defaultId = c.id;
+            }
+            const int32_t id = c.id;
+            connect(button, &QPushButton::clicked, this, [this, id] { m_owner.Command(id); });
+            w = button;
+            break;
+        }
+        case ControlKind::Edit: {
+            auto* edit = new QLineEdit(this);
+            edit->setFrame((c.style & CS_BORDER) != 0);
+            w = edit;
+            break;
+        }
+        case ControlKind::ComboBox: {
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->installEventFilter(this);
+            if (c.style & CS_SORT) m_sorted.insert({c.id, true});
+            w = combo;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            auto* group = new QGroupBox(text, this);
+            group->lower();
+            w = group;
+            break;
+        }
+        }
+        // A combo box's height in the template includes its drop-down list.
+        QRect r = ToPixels(units, c.x, c.y, c.cx, c.cy);
+        if (c.kind == ControlKind::ComboBox) r.setHeight(w->sizeHint().height());
+        w->setGeometry(r);
+        w->setFocusPolicy((c.style & CS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox) w->setFocusPolicy(Qt::NoFocus);
+        if (c.style & CS_HIDDEN) w->hide();
+        if (c.id != CONTROL_NO_ID) {
+            w->setObjectName(QString::number(c.id));
+            m_controls[c.id] = w;
+        }
+    }
+
+    Dialog& m_owner;
+    std::map<int32_t, QWidget*> m_controls;
+    std::map<int32_t, bool> m_sorted;
+    int32_t m_defaultId = ID_OK;  // Enter without a default button is the accept command
+    bool m_closing = false;
+};
+
+// --- data exchange ---
+
+void DataExchange::Text(int32_t id, std::string& text1251)
+{
+    if (m_failed) return;
+    if (m_saving) {
+        text1251 = m_dialog.ControlText(id);
+    } else {
+        m_dialog.SetControlText(id, text1251);
+    }
+}
+
+void DataExchange::ComboText(int32_t id, std::string& text1251) { Text(id, text1251); }
+
+bool DataExchange::Number(int32_t id, double& value, int digits)
+{
+    if (m_failed) return false;
+    if (!m_saving) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        m_dialog.SetControlText(id, text);
+        return true;
+    }
+    const std::string text = m_dialog.ControlText(id);
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || !end || *end != '\0' || errno == ERANGE) {
+        m_failed = true;
+        MessageBox(Cp1251("Введите число."), MB_OK | MB_ICONEXCLAMATION);
+        m_dialog.SetFocusTo(id);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+void DataExchange::Float(int32_t id, float& value)
+{
+    double v = value;
+    if (Number(id, v, 6) && m_saving) value = static_cast<float>(v);
+}
+
+void DataExchange::Double(int32_t id, double& value) { Number(id, value, 15); }
+
+// --- dialog ---
+
+Dialog::Dialog(int32_t templateId) : m_templateId(templateId) {}
+
+Dialog::~Dialog()
+{
+    DestroyWindow();
+    delete m_receiver.exchange(nullptr);
+}
+
+bool Dialog::Build(bool modal)
+{
+    if (m_window || !ApplicationExists()) return false;
+    const DialogTemplate* t = FindDialogTemplate(m_templateId);
+    if (!t) return false;
+    m_resources = CurrentResources();
+    if (!m_receiver.load()) m_receiver.store(new MessageReceiver(*this), std::memory_order_release);
+    m_window = new DialogWindow(*this, *t);
+    m_window->setModal(modal);
+    m_open.store(true, std::memory_order_release);
+    return true;
+}
+
+int32_t Dialog::DoModal()
+{
+    if (!Build(true)) return DIALOG_NOT_SHOWN;
+    m_endCode = 0;
+    m_ended = false;
+    {
+        ResourceScope scope(m_resources);
+        OnInitDialog();
+    }
+    if (m_window && !m_ended) m_window->exec();
+    const int32_t code = m_endCode;
+    DestroyWindow();
+    return code;
+}
+
+bool Dialog::Create()
+{
+    if (!Build(false)) return false;
+    const DialogTemplate* t = FindDialogTemplate(m_templateId);
+    {
+        ResourceScope scope(m_resources);
+        OnInitDialog();
+    }
+    if (m_window && t && (t->style & WS_VISIBLE_ON_CREATE)) m_window->show();
+    return m_window != nullptr;
+}
+
+void Dialog::DestroyWindow()
+{
+    if (!m_window) return;
+    m_open.store(false, std::memory_order_release);
+    DialogWindow* window = m_window;
+    m_window = nullptr;
+    window->CloseForGood();
+    // The window may be destroyed from one of its own handlers.
+    window->deleteLater();
+    OnDestroyed();
+}
+
+void Dialog::EndDialog(int32_t code)
+{
+    m_endCode = code;
+    m_ended = true;
+    if (m_window && m_window->isModal()) m_window->done(code);
+}
+
+bool Dialog::UpdateData(bool saving)
+{
+    if (!m_window) return false;
+    DataExchange dx(*this, saving);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
+bool Dialog::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void Dialog::OnOK()
+{
+    if (UpdateData(true)) EndDialog(ID_OK);
+}
+
+void Dialog::OnCancel() { EndDialog(ID_CANCEL); }
+
+void Dialog::OnButton(int32_t id, std::function<void()> handler) { m_buttons[id] = std::move(handler); }
+
+void Dialog::OnMessage(int32_t message, std::function<int32_t()> handler)
+{
+    m_messages[message] = std::move(handler);
+}
+
+void Dialog::OnFocusLost(int32_t id, std::function<void()> handler)
+{
+    m_focusLost[id] = std::move(handler);
+}
+
+void Dialog::Command(int32_t id)
+{
+    ResourceScope scope(m_resources);
+    if (id == ID_OK) {
+        OnOK();
+    } else if (id == ID_CANCEL) {
+        OnCancel();
+    } else if (auto it = m_buttons.find(id); it != m_buttons.end()) {
+        it->second();
+    }
+}
+
+void Dialog::Deliver(int32_t message)
+{
+    if (!IsWindowOpen()) return;
+    ResourceScope scope(m_resources);
+    if (auto it = m_messages.find(message); it != m_messages.end()) it->second();
+}
+
+void Dialog::FocusLost(int32_t id)
+{
+    if (!IsWindowOpen()) return;
+    ResourceScope scope(m_resources);
+    if (auto it = m_focusLost.find(id); it != m_focusLost.end()) it->second();
+}
+
+void Dialog::PostMessage(int32_t message)
+{
+    if (MessageReceiver* r = m_receiver.load(std::memory_order_acquire)) {
+        QCoreApplication::postEvent(r, new MessageEvent(message));
+    }
+}
+
+void Dialog::SendMessage(int32_t message)
+{
+    MessageReceiver* r = m_receiver.load(std::memory_order_acquire);
+    if (!r) return;
+    if (QThread::currentThread() == r->thread()) {
+        Deliver(message);
+        return;
+    }
+    QMetaObject::invokeMethod(r, [this, message] { Deliver(message); }, Qt::BlockingQueuedConnection);
+}
+
+std::string Dialog::ControlText(int32_t id) const
+{
+    QWidget* w = m_window ? m_window->Control(id) : nullptr;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return ToCp1251(edit->text());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return ToCp1251(combo->currentText());
+    if (auto* label = qobject_cast<QLabel*>(w)) return ToCp1251(label->text());
+    if (auto* button = qobject_cast<QPushButton*>(w)) return ToCp1251(button->text());
+    return {};
+}
+
+void Dialog::SetControlText(int32_t id, const std::string& text1251)
+{
+    QWidget* w = m_window ? m_window->Control(id) : nullptr;
+    const QString text = FromCp1251(text1251);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(text);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        combo->setEditText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        button->setText(text);
+    }
+}
+
+void Dialog::EnableControl(int32_t id, bool enabled)
+{
+    if (QWidget* w = m_window ? m_window->Control(id) : nullptr) w->setEnabled(enabled);
+}
+
+bool Dialog::IsControlEnabled(int32_t id) const
+{
+    QWidget* w = m_window ? m_window->Control(id) : nullptr;
+    return w && w->isEnabled();
+}
+
+void Dialog::SetFocusTo(int32_t id)
+{
+    if (QWidget* w = m_window ? m_window->Control(id) : nullptr) w->setFocus(Qt::OtherFocusReason);
+}
+
+int32_t Dialog::ComboAddString(int32_t id, const std::string& text1251)
+{
+    auto* combo = qobject_cast<QComboBox*>(m_window ? m_window->Control(id) : nullptr);
+    if (!combo) return -1;
+    const QString text = FromCp1251(text1251);
+    int index = combo->count();
+    if (m_window->SortedCombo(id)) {
+        index = 0;
+        while (index < combo->count() &&
+               QString::compare(combo->itemText(index), text, Qt::CaseInsensitive) <= 0) {
+            ++index;
+        }
+    }
+    const QString edit = combo->currentText();
+    combo->insertItem(index, text);
+    combo->setEditText(edit);  // adding to the list leaves the field as it was
+    return index;
+}
+
+void Dialog::ComboSetCurSel(int32_t id, int32_t index)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(m_window ? m_window->Control(id) : nullptr)) {
+        combo->setCurrentIndex(index);
+        if (index >= 0 && index < combo->count()) combo->setEditText(combo->itemText(index));
+    }
+}
+
+int32_t Dialog::ComboCount(int32_t id) const
+{
+    auto* combo = qobject_cast<QComboBox*>(m_window ? m_window->Control(id) : nullptr);
+    return combo ? combo->count() : 0;
+}
+
+std::string Dialog::ComboString(int32_t id, int32_t index) const
+{
+    auto* combo = qobject_cast<QComboBox*>(m_window ? m_window->Control(id) : nullptr);
+    return combo ? ToCp1251(combo->itemText(index)) : std::string();
+}
+
+void Dialog::CenterWindow()
+{
+    if (!m_window) return;
+    const QScreen* screen = m_window->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    m_window->move(area.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
+}
+
+void Dialog::BringToFront()
+{
+    if (!m_window) return;
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void* Dialog::NativeWindow() const { return static_cast<QWidget*>(m_window); }
+
+}  // namespace kl58::platform

@@ -1,0 +1,37 @@
+// Finding the controls of a driver window the way an operator's script does: by the object name
+// that carries the control's id.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+#include "kl58platform/dialog.h"
+
+namespace kl58::test {
+
+inline QWidget* Window(const platform::Dialog& dialog)
+{
+    return static_cast<QWidget*>(dialog.NativeWindow());
+}
+
+template <typename T = QWidget>
+T* ControlOf(const platform::Dialog& dialog, int id)
+{
+    QWidget* window = Window(dialog);
+    return window ? window->findChild<T*>(QString::number(id)) : nullptr;
+}
+
+// Delivers what was posted to the windows.
+inline void Pump()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Saves a picture of the window for a person to look at, in the build folder.
+void SaveScreenshot(const platform::Dialog& dialog, const std::string& name);
+
+}  // namespace kl58::test
