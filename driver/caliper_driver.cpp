@@ -7,6 +7,7 @@
 
 #include "driver/channel_registration.h"
 #include "driver/window_messages.h"
+#include "kl58platform/race_annotations.h"
 #include "kl58platform/sleep.h"
 #include "res/dialogs.h"
 
@@ -37,7 +38,12 @@ private:
 
 }  // namespace
 
-CCaliperDriver::CCaliperDriver() = default;
+CCaliperDriver::CCaliperDriver()
+{
+    for (const auto* shared : {&m_sampleCount, &m_measureMode, &m_recording}) {
+        platform::DeclareAtomicVariable(shared, sizeof *shared);
+    }
+}
 
 CCaliperDriver::~CCaliperDriver()
 {

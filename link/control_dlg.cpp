@@ -4,6 +4,7 @@
 
 #include "driver/caliper_driver.h"
 #include "driver/window_messages.h"
+#include "kl58platform/race_annotations.h"
 #include "res/dialogs.h"
 
 namespace kl58 {
@@ -25,6 +26,7 @@ CControlDlg::CControlDlg() : Dialog(IDD_CONTROL)
     OnButton(IDC_ARM_CANCEL, [this] { OnArmCancel(); });
     OnMessage(UM_TOOLCURRENT, [this] { return OnToolCurrent(); });
     OnMessage(UM_LIMITCURRENT, [this] { return OnLimitCurrent(); });
+    platform::DeclareAtomicVariable(&m_toolCurrent, sizeof m_toolCurrent);
 }
 
 CControlDlg::~CControlDlg() = default;

@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QThread>
 
+#include <valgrind/drd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +78,8 @@ public:
     explicit MessageReceiver(Dialog& owner) : m_owner(owner) {}
     bool event(QEvent* e) override
     {
+        // Qt's event queue locks are invisible to race detectors: the post is the hand-over.
+        ANNOTATE_HAPPENS_AFTER(this);
         if (e->type() != kMessageEvent) return QObject::event(e);
         m_owner.Deliver(static_cast<MessageEvent*>(e)->message);
         return true;
@@ -411,7 +415,9 @@ void Dialog::FocusLost(int32_t id)
 void Dialog::PostMessage(int32_t message)
 {
     if (MessageReceiver* r = m_receiver.load(std::memory_order_acquire)) {
-        QCoreApplication::postEvent(r, new MessageEvent(message));
+        auto* event = new MessageEvent(message);
+        ANNOTATE_HAPPENS_BEFORE(r);  // everything written so far, the event included
+        QCoreApplication::postEvent(r, event);
     }
 }
 
@@ -423,7 +429,16 @@ void Dialog::SendMessage(int32_t message)
         Deliver(message);
         return;
     }
-    QMetaObject::invokeMethod(r, [this, message] { Deliver(message); }, Qt::BlockingQueuedConnection);
+    ANNOTATE_HAPPENS_BEFORE(r);
+    QMetaObject::invokeMethod(
+        r,
+        [this, r, message] {
+            ANNOTATE_HAPPENS_AFTER(r);
+            Deliver(message);
+            ANNOTATE_HAPPENS_BEFORE(r);
+        },
+        Qt::BlockingQueuedConnection);
+    ANNOTATE_HAPPENS_AFTER(r);
 }
 
 std::string Dialog::ControlText(int32_t id) const

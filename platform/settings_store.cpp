@@ -452,8 +452,17 @@ int32_t CreateKeyRows(Connection& c, const std::vector<StoredName>& components, 
 
 // Handles are looked up here, so that a null, closed or foreign pointer is answered with
 // SETTINGS_BAD_HANDLE, and a key closed by one thread stays alive until another finishes with it.
-std::mutex g_handlesLock;
-std::map<SettingsKey*, std::shared_ptr<SettingsKey>> g_handles;
+// Never destroyed: a key closed from another object's destructor at exit still finds it.
+struct HandleTable {
+    std::mutex lock;
+    std::map<SettingsKey*, std::shared_ptr<SettingsKey>> keys;
+};
+
+HandleTable& Handles()
+{
+    static HandleTable* table = new HandleTable;
+    return *table;
+}
 
 SettingsKey* Register(Connection& c, KeyRow row)
 {
@@ -462,16 +471,18 @@ SettingsKey* Register(Connection& c, KeyRow row)
     key->file = c.file;
     key->path = std::move(row.path);
     key->id = row.id;
-    std::lock_guard lock(g_handlesLock);
-    g_handles.emplace(key.get(), key);
+    HandleTable& handles = Handles();
+    std::lock_guard lock(handles.lock);
+    handles.keys.emplace(key.get(), key);
     return key.get();
 }
 
 std::shared_ptr<SettingsKey> Lookup(SettingsKey* key)
 {
-    std::lock_guard lock(g_handlesLock);
-    const auto found = g_handles.find(key);
-    if (found == g_handles.end()) return nullptr;
+    HandleTable& handles = Handles();
+    std::lock_guard lock(handles.lock);
+    const auto found = handles.keys.find(key);
+    if (found == handles.keys.end()) return nullptr;
     return found->second;
 }
 
@@ -588,8 +599,16 @@ int32_t SettingsOpenKey(const char* path, SettingsKey** key)
 
 int32_t SettingsCloseKey(SettingsKey* key)
 {
-    std::lock_guard lock(g_handlesLock);
-    if (g_handles.erase(key) == 0) return BadHandle();
+    // Taken out under the table's lock, destroyed outside it: closing the connection may wait.
+    std::shared_ptr<SettingsKey> closing;
+    {
+        HandleTable& handles = Handles();
+        std::lock_guard lock(handles.lock);
+        const auto found = handles.keys.find(key);
+        if (found == handles.keys.end()) return BadHandle();
+        closing = std::move(found->second);
+        handles.keys.erase(found);
+    }
     return SETTINGS_OK;
 }
 

@@ -198,14 +198,24 @@ TEST_F(ControlWindow, ToolCurrentIsShownFromFrameConversion)
     EXPECT_EQ(Shown(IDC_TOOL_CURRENT), "284");
 }
 
+// The host may convert frames on a thread of its own while the UI thread serves the windows.
+// The suite runs this case under a race detector as well.
 TEST_F(ControlWindow, ToolCurrentFromAWorkerThreadReachesTheWindow)
 {
-    std::thread worker([this] {
-        const TelemetryFrame f = {{208, 300, 700, 1100, 650, 600, 50, 0}};
-        for (int i = 0; i < 800; ++i) std::free(driver->ProcessFrame(nullptr, FRAME_CODE, &f));
+    std::atomic<bool> done{false};
+    std::thread worker([this, &done] {
+        for (int i = 0; i < 4000; ++i) {
+            // T alternates between 284 and 264, so the shown value keeps changing.
+            const int16_t w0 = (i / 8) % 2 ? 218 : 208;
+            const TelemetryFrame f = {{w0, 300, 700, 1100, 650, 600, 50, 0}};
+            std::free(driver->ProcessFrame(nullptr, FRAME_CODE, &f));
+        }
+        done = true;
     });
+    while (!done) Pump();
     worker.join();
-    EXPECT_EQ(Shown(IDC_TOOL_CURRENT), "284");
+    const std::string shown = Shown(IDC_TOOL_CURRENT);
+    EXPECT_TRUE(shown == "284" || shown == "264") << shown;
 }
 
 TEST(ArmDrive, APendingPollNeverReachesADestroyedDriver)

@@ -1,0 +1,276 @@
+// calibr: the calibration library's command-line tool. Registers the library's component for the
+// current user and shows, sets, exports and imports the calibrations of a store. Texts on the
+// command line and the terminal are UTF-8.
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "calib/calib_library.h"
+#include "calib_csv.h"
+#include "calib_store.h"
+#include "calibr_date.h"
+
+namespace calibr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kl58::platform;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr const char* kDefaultStore = "Calibr";
+// `set` takes the caliper probe's eight coefficients; a store that does not know the probe yet
+// learns it with its formula and names.
+constexpr const char* kDefaultProbe = "Каверномер";
+constexpr const char* kCaliperFormula = "Ri = ai*ri + bi";
+const std::vector<std::string> kCaliperNames = {"a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"};
+// Where the library lies relative to the tool in a build or an installation.
+constexpr const char* kLibraryBesideTool = "../lib/calibr.so";
+
+constexpr const char* kUsage =
+    "usage: calibr [--store NAME] COMMAND\n"
+    "  register [LIBRARY]   register the library for the current user (default ../lib/calibr.so\n"
+    "                       beside this tool)\n"
+    "  unregister           remove the registration\n"
+    "  list                 types, instruments, dates and kinds\n"
+    "  show TYPE NUMBER     one instrument's calibrations\n"
+    "  [--probe NAME] set TYPE NUMBER a1 b1 a2 b2 a3 b3 a4 b4\n"
+    "                       store coefficients as typed, dated now\n"
+    "  export [FILE]        all calibrations as CSV, to FILE or standard output\n"
+    "  import [FILE]        calibrations from CSV, from FILE or standard input\n"
+    "The store is NAME.sqlite under ${XDG_DATA_HOME:-$HOME/.local/share}/calibr/ (default "
+    "Calibr).\n";
+
+struct Options {
+    std::string store = kDefaultStore;
+    std::string probe = kDefaultProbe;
+    std::vector<std::string> arguments;  // the command and its operands
+};
+
+int Usage()
+{
+    std::cerr << kUsage;
+    return kExitUsage;
+}
+
+int Failure(const std::string& message)
+{
+    std::cerr << "calibr: " << message << "\n";
+    return kExitFailure;
+}
+
+std::string KindText(const std::optional<uint8_t>& kind)
+{
+    if (!kind) return "-";
+    return *kind == KIND_TYPED ? "typed" : "measured";
+}
+
+std::string DateText(const std::optional<DATE>& date) { return date ? FormatDate(*date) : "-"; }
+
+int OpenStore(CCalibStore& store, const Options& options)
+{
+    if (FAILED(store.Open(options.store))) return Failure(store.LastError());
+    return kExitOk;
+}
+
+int Register(const Options& options)
+{
+    std::error_code error;
+    fs::path library;
+    if (options.arguments.size() > 1) {
+        library = fs::absolute(options.arguments[1], error);
+    } else {
+        library = fs::read_symlink("/proc/self/exe", error).parent_path() / kLibraryBesideTool;
+    }
+    if (!error) library = fs::weakly_canonical(library, error);
+    if (error || !fs::is_regular_file(library, error)) {
+        return Failure("no library at " + library.string());
+    }
+    if (FAILED(RegisterInprocServer(kl58::CLSID_CalibLibrary, library.string()))) {
+        return Failure(ComLastError());
+    }
+    std::cout << "registered " << FormatGuid(kl58::CLSID_CalibLibrary) << ": " << library.string()
+              << "\n";
+    return kExitOk;
+}
+
+int Unregister()
+{
+    HRESULT status = UnregisterServer(kl58::CLSID_CalibLibrary);
+    if (FAILED(status)) return Failure(ComLastError());
+    std::cout << (status == S_OK ? "unregistered " : "was not registered: ")
+              << FormatGuid(kl58::CLSID_CalibLibrary) << "\n";
+    return kExitOk;
+}
+
+int List(const Options& options)
+{
+    CCalibStore store;
+    if (int code = OpenStore(store, options)) return code;
+    std::vector<std::string> types;
+    std::vector<CalibrationRecord> records;
+    if (FAILED(store.ListTypes(types)) || FAILED(store.ListRecords(records))) {
+        return Failure(store.LastError());
+    }
+    for (const std::string& type : types) {
+        std::cout << type << "\n";
+        for (const CalibrationRecord& record : records) {
+            if (record.key.type != type) continue;
+            std::cout << "  " << record.key.number << "  " << record.key.probe << "  "
+                      << DateText(record.calibration.date) << "  "
+                      << KindText(record.calibration.kind) << "\n";
+        }
+    }
+    return kExitOk;
+}
+
+int Show(const Options& options)
+{
+    if (options.arguments.size() != 3) return Usage();
+    const std::string& type = options.arguments[1];
+    const std::string& number = options.arguments[2];
+    CCalibStore store;
+    if (int code = OpenStore(store, options)) return code;
+    std::vector<std::string> probes;
+    if (FAILED(store.ListProbes(type, probes))) return Failure(store.LastError());
+
+    bool found = false;
+    for (const std::string& probe : probes) {
+        Calibration calibration;
+        if (FAILED(store.ReadCalibration({type, number, probe}, calibration))) continue;
+        ProbeDefinition definition;
+        store.ReadProbe(type, probe, definition);
+        found = true;
+        std::cout << type << " " << number << ", " << probe;
+        if (!definition.formula.empty()) std::cout << " (" << definition.formula << ")";
+        std::cout << "\n  date: " << DateText(calibration.date)
+                  << "\n  kind: " << KindText(calibration.kind) << "\n";
+        for (const auto& [index, value] : calibration.coefficients) {
+            const bool named = static_cast<size_t>(index) < definition.names.size();
+            std::cout << "  "
+                      << (named ? definition.names[static_cast<size_t>(index)]
+                                : "c" + std::to_string(index))
+                      << " = " << FormatValue(value) << "\n";
+        }
+    }
+    return found ? kExitOk : Failure("no calibration of " + type + " " + number);
+}
+
+int Set(const Options& options)
+{
+    if (options.arguments.size() != 3 + kCaliperNames.size()) return Usage();
+    Calibration change;
+    for (size_t index = 0; index < kCaliperNames.size(); ++index) {
+        const std::string& text = options.arguments[3 + index];
+        double value = 0;
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
+            return Failure(kCaliperNames[index] + ": \"" + text + "\" is not a number");
+        }
+        change.coefficients[static_cast<int32_t>(index)] = value;
+    }
+    change.date = OleDateNow();
+    change.kind = KIND_TYPED;
+
+    const InstrumentKey key{options.arguments[1], options.arguments[2], options.probe};
+    if (key.type.empty()) return Failure("the type must not be empty");
+    CCalibStore store;
+    if (int code = OpenStore(store, options)) return code;
+    ProbeDefinition known;
+    if (key.probe == kDefaultProbe && store.ReadProbe(key.type, key.probe, known) != S_OK &&
+        FAILED(store.DefineProbe(key.type, key.probe, {kCaliperFormula, kCaliperNames}))) {
+        return Failure(store.LastError());
+    }
+    if (FAILED(store.Commit(std::map<InstrumentKey, Calibration>{{key, change}}))) {
+        return Failure(store.LastError());
+    }
+    std::cout << "set " << key.type << " " << key.number << ", " << key.probe << " ("
+              << FormatDate(*change.date) << ", typed)\n";
+    return kExitOk;
+}
+
+int Export(const Options& options)
+{
+    if (options.arguments.size() > 2) return Usage();
+    CCalibStore store;
+    if (int code = OpenStore(store, options)) return code;
+    std::vector<CalibrationRecord> records;
+    if (FAILED(store.ListRecords(records))) return Failure(store.LastError());
+    const std::string csv = WriteCsv(records);
+    if (options.arguments.size() == 1) {
+        std::cout << csv;
+        return std::cout ? kExitOk : Failure("cannot write the standard output");
+    }
+    std::ofstream file(options.arguments[1], std::ios::binary);
+    file << csv;
+    return file ? kExitOk : Failure("cannot write " + options.arguments[1]);
+}
+
+int Import(const Options& options)
+{
+    if (options.arguments.size() > 2) return Usage();
+    std::string text;
+    if (options.arguments.size() == 1) {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+        std::ifstream file(options.arguments[1], std::ios::binary);
+        if (!file) return Failure("cannot read " + options.arguments[1]);
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::vector<CalibrationRecord> records;
+    std::string error;
+    if (!ReadCsv(text, records, error)) return Failure(error);
+
+    // All records go in one write; a record named twice takes its last line.
+    std::map<InstrumentKey, Calibration> changes;
+    for (CalibrationRecord& record : records) changes[record.key] = std::move(record.calibration);
+    CCalibStore store;
+    if (int code = OpenStore(store, options)) return code;
+    if (FAILED(store.Commit(changes))) return Failure(store.LastError());
+    std::cout << "imported " << changes.size() << " calibrations\n";
+    return kExitOk;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        std::string* value = argument == "--store"   ? &options.store
+                             : argument == "--probe" ? &options.probe
+                                                     : nullptr;
+        if (!value) {
+            options.arguments.push_back(argument);
+            continue;
+        }
+        if (++i == argc) return false;
+        *value = argv[i];
+    }
+    return !options.arguments.empty();
+}
+
+int Run(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return Usage();
+    const std::string& command = options.arguments[0];
+    if (command == "register" && options.arguments.size() <= 2) return Register(options);
+    if (command == "unregister" && options.arguments.size() == 1) return Unregister();
+    if (command == "list" && options.arguments.size() == 1) return List(options);
+    if (command == "show") return Show(options);
+    if (command == "set") return Set(options);
+    if (command == "export") return Export(options);
+    if (command == "import") return Import(options);
+    return Usage();
+}
+
+}  // namespace
+}  // namespace calibr
+
+int main(int argc, char** argv) { return calibr::Run(argc, argv); }

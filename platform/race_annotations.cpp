@@ -1,0 +1,12 @@
+#include "kl58platform/race_annotations.h"
+
+#include <valgrind/drd.h>
+
+namespace kl58::platform {
+
+void DeclareAtomicVariable(const void* address, std::size_t bytes)
+{
+    ANNOTATE_BENIGN_RACE_SIZED(address, bytes, "accessed through std::atomic only");
+}
+
+}  // namespace kl58::platform
