@@ -12,7 +12,10 @@ class CCaliperDriver;
 class CFieldCalibDlg {
 public:
     bool IsWindowOpen() const { return false; }  // the window is built by the window framework
-    void PostRadii() {}
+    void ShowRadii(const float radii[4])
+    {
+        for (int i = 0; i < 4; ++i) m_displayRadii[i] = radii[i];
+    }
 
     float m_displayRadii[4] = {};  // R1..R4 of the latest frame in calibration view
     float m_ring1Radius = 200.0f;  // mm

@@ -85,8 +85,6 @@ void CCaliperDriver::EnsureControlWindow()
     m_controlWnd.Create();
 }
 
-int32_t CCaliperDriver::Setup(HostString*) { return 0; }
-
 SequencerFields CCaliperDriver::Sequencer()
 {
     return SequencerFields{&m_state,     &m_measureParams, &m_armParams,
@@ -133,9 +131,10 @@ float* CCaliperDriver::ProcessFrame(const float* upstream, int32_t frameCode,
     std::memcpy(m_correctedRadii, c.correctedRadii, sizeof m_correctedRadii);
     std::memcpy(m_radii, c.radii, sizeof m_radii);
 
-    if (m_measureMode != MEASURE_NORMAL) {
-        std::memcpy(m_fieldCalibWnd.m_displayRadii, m_radii, sizeof m_radii);
-        if (m_fieldCalibWnd.IsWindowOpen()) m_fieldCalibWnd.PostRadii();
+    if (m_measureMode.load() != MEASURE_NORMAL) {
+        // Calibration view: the field calibration window gets the radii, the host nothing.
+        m_fieldCalibWnd.ShowRadii(m_radii);
+        if (m_recording.load()) Accumulate();
         return nullptr;
     }
 
@@ -171,14 +170,6 @@ void CCaliperDriver::ShowToolCurrent(float toolCurrent)
     // The value is stored before the post: the window reads the field when it takes the message.
     m_controlWnd.m_toolCurrent.store(toolCurrent, std::memory_order_relaxed);
     if (m_controlWnd.IsWindowOpen()) m_controlWnd.PostMessage(UM_TOOLCURRENT);
-}
-
-int32_t CCaliperDriver::Calibrate() { return 1; }
-
-HostString* CCaliperDriver::GetChannelInfo(int32_t)
-{
-    static HostString empty = {nullptr};
-    return &empty;
 }
 
 HostString* CCaliperDriver::GetInstrumentNumber() { return &m_instrumentNumber; }

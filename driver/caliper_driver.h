@@ -11,6 +11,7 @@
 #include "kl58r/tool_driver.h"
 #include "link/command_sequencer.h"
 #include "link/control_dlg.h"
+#include "measure/calib_info_text.h"
 #include "measure/frame_converter.h"
 
 namespace kl58 {
@@ -34,7 +35,6 @@ struct CalibDate {
 };
 inline constexpr int32_t DATE_VALID = 0;
 inline constexpr int32_t DATE_INVALID = 1;
-inline constexpr uint8_t CALIB_KIND_UNKNOWN = 0xFF;
 
 class CCaliperDriver final : public IToolDriver {
 public:
@@ -68,6 +68,9 @@ public:
     SequencerFields Sequencer();
     void StartBringUp();
     void SendZeroBlock();
+
+    // Field calibration (calib/): one frame's radii into the sample buffers while recording.
+    void Accumulate();
 
     // Arm drive (link/arm_drive.cpp).
     void StartArmTimer(uint32_t milliseconds);
@@ -104,8 +107,9 @@ public:
     int32_t m_pollCount = 0;
     int32_t m_throttleCount = 0;
     int32_t m_coefficientsOk = 0;
-    CalibDate m_calibDate = {0.0, DATE_VALID};
-    uint8_t m_calibKind = CALIB_KIND_UNKNOWN;
+    // No date is known before a load: none is claimed in the info text.
+    CalibDate m_calibDate = {0.0, DATE_INVALID};
+    uint8_t m_calibKind = CALIB_KIND_NONE;
     uint32_t m_armTimer = 0;  // the pending arm poll of this driver, 0 for none
 
 private:

@@ -114,7 +114,7 @@ TEST(DriverObject, CreatedInertAndCurrentIsTheLastCreated)
     auto* b = static_cast<CCaliperDriver*>(CreateInstance());
     EXPECT_EQ(g_currentDriver, b);
     EXPECT_EQ(a->m_state, SEQ_IDLE);
-    EXPECT_EQ(a->m_calibKind, CALIB_KIND_UNKNOWN);
+    EXPECT_EQ(a->m_calibKind, CALIB_KIND_NONE);
     EXPECT_EQ(a->m_controlWnd.m_armDirection, ARM_NONE);
     EXPECT_EQ(a->m_fieldCalibWnd.m_ring1Radius, 200.0f);
     EXPECT_EQ(a->m_fieldCalibWnd.m_ring2Radius, 100.0f);

@@ -1,0 +1,19 @@
+// The fixed texts the driver passes to the calibration library, in UTF-16.
+#pragma once
+
+namespace kl58 {
+
+inline constexpr const char16_t* CALIB_STORE = u"Calibr";
+inline constexpr const char16_t* CALIB_TYPE = u"КЛ-58-Р";
+inline constexpr const char16_t* CALIB_PROBE = u"Каверномер";
+inline constexpr const char16_t* CALIB_FORMULA = u"Ri = ai*ri + bi";
+// Coefficient names in the library's index order: 0 a1, 1 b1, 2 a2, ... 7 b4.
+inline constexpr const char16_t* CALIB_COEFFICIENT_NAMES[8] = {u"a1", u"b1", u"a2", u"b2",
+                                                               u"a3", u"b3", u"a4", u"b4"};
+inline constexpr int CALIB_COEFFICIENT_COUNT = 8;
+
+// The library's index of a_i and b_i, for arm i from 0.
+constexpr int CoefficientIndexA(int arm) { return 2 * arm; }
+constexpr int CoefficientIndexB(int arm) { return 2 * arm + 1; }
+
+}  // namespace kl58

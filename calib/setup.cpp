@@ -1,0 +1,106 @@
+// Setup: the operator picks the instrument; its number is stored, its coefficients loaded from
+// the calibration library, the calibrated channels switched on or off by the outcome, the
+// control window opened the first time and the bring-up started.
+#include <string>
+#include <vector>
+
+#include "calib/calib_library_ref.h"
+#include "calib/calib_texts.h"
+#include "calib/connect_calib_library.h"
+#include "calib/instrument_number.h"
+#include "calib/settings_dlg.h"
+#include "driver/caliper_driver.h"
+#include "kl58platform/code_page.h"
+#include "kl58platform/com_runtime.h"
+#include "kl58platform/message_box.h"
+#include "res/dialogs.h"
+
+namespace kl58 {
+
+namespace {
+
+// Setup reads the coefficients in this order, a1 first, then from b4 down.
+constexpr int32_t kSetupReadOrder[CALIB_COEFFICIENT_COUNT] = {0, 7, 6, 5, 4, 3, 2, 1};
+
+// The coefficient of library index `index` (0 a1, 1 b1, 2 a2, ...) in the driver's set.
+double& CoefficientAt(CalibCoefficients& c, int32_t index)
+{
+    return index % 2 == 0 ? c.a[index / 2] : c.b[index / 2];
+}
+
+void Warn(const std::string& text1251)
+{
+    platform::MessageBox(text1251, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+int32_t CCaliperDriver::Setup(HostString* typeName)
+{
+    platform::ResourceScope scope(DriverResources());
+
+    CSettingsDlg dialog;
+    dialog.m_number = HostStringText(&m_instrumentNumber);
+    if (dialog.DoModal() != platform::ID_OK) return 0;
+
+    HostStringAssign(&m_instrumentNumber, dialog.m_number.c_str());
+    static const std::string typeText = platform::Cp1251("КЛ-58-Р");
+    HostStringAssign(typeName, typeText.c_str());
+    SaveInstrumentNumber();
+    EnableMillimetreChannels();
+    m_coefficientsOk = 1;
+    platform::OleInitialize(nullptr);
+
+    const std::string number = HostStringText(&m_instrumentNumber);
+    std::vector<std::string> missingProbes;
+    CCalibLibraryRef library;
+    LibraryNumber libraryNumber;
+    if (!ToLibraryNumber(number, libraryNumber)) {
+        // Refused before anything is loaded: coefficients and channels stay as they were.
+        Warn(NumberTooLongText());
+    } else {
+        try {
+            if (ConnectCalibLibrary(library.Receive()) < 0 || library->OpenStore(CALIB_STORE) < 0) {
+                Warn(platform::Cp1251("Невозможно получить тарировочные коэффициенты"));
+            } else {
+                bool missing = library->SelectInstrument(CALIB_TYPE, libraryNumber.data(),
+                                                         CALIB_PROBE, 0) < 0;
+                if (!missing) {
+                    for (int32_t index : kSetupReadOrder) {
+                        if (library->GetCoefficient(index, nullptr, &CoefficientAt(m_coefficients, index)) < 0) {
+                            missing = true;
+                        }
+                    }
+                }
+                if (!missing) {
+                    // Each load that reads the date says whether the coefficients came with one.
+                    m_calibDate.status =
+                        library->GetDate(&m_calibDate.value) < 0 ? DATE_INVALID : DATE_VALID;
+                    m_calibKind = CALIB_KIND_NONE;
+                    library->GetKind(&m_calibKind);
+                } else {
+                    m_coefficientsOk = 0;
+                    missingProbes.push_back(" > " + platform::Cp1251("Каверномер"));
+                }
+            }
+        } catch (const CComError&) {
+            // The interface vanished: what was loaded stays, the bring-up still starts.
+        }
+    }
+
+    if (!missingProbes.empty()) {
+        std::string text = platform::Cp1251("Для прибора ") + typeText + platform::Cp1251(" №") +
+                           number + platform::Cp1251("\nотсутствуют калибровки следующих зондов:\n");
+        for (const std::string& probe : missingProbes) text += probe + "\n";
+        Warn(text);
+    }
+    if (!m_coefficientsOk) DisableCalibratedChannels();
+    EnsureControlWindow();
+    m_measureMode = MEASURE_NORMAL;
+    StartBringUp();
+    library.Reset();
+    platform::OleUninitialize();
+    return 1;
+}
+
+}  // namespace kl58

@@ -1,0 +1,17 @@
+// One depth of a caliper log as the summary and the plot take it: the four calibrated radii and
+// the driver's diameter channel.
+#pragma once
+
+#include <array>
+
+namespace kl58::host {
+
+inline constexpr int CALIPER_ARMS = 4;
+
+struct CaliperRow {
+    double depthM;                             // metres
+    std::array<double, CALIPER_ARMS> radiiMm;  // C1..C4; arms 1 and 3, 2 and 4 face each other
+    double diameterMm;                         // the driver's "diameter": root of the sum of the squared radii
+};
+
+}  // namespace kl58::host

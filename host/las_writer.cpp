@@ -1,0 +1,300 @@
+#include "host/las_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+namespace kl58::host {
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+constexpr const char* NULL_TEXT = "-999.25";
+constexpr int32_t MAX_DECIMALS = 9;
+constexpr int HEADER_NAME_WIDTH = 10;   // "MNEM.UNIT" padded to line up the values
+constexpr int HEADER_VALUE_WIDTH = 22;  // holds any int64 depth count with its sign and point
+constexpr int DEPTH_FIELD_WIDTH = HEADER_VALUE_WIDTH;  // STRT and STOP are patched in place
+constexpr int DATA_COLUMN_WIDTH = 12;
+constexpr const char* DEPTH_MNEMONIC = "DEPT";
+constexpr const char* DEPTH_UNIT = "M";
+constexpr const char* UNNAMED = "CURVE";
+constexpr char SAFE = '_';
+constexpr mode_t FILE_MODE = 0644;
+
+std::string Pad(std::string text, size_t width, bool right)
+{
+    if (text.size() >= width) return text;
+    const std::string fill(width - text.size(), ' ');
+    return right ? fill + text : text + fill;
+}
+
+// Mnemonics and units: printable ASCII without the characters that delimit the fields.
+std::string FieldSafe(std::string_view utf8)
+{
+    std::string out = TransliterateToAscii(utf8);
+    for (char& c : out) {
+        if (c == ' ' || c == '.' || c == ':') c = SAFE;
+    }
+    return out;
+}
+
+// The description ends the line after the last colon, so it holds none itself.
+std::string Description(std::string_view utf8, TextEncoding encoding)
+{
+    std::string out = EncodeText(utf8, encoding);
+    std::replace(out.begin(), out.end(), ':', ' ');
+    return out;
+}
+
+std::string HeaderLine(std::string_view mnemonic, std::string_view unit, const std::string& value,
+                       const std::string& description)
+{
+    std::string name = std::string(mnemonic) + "." + std::string(unit);
+    return Pad(name, HEADER_NAME_WIDTH, false) + " " + Pad(value, HEADER_VALUE_WIDTH, true) + " : " +
+           description;
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+std::string FormatDepth(int64_t counts, int32_t decimals)
+{
+    // Digits of the magnitude, kept as unsigned so that the most negative count works too.
+    const bool negative = counts < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(counts) : static_cast<uint64_t>(counts);
+    std::string digits = std::to_string(magnitude);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<size_t>(decimals)) {
+            digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+        }
+        digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
+    }
+    return negative && magnitude != 0 ? "-" + digits : digits;
+}
+
+std::string FormatValue(double value, int32_t decimals)
+{
+    if (!std::isfinite(value) || value == LAS_NULL) return NULL_TEXT;
+    char buffer[512];
+    const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text = written >= 0 && static_cast<size_t>(written) < sizeof buffer
+                           ? std::string(buffer, static_cast<size_t>(written))
+                           : std::string(NULL_TEXT);  // more than 500 digits: not a caliper value
+    // A value that rounds to zero is written without a sign.
+    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names)
+{
+    std::vector<std::string> out;
+    std::set<std::string> taken;
+    for (const std::string& name : names) {
+        std::string base = FieldSafe(name);
+        if (base.empty()) base = UNNAMED;
+        std::string candidate = base;
+        for (int n = 2; taken.count(candidate); ++n) candidate = base + SAFE + std::to_string(n);
+        taken.insert(candidate);
+        out.push_back(candidate);
+    }
+    return out;
+}
+
+LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
+    : m_target(std::move(target)), m_axis(header.depth)
+{
+    if (m_axis.step == 0) throw std::invalid_argument("LAS depth step must not be 0");
+    if (m_axis.decimals < 0 || m_axis.decimals > MAX_DECIMALS) {
+        throw std::invalid_argument("LAS depth decimals must lie in 0..9");
+    }
+    std::vector<std::string> names{DEPTH_MNEMONIC};
+    for (const LasChannel& c : header.channels) {
+        names.push_back(c.mnemonic);
+        m_decimals.push_back(std::clamp(c.decimals, 0, MAX_DECIMALS));
+    }
+    m_mnemonics = UniqueMnemonics(names);
+
+    std::string pattern = m_target.string() + ".tmp-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
+    m_temporary = pattern;
+    fchmod(fd, FILE_MODE);
+    m_file = fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        Fail("cannot open the temporary file");
+    }
+
+    const TextEncoding enc = header.encoding;
+    WriteLine("~Version information");
+    WriteLine(HeaderLine("VERS", "", "2.0", "CWLS LOG ASCII STANDARD - VERSION 2.0"));
+    WriteLine(HeaderLine("WRAP", "", "NO", "ONE LINE PER DEPTH STEP"));
+    if (enc == TextEncoding::Cp1251) WriteLine("# Texts in this file are in code page 1251");
+
+    WriteLine("~Well information");
+    // STRT and STOP are not known until the last row: fixed-width fields, filled in by Finish.
+    m_startOffset = WriteDepthPlaceholder("STRT", "START DEPTH");
+    m_stopOffset = WriteDepthPlaceholder("STOP", "STOP DEPTH");
+    WriteLine(HeaderLine("STEP", DEPTH_UNIT, FormatDepth(m_axis.step, m_axis.decimals), "STEP"));
+    WriteLine(HeaderLine("NULL", "", NULL_TEXT, "NULL VALUE"));
+    const LasWell& w = header.well;
+    const std::pair<const char*, std::pair<const std::string*, const char*>> wellLines[] = {
+        {"COMP", {&w.company, "COMPANY"}},         {"WELL", {&w.well, "WELL"}},
+        {"FLD", {&w.field, "FIELD"}},              {"LOC", {&w.location, "LOCATION"}},
+        {"CTRY", {&w.country, "COUNTRY"}},         {"SRVC", {&w.serviceCompany, "SERVICE COMPANY"}},
+        {"DATE", {&w.date, "LOG DATE"}},           {"UWI", {&w.uwi, "UNIQUE WELL ID"}},
+    };
+    for (const auto& [mnemonic, item] : wellLines) {
+        WriteLine(HeaderLine(mnemonic, "", EncodeText(*item.first, enc), item.second));
+    }
+
+    WriteLine("~Curve information");
+    WriteLine(HeaderLine(m_mnemonics[0], DEPTH_UNIT, "", "DEPTH"));
+    for (size_t i = 0; i < header.channels.size(); ++i) {
+        const LasChannel& c = header.channels[i];
+        WriteLine(HeaderLine(m_mnemonics[i + 1], FieldSafe(c.unitCode), "", Description(c.description, enc)));
+    }
+
+    if (!header.parameters.empty()) {
+        WriteLine("~Parameter information");
+        std::vector<std::string> names;
+        for (const LasParameter& p : header.parameters) names.push_back(p.mnemonic);
+        const std::vector<std::string> unique = UniqueMnemonics(names);
+        for (size_t i = 0; i < header.parameters.size(); ++i) {
+            const LasParameter& p = header.parameters[i];
+            WriteLine(HeaderLine(unique[i], FieldSafe(p.unit), EncodeText(p.value, enc),
+                                 Description(p.description, enc)));
+        }
+    }
+
+    if (header.otherText.find_first_not_of(" \t\r\n") != std::string::npos) {
+        WriteLine("~Other information");
+        size_t begin = 0;
+        while (begin <= header.otherText.size()) {
+            size_t end = header.otherText.find('\n', begin);
+            if (end == std::string::npos) end = header.otherText.size();
+            std::string line = EncodeText(std::string_view(header.otherText).substr(begin, end - begin), enc);
+            while (!line.empty() && line.back() == ' ') line.pop_back();  // a CR of CR LF reads as a blank
+            // A text line must not be taken for a section or a comment.
+            if (!line.empty() && (line[0] == '~' || line[0] == '#')) line.insert(0, " ");
+            if (line.find_first_not_of(' ') != std::string::npos) WriteLine(line);
+            begin = end + 1;
+        }
+    }
+
+    std::string columns = "~A";
+    for (const std::string& m : m_mnemonics) columns += " " + Pad(m, DATA_COLUMN_WIDTH - 1, true);
+    WriteLine(columns);
+}
+
+LasWriter::~LasWriter()
+{
+    if (!m_done) Abandon();
+}
+
+void LasWriter::Abandon()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(m_temporary, ignored);
+    }
+    m_done = true;
+}
+
+void LasWriter::Fail(const std::string& what)
+{
+    const std::string reason = ErrnoText();
+    Abandon();
+    throw LasError(m_target.string() + ": " + what + ": " + reason);
+}
+
+void LasWriter::Write(const std::string& text)
+{
+    if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
+    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) Fail("write failed");
+}
+
+void LasWriter::WriteLine(const std::string& line)
+{
+    Write(line + CRLF);
+}
+
+long LasWriter::WriteDepthPlaceholder(const char* mnemonic, const char* description)
+{
+    const long lineStart = std::ftell(m_file);
+    const std::string line = HeaderLine(mnemonic, DEPTH_UNIT, std::string(DEPTH_FIELD_WIDTH, ' '), description);
+    WriteLine(line);
+    return lineStart + static_cast<long>(line.find(" : ")) - DEPTH_FIELD_WIDTH;
+}
+
+void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
+{
+    std::string row = Pad(FormatDepth(depth, m_axis.decimals), DATA_COLUMN_WIDTH, true);
+    for (size_t i = 0; i < m_decimals.size(); ++i) {
+        const double value = values.empty() ? std::numeric_limits<double>::quiet_NaN() : values[i];
+        row += " " + Pad(FormatValue(value, m_decimals[i]), DATA_COLUMN_WIDTH - 1, true);
+    }
+    WriteLine(row);
+    if (m_rows == 0) m_firstDepth = depth;
+    m_lastDepth = depth;
+    ++m_rows;
+}
+
+void LasWriter::AddRow(int64_t depth, std::span<const double> values)
+{
+    if (values.size() != m_decimals.size()) {
+        throw std::invalid_argument("LAS row with " + std::to_string(values.size()) + " values for " +
+                                    std::to_string(m_decimals.size()) + " channels");
+    }
+    if (m_rows > 0) {
+        const int64_t delta = depth - m_lastDepth;
+        if (delta % m_axis.step != 0 || delta / m_axis.step < 1) {
+            throw std::invalid_argument("LAS row at " + FormatDepth(depth, m_axis.decimals) +
+                                        " m is not the next step after " +
+                                        FormatDepth(m_lastDepth, m_axis.decimals) + " m");
+        }
+        for (int64_t gap = m_lastDepth + m_axis.step; gap != depth; gap += m_axis.step) {
+            WriteDepthRow(gap, {});
+        }
+    }
+    WriteDepthRow(depth, values);
+}
+
+void LasWriter::Finish()
+{
+    if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
+    if (m_rows == 0) {
+        Abandon();
+        throw LasError(m_target.string() + ": no rows: a LAS file needs at least one depth");
+    }
+    const std::pair<long, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
+    for (const auto& [offset, depth] : patches) {
+        if (std::fseek(m_file, offset, SEEK_SET) != 0) Fail("seek failed");
+        Write(Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true));
+    }
+    if (std::fflush(m_file) != 0) Fail("write failed");
+    if (fsync(fileno(m_file)) != 0) Fail("flush to disk failed");
+    const int closed = std::fclose(m_file);
+    m_file = nullptr;
+    if (closed != 0) Fail("close failed");
+    std::error_code error;
+    std::filesystem::rename(m_temporary, m_target, error);
+    if (error) {
+        Abandon();
+        throw LasError(m_target.string() + ": cannot rename the finished file: " + error.message());
+    }
+    m_done = true;
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,143 @@
+// A log written as a LAS 2.0 file (the Canadian Well Logging Society's Log ASCII Standard, one line
+// per depth, WRAP NO), row by row as the values come, so that memory does not grow with the log.
+//
+// What the file holds, in this order: ~Version (VERS 2.0, WRAP NO); ~Well (STRT, STOP, STEP, NULL
+// and the well's names); ~Curve (DEPT.M first, then the channels); ~Parameter; ~Other; ~ASCII.
+// Depths are whole counts of a fixed fraction of a metre (10^-decimals m), so STRT, STOP and STEP
+// are exact decimals with no rounding noise; STRT and STOP are the first and the last depth written.
+// Missing values, not-a-number and infinities are written as NULL, -999.25. Numbers are fixed-point
+// (never with an exponent), lines end in CR LF, and every character is printable ASCII: Russian is
+// transliterated (see transliteration.h), unless code page 1251 is asked for.
+//
+// Mnemonics: made LAS-safe (Latin letters; a blank, period or colon becomes '_') and unique: the
+// first use of a name keeps it, later ones get "_2", "_3", ... ("PROF1", "PROF1_2").
+//
+// Nothing half-written is left behind: the file is written under a temporary name beside the
+// target and renamed to it only by a successful Finish. A writer destroyed before that, or one
+// whose writing failed, removes its temporary file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/transliteration.h"
+
+namespace kl58::host {
+
+inline constexpr double LAS_NULL = -999.25;
+
+struct LasChannel {
+    std::string mnemonic;     // as the channel names it; see above for what the file gets
+    std::string unitCode;     // "MM", "UE"
+    std::string description;  // UTF-8
+    int32_t decimals = 3;     // digits after the point in the ~ASCII section
+};
+
+struct LasParameter {
+    std::string mnemonic;  // "SERN"
+    std::string unit;
+    std::string value;        // UTF-8
+    std::string description;  // UTF-8
+};
+
+// The ~Well names; all UTF-8, any of them may be empty.
+struct LasWell {
+    std::string company;
+    std::string well;
+    std::string field;
+    std::string location;
+    std::string country;
+    std::string serviceCompany;
+    std::string date;
+    std::string uwi;  // unique well identifier
+};
+
+// Depths of rows are whole counts of 10^-decimals metres: decimals 3 counts millimetres.
+struct LasDepthAxis {
+    int32_t decimals = 3;  // 0..9
+    int64_t step = 100;    // counts from one row to the next; negative when depth decreases
+};
+
+struct LasHeader {
+    LasWell well;
+    LasDepthAxis depth;
+    std::vector<LasChannel> channels;
+    std::vector<LasParameter> parameters;  // ~Parameter: the instrument number and the like
+    // ~Other, UTF-8: one line per line, empty lines left out (LAS allows no blank line). The
+    // driver's calibration text arrives in code page 1251: platform::Utf8() converts it.
+    std::string otherText;
+    TextEncoding encoding = TextEncoding::Ascii;
+};
+
+// Writing failed: the message names the file and the reason. The writer has removed its
+// temporary file and takes no more rows.
+class LasError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class LasWriter {
+public:
+    // Creates the temporary file and writes the header. Throws LasError when it cannot, and
+    // std::invalid_argument for a header that cannot be written (a step of 0, decimals out of range).
+    LasWriter(std::filesystem::path target, const LasHeader& header);
+    ~LasWriter();
+    LasWriter(const LasWriter&) = delete;
+    LasWriter& operator=(const LasWriter&) = delete;
+
+    // One row: `depth` in counts, one value per channel in the header's order. Each row must lie
+    // on the step grid after the one before; rows skipped on the way are written with NULL in
+    // every channel. Throws std::invalid_argument for a row off the grid, against the direction
+    // of the step or with the wrong number of values (nothing is written), LasError when writing
+    // fails.
+    void AddRow(int64_t depth, std::span<const double> values);
+
+    // Completes the file: STRT and STOP get the first and last depth, the file is flushed to disk
+    // and renamed to the target. Throws LasError (no file is left) when that fails or when no row
+    // was written.
+    void Finish();
+    // Gives up: removes the temporary file. Called by the destructor when Finish has not run.
+    void Abandon();
+
+    // The mnemonics as the file has them: "DEPT", then one per channel.
+    const std::vector<std::string>& Mnemonics() const { return m_mnemonics; }
+    int64_t RowsWritten() const { return m_rows; }
+    const std::filesystem::path& Target() const { return m_target; }
+    const std::filesystem::path& TemporaryPath() const { return m_temporary; }
+
+private:
+    void Write(const std::string& text);
+    void WriteLine(const std::string& line);
+    [[noreturn]] void Fail(const std::string& what);
+    void WriteDepthRow(int64_t depth, std::span<const double> values);
+    // Writes STRT or STOP with a blank value; returns the file offset of the value field.
+    long WriteDepthPlaceholder(const char* mnemonic, const char* description);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::FILE* m_file = nullptr;
+    LasDepthAxis m_axis;
+    std::vector<int32_t> m_decimals;
+    std::vector<std::string> m_mnemonics;
+    long m_startOffset = 0;  // where the value of STRT stands, patched by Finish
+    long m_stopOffset = 0;
+    int64_t m_rows = 0;
+    int64_t m_firstDepth = 0;
+    int64_t m_lastDepth = 0;
+    bool m_done = false;
+};
+
+// An exact decimal of `counts` * 10^-decimals: FormatDepth(-1500, 3) is "-1.500".
+std::string FormatDepth(int64_t counts, int32_t decimals);
+// Fixed-point with `decimals` digits, or "-999.25" for what is not a finite number (and for
+// -999.25 itself, so that NULL reads the same in every column).
+std::string FormatValue(double value, int32_t decimals);
+// LAS-safe, unique mnemonics for the names in order (see the header comment).
+std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names);
+
+}  // namespace kl58::host

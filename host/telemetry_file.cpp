@@ -1,0 +1,234 @@
+#include "host/telemetry_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+namespace kl58::host {
+namespace {
+
+constexpr uint8_t MAGIC[8] = {'K', 'L', '5', '8', 'T', 'L', 'M', 0x1A};
+constexpr int64_t VERSION_OFFSET = 8;
+constexpr int64_t HEADER_LENGTH_OFFSET = 10;
+constexpr int64_t FLAGS_OFFSET = 12;
+constexpr int64_t COUNT_OFFSET = 16;
+constexpr int64_t UNITS_OFFSET = 24;
+constexpr int64_t STEP_OFFSET = 28;
+constexpr int64_t INTERVAL_OFFSET = 32;
+constexpr int64_t NUMBER_LENGTH_OFFSET = 40;
+constexpr int64_t RECORD_CODE_OFFSET = 4;
+constexpr int64_t RECORD_FRAME_OFFSET = 8;
+constexpr int BITS_PER_BYTE = 8;
+constexpr size_t MAX_NUMBER_BYTES = 0xFFFF;
+
+constexpr int FRAME_WORDS = sizeof(TelemetryFrame) / sizeof(int16_t);
+
+// An unsigned integer as wide as T, to move T's bits through.
+template <typename T>
+using Bits = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
+
+// Little-endian encoding, byte by byte, whatever the machine's order.
+template <typename T>
+void PutLe(uint8_t* out, T value)
+{
+    static_assert(sizeof(Bits<T>) == sizeof(T));
+    Bits<T> bits;
+    std::memcpy(&bits, &value, sizeof value);
+    for (size_t i = 0; i < sizeof value; ++i) out[i] = static_cast<uint8_t>(bits >> (BITS_PER_BYTE * i));
+}
+
+template <typename T>
+T GetLe(const uint8_t* in)
+{
+    Bits<T> bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) bits = static_cast<Bits<T>>(bits | static_cast<Bits<T>>(in[i]) << (BITS_PER_BYTE * i));
+    T value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string HexBytes(const uint8_t* bytes, size_t length)
+{
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        if (i) out += ' ';
+        out += DIGITS[bytes[i] >> 4];
+        out += DIGITS[bytes[i] & 0xF];
+    }
+    return out;
+}
+
+}  // namespace
+
+TelemetryFileError::TelemetryFileError(const std::filesystem::path& path, int64_t offset, const std::string& what)
+    : std::runtime_error(path.string() + ": at byte " + std::to_string(offset) + ": " + what),
+      m_path(path),
+      m_offset(offset)
+{
+}
+
+TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info) : m_path(path)
+{
+    if (info.instrumentNumber.size() > MAX_NUMBER_BYTES) {
+        throw TelemetryFileError(path, NUMBER_LENGTH_OFFSET, "instrument number too long");
+    }
+    std::vector<uint8_t> header(TELEMETRY_FIXED_HEADER_BYTES + info.instrumentNumber.size());
+    std::copy(std::begin(MAGIC), std::end(MAGIC), header.begin());
+    PutLe<uint16_t>(&header[VERSION_OFFSET], TELEMETRY_FORMAT_VERSION);
+    PutLe<uint16_t>(&header[HEADER_LENGTH_OFFSET], static_cast<uint16_t>(header.size()));
+    PutLe<uint32_t>(&header[FLAGS_OFFSET], 0);
+    PutLe<int64_t>(&header[COUNT_OFFSET], TELEMETRY_COUNT_UNKNOWN);
+    PutLe<int32_t>(&header[UNITS_OFFSET], info.depthUnitsPerMetre);
+    PutLe<int32_t>(&header[STEP_OFFSET], info.depthStep);
+    PutLe<double>(&header[INTERVAL_OFFSET], info.frameIntervalS);
+    PutLe<uint16_t>(&header[NUMBER_LENGTH_OFFSET], static_cast<uint16_t>(info.instrumentNumber.size()));
+    std::copy(info.instrumentNumber.begin(), info.instrumentNumber.end(), header.begin() + TELEMETRY_FIXED_HEADER_BYTES);
+
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot create: ") + std::strerror(errno));
+    Put(header.data(), header.size(), 0);
+}
+
+TelemetryWriter::~TelemetryWriter()
+{
+    try {
+        Close();
+    } catch (const TelemetryFileError&) {
+        // The count stays unknown; every complete record is still readable.
+    }
+}
+
+void TelemetryWriter::Put(const void* bytes, size_t length, int64_t offset)
+{
+    if (std::fwrite(bytes, 1, length, m_file) != length) {
+        const std::string reason = std::strerror(errno);
+        std::fclose(m_file);
+        m_file = nullptr;
+        throw TelemetryFileError(m_path, offset, "write failed: " + reason);
+    }
+}
+
+void TelemetryWriter::Append(const TelemetryRecord& record)
+{
+    if (!m_file) throw TelemetryFileError(m_path, 0, "the recording is closed");
+    uint8_t bytes[TELEMETRY_RECORD_BYTES];
+    PutLe<int32_t>(bytes, record.depth);
+    PutLe<int32_t>(bytes + RECORD_CODE_OFFSET, record.frameCode);
+    for (int i = 0; i < FRAME_WORDS; ++i) PutLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i, record.frame.words[i]);
+    const int64_t offset = std::ftell(m_file);
+    Put(bytes, sizeof bytes, offset);
+    ++m_frames;
+}
+
+void TelemetryWriter::Close()
+{
+    if (!m_file) return;
+    uint8_t count[sizeof(int64_t)];
+    PutLe<int64_t>(count, m_frames);
+    if (std::fseek(m_file, COUNT_OFFSET, SEEK_SET) != 0) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        throw TelemetryFileError(m_path, COUNT_OFFSET, "cannot seek to the frame count");
+    }
+    Put(count, sizeof count, COUNT_OFFSET);
+    const int closed = std::fclose(m_file);
+    m_file = nullptr;
+    if (closed != 0) throw TelemetryFileError(m_path, COUNT_OFFSET, std::string("close failed: ") + std::strerror(errno));
+}
+
+TelemetryReader::TelemetryReader(const std::filesystem::path& path) : m_path(path)
+{
+    m_file = std::fopen(path.c_str(), "rb");
+    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot open: ") + std::strerror(errno));
+
+    uint8_t fixed[TELEMETRY_FIXED_HEADER_BYTES];
+    const size_t got = std::fread(fixed, 1, sizeof fixed, m_file);
+    const auto fail = [&](int64_t offset, const std::string& what) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        throw TelemetryFileError(path, offset, what);
+    };
+    if (got < sizeof MAGIC || !std::equal(std::begin(MAGIC), std::end(MAGIC), fixed)) {
+        fail(0, "not a telemetry recording: it begins with " + (got ? HexBytes(fixed, std::min(got, sizeof MAGIC)) : "nothing") +
+                    ", a recording with " + HexBytes(MAGIC, sizeof MAGIC));
+    }
+    if (got < sizeof fixed) {
+        fail(static_cast<int64_t>(got), "truncated header: " + std::to_string(got) + " of " +
+                                            std::to_string(TELEMETRY_FIXED_HEADER_BYTES) + " bytes");
+    }
+    const uint16_t version = GetLe<uint16_t>(fixed + VERSION_OFFSET);
+    if (version == 0 || version > TELEMETRY_FORMAT_VERSION) {
+        fail(VERSION_OFFSET, "format version " + std::to_string(version) + " is not supported (this reader knows " +
+                                 std::to_string(TELEMETRY_FORMAT_VERSION) + ")");
+    }
+    const uint32_t flags = GetLe<uint32_t>(fixed + FLAGS_OFFSET);
+    if (flags != 0) fail(FLAGS_OFFSET, "unknown flags " + std::to_string(flags));
+    const uint16_t headerLength = GetLe<uint16_t>(fixed + HEADER_LENGTH_OFFSET);
+    const uint16_t numberLength = GetLe<uint16_t>(fixed + NUMBER_LENGTH_OFFSET);
+    if (headerLength < TELEMETRY_FIXED_HEADER_BYTES + numberLength) {
+        fail(HEADER_LENGTH_OFFSET, "header length " + std::to_string(headerLength) + " is shorter than its " +
+                                       std::to_string(TELEMETRY_FIXED_HEADER_BYTES + numberLength) + " bytes");
+    }
+    m_info.frameCount = GetLe<int64_t>(fixed + COUNT_OFFSET);
+    if (m_info.frameCount < TELEMETRY_COUNT_UNKNOWN) fail(COUNT_OFFSET, "negative frame count");
+    m_info.depthUnitsPerMetre = GetLe<int32_t>(fixed + UNITS_OFFSET);
+    if (m_info.depthUnitsPerMetre <= 0) fail(UNITS_OFFSET, "depth units per metre must be positive");
+    m_info.depthStep = GetLe<int32_t>(fixed + STEP_OFFSET);
+    m_info.frameIntervalS = GetLe<double>(fixed + INTERVAL_OFFSET);
+
+    m_info.instrumentNumber.resize(numberLength);
+    const size_t number = std::fread(m_info.instrumentNumber.data(), 1, numberLength, m_file);
+    if (number < numberLength) {
+        fail(TELEMETRY_FIXED_HEADER_BYTES + static_cast<int64_t>(number), "truncated header: the instrument number has " +
+                 std::to_string(number) + " of " + std::to_string(numberLength) + " bytes");
+    }
+    // Skip what a later writer may have put after the number.
+    int64_t position = TELEMETRY_FIXED_HEADER_BYTES + numberLength;
+    for (; position < headerLength; ++position) {
+        if (std::fgetc(m_file) == EOF) fail(position, "truncated header: " + std::to_string(headerLength) + " bytes announced");
+    }
+    m_offset = headerLength;
+}
+
+TelemetryReader::~TelemetryReader()
+{
+    if (m_file) std::fclose(m_file);
+}
+
+bool TelemetryReader::Next(TelemetryRecord& record)
+{
+    if (!m_file) return false;
+    const bool counted = m_info.frameCount != TELEMETRY_COUNT_UNKNOWN;
+    uint8_t bytes[TELEMETRY_RECORD_BYTES];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, m_file);
+    if (counted && m_frames == m_info.frameCount) {
+        if (got > 0) {
+            throw TelemetryFileError(m_path, m_offset, "foreign bytes after the last of " +
+                                                           std::to_string(m_info.frameCount) + " frames");
+        }
+        return false;
+    }
+    if (got == 0) {
+        if (counted) {
+            throw TelemetryFileError(m_path, m_offset, "truncated: the file ends after " + std::to_string(m_frames) +
+                                                           " of " + std::to_string(m_info.frameCount) + " frames");
+        }
+        return false;
+    }
+    if (got < sizeof bytes) {
+        throw TelemetryFileError(m_path, m_offset, "truncated frame record " + std::to_string(m_frames) + ": " +
+                                                       std::to_string(got) + " of " +
+                                                       std::to_string(TELEMETRY_RECORD_BYTES) + " bytes");
+    }
+    record.depth = GetLe<int32_t>(bytes);
+    record.frameCode = GetLe<int32_t>(bytes + RECORD_CODE_OFFSET);
+    for (int i = 0; i < FRAME_WORDS; ++i) record.frame.words[i] = GetLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i);
+    m_offset += TELEMETRY_RECORD_BYTES;
+    ++m_frames;
+    return true;
+}
+
+}  // namespace kl58::host

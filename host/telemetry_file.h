@@ -1,0 +1,118 @@
+// Recording and replay of raw telemetry: every frame as the host received it, with its depth and
+// frame code, so that a log can be converted again later, through the same or another driver.
+//
+// The file, all numbers little-endian:
+//
+//   Header
+//   Byte 0   8 bytes  magic: "KL58TLM" then 0x1A (4B 4C 35 38 54 4C 4D 1A)
+//   Byte 8   uint16   format version, 1
+//   Byte 10  uint16   header length H in bytes: the first frame record starts at byte H
+//   Byte 12  uint32   flags, 0 (no flag is defined in version 1)
+//   Byte 16  int64    frame count, or -1 when unknown (a recording that was cut short)
+//   Byte 24  int32    depth units per metre: depths count 1/this of a metre (1000: millimetres)
+//   Byte 28  int32    depth step in depth units, 0 when the depth does not step evenly
+//   Byte 32  float64  nominal time from one frame to the next, seconds; 0 when unknown
+//   Byte 40  uint16   N, bytes of the instrument number
+//   Byte 42  N bytes  instrument number, UTF-8, no terminator
+//   Byte 42+N ... H   reserved: a reader skips it, a version 1 writer writes none
+//
+//   Frame record, 24 bytes each, from byte H on
+//   Byte 0   int32    depth in depth units
+//   Byte 4   int32    frame code as the host received it (9 for a measurement frame)
+//   Byte 8   16 bytes the frame: eight int16, w0 first
+//
+// The writer puts -1 as the frame count first and the real count when it is closed, so a
+// recording that stops with the host still has every complete frame in it. The reader checks the
+// magic, the version and the header, then reads record by record; a file that ends inside a record,
+// or that holds fewer records than its count says, or bytes beyond them, is reported with the file
+// and the byte offset at which it goes wrong.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "kl58r/tool_driver.h"
+
+namespace kl58::host {
+
+inline constexpr uint16_t TELEMETRY_FORMAT_VERSION = 1;
+inline constexpr int64_t TELEMETRY_COUNT_UNKNOWN = -1;
+inline constexpr int32_t TELEMETRY_FIXED_HEADER_BYTES = 42;  // up to the instrument number
+inline constexpr int32_t TELEMETRY_RECORD_BYTES = 24;
+
+struct TelemetryInfo {
+    int64_t frameCount = TELEMETRY_COUNT_UNKNOWN;  // filled in by the reader; the writer counts
+    int32_t depthUnitsPerMetre = 1000;
+    int32_t depthStep = 0;           // depth units
+    double frameIntervalS = 0.0;
+    std::string instrumentNumber;    // UTF-8
+};
+
+struct TelemetryRecord {
+    int32_t depth;       // depth units
+    int32_t frameCode;
+    TelemetryFrame frame;
+};
+
+// What went wrong, where: the file and the byte offset (from the start of the file).
+class TelemetryFileError : public std::runtime_error {
+public:
+    TelemetryFileError(const std::filesystem::path& path, int64_t offset, const std::string& what);
+    const std::filesystem::path& Path() const { return m_path; }
+    int64_t Offset() const { return m_offset; }
+
+private:
+    std::filesystem::path m_path;
+    int64_t m_offset;
+};
+
+class TelemetryWriter {
+public:
+    // Creates (or replaces) the file and writes the header. Throws TelemetryFileError.
+    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info);
+    // Closes as Close() does, but cannot report a failure.
+    ~TelemetryWriter();
+    TelemetryWriter(const TelemetryWriter&) = delete;
+    TelemetryWriter& operator=(const TelemetryWriter&) = delete;
+
+    void Append(const TelemetryRecord& record);
+    // Writes the frame count into the header and closes the file. Throws TelemetryFileError.
+    void Close();
+    int64_t FramesWritten() const { return m_frames; }
+
+private:
+    void Put(const void* bytes, size_t length, int64_t offset);
+
+    std::filesystem::path m_path;
+    std::FILE* m_file = nullptr;
+    int64_t m_frames = 0;
+};
+
+class TelemetryReader {
+public:
+    // Opens the file and reads its header. Throws TelemetryFileError for a file that cannot be
+    // opened, that is not a recording or that is of a later version.
+    explicit TelemetryReader(const std::filesystem::path& path);
+    ~TelemetryReader();
+    TelemetryReader(const TelemetryReader&) = delete;
+    TelemetryReader& operator=(const TelemetryReader&) = delete;
+
+    // The header; frameCount as recorded (TELEMETRY_COUNT_UNKNOWN for a recording cut short).
+    const TelemetryInfo& Info() const { return m_info; }
+    // The next record; false at the end of the recording. Throws TelemetryFileError when the file
+    // ends inside a record, holds fewer records than its count or bytes beyond them.
+    bool Next(TelemetryRecord& record);
+    int64_t FramesRead() const { return m_frames; }
+
+private:
+    std::filesystem::path m_path;
+    std::FILE* m_file = nullptr;
+    TelemetryInfo m_info;
+    int64_t m_offset = 0;  // of the next byte to read
+    int64_t m_frames = 0;
+};
+
+}  // namespace kl58::host

@@ -1,0 +1,179 @@
+// Setup end to end: the selection dialog, the stored number, the coefficients loaded from the
+// stand-in library, the channels, the warnings the operator sees, the control window, the bring-up.
+#include <QComboBox>
+#include <QDir>
+
+#include "kl58platform/code_page.h"
+#include "setup/setup_fixture.h"
+#include "support/widgets.h"
+
+namespace kl58 {
+namespace {
+
+using test::SetupFixture;
+
+const std::vector<uint8_t> kModeNormal = {0x00, 0x02, 0x00, 0x00, 0x00, 0x00};
+// a1, b1, a2, b2, a3, b3, a4, b4 in the library's index order.
+const std::array<double, 8> kCoefficients = {1.25, 30.0, 1.3, 28.5, 1.2, 31.0, 1.275, 29.25};
+
+std::string StoredNumber()
+{
+    platform::SettingsKey* key = nullptr;
+    platform::SettingsOpenKey(platform::Cp1251("Software\\Корвел\\Vesk\\Kl_58R").c_str(), &key);
+    uint8_t data[64];
+    uint32_t size = sizeof data;
+    uint32_t type = 0;
+    const int32_t status = platform::SettingsQueryValue(key, "DefaultNum", &type, data, &size);
+    platform::SettingsCloseKey(key);
+    return status == 0 ? std::string(reinterpret_cast<char*>(data), size) : "<none>";
+}
+
+TEST_F(SetupFixture, CancelChangesNothing)
+{
+    RegisterLibrary();
+    HostStringAssign(&driver->m_instrumentNumber, "77");
+    const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(table),
+                                      reinterpret_cast<uint8_t*>(&table->records[12]));
+    op.OnDialog(129, [](QWidget* dialog) {
+        test::SetText(dialog, 1004, "1234");
+        test::Click(dialog, 2);  // "Отмена"
+    });
+    EXPECT_EQ(driver->Setup(&typeName), 0);
+    EXPECT_STREQ(HostStringText(&driver->m_instrumentNumber), "77");
+    EXPECT_EQ(StoredNumber(), "<none>");
+    const std::vector<uint8_t> after(reinterpret_cast<uint8_t*>(table),
+                                     reinterpret_cast<uint8_t*>(&table->records[12]));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(driver->m_coefficients.a[0], 0.0);
+    EXPECT_FALSE(driver->m_controlWnd.IsWindowOpen());
+    EXPECT_TRUE(log.sent.empty());
+    EXPECT_TRUE(op.boxes.empty());
+    EXPECT_STREQ(HostStringText(&typeName), "");
+}
+
+TEST_F(SetupFixture, NoLibraryWarnsOnceAndStillBringsUp)
+{
+    int listed = -1;
+    op.OnDialog(129, [&listed](QWidget* dialog) {
+        listed = qobject_cast<QComboBox*>(test::Control(dialog, 1004))->count();
+        test::SetText(dialog, 1004, "1234");
+        test::Click(dialog, 1);
+    });
+    EXPECT_EQ(driver->Setup(&typeName), 1);
+    EXPECT_EQ(listed, 0);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].text, "Невозможно получить тарировочные коэффициенты");
+    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    EXPECT_EQ(Enabled(), std::vector<int32_t>(12, 1));
+    EXPECT_EQ(driver->m_coefficients.a[0], 0.0);
+    ASSERT_EQ(log.sent.size(), 1u);
+    EXPECT_EQ(log.sent[0].code, CMD_MODE);
+    EXPECT_EQ(log.sent[0].payload, kModeNormal);
+    EXPECT_EQ(driver->m_state, SEQ_MODE_SENT);
+    EXPECT_EQ(std::string(HostStringText(&typeName)), platform::Cp1251("КЛ-58-Р"));
+    EXPECT_EQ(StoredNumber(), "1234");
+    EXPECT_TRUE(driver->m_controlWnd.IsWindowOpen());
+}
+
+TEST_F(SetupFixture, MissingCalibrationSwitchesTheRadiiOffUntilOneIsFound)
+{
+    RegisterLibrary();
+    test::StoreCalibration(u"1234", kCoefficients, true);
+    EXPECT_EQ(SetupWith("999"), 1);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].text,
+              "Для прибора КЛ-58-Р №999\nотсутствуют калибровки следующих зондов:\n > Каверномер\n");
+    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    EXPECT_EQ(Enabled(), std::vector<int32_t>({1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1}));
+    const void* window = driver->m_controlWnd.NativeWindow();
+
+    EXPECT_EQ(SetupWith("1234"), 1);
+    EXPECT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(Enabled(), std::vector<int32_t>(12, 1));
+    EXPECT_EQ(driver->m_controlWnd.NativeWindow(), window);  // no second control window
+    EXPECT_EQ(log.sent.size(), 2u);                           // one bring-up start per Setup
+}
+
+TEST_F(SetupFixture, CalibratedNumberLoadsCoefficientsDateAndKind)
+{
+    RegisterLibrary();
+    for (const char16_t* n : {u"300", u"1234", u"050", u"7"}) {
+        test::StoreCalibration(n, kCoefficients, true, 46000.25);
+    }
+    HostStringAssign(&driver->m_instrumentNumber, "1234");
+    QStringList items;
+    QString selected;
+    op.OnDialog(129, [&](QWidget* dialog) {
+        auto* combo = qobject_cast<QComboBox*>(test::Control(dialog, 1004));
+        for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+        selected = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
+        test::Click(dialog, 1);
+    });
+    EXPECT_EQ(driver->Setup(&typeName), 1);
+    EXPECT_EQ(items, QStringList({"050", "1234", "300", "7"}));
+    EXPECT_EQ(selected, "1234");
+    EXPECT_TRUE(op.boxes.empty());
+    const CalibCoefficients expected = {{1.25, 1.3, 1.2, 1.275}, {30.0, 28.5, 31.0, 29.25}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(driver->m_coefficients.a[i], expected.a[i]);
+        EXPECT_EQ(driver->m_coefficients.b[i], expected.b[i]);
+    }
+    EXPECT_EQ(driver->m_calibDate.status, DATE_VALID);
+    EXPECT_EQ(driver->m_calibDate.value, 46000.25);
+    EXPECT_EQ(driver->m_calibKind, 1);
+
+    // The host now receives millimetres from those coefficients.
+    const TelemetryFrame f = {{210, 300, 700, 1100, 650, 600, 50, 150}};
+    float* cells = driver->ProcessFrame(nullptr, FRAME_CODE, &f);
+    ASSERT_NE(cells, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(cells[6 + i], static_cast<float>(cells[2 + i] * expected.a[i] + expected.b[i]));
+    }
+    std::free(cells);
+}
+
+TEST_F(SetupFixture, AFailedDateReadInvalidatesThatLoadOnly)
+{
+    RegisterLibrary();
+    test::StoreCalibration(u"1", kCoefficients, false);
+    test::StoreCalibration(u"2", kCoefficients, true, 45658.75);
+    EXPECT_EQ(driver->m_calibDate.status, DATE_INVALID);  // none known before a load
+    SetupWith("1");
+    EXPECT_EQ(driver->m_calibDate.status, DATE_INVALID);
+    SetupWith("2");
+    EXPECT_EQ(driver->m_calibDate.status, DATE_VALID);
+    EXPECT_EQ(driver->m_calibDate.value, 45658.75);
+}
+
+TEST_F(SetupFixture, ANumberTooLongForTheLibraryIsRefusedAndNothingLoads)
+{
+    RegisterLibrary();
+    const QString longNumber(100, QChar('9'));
+    test::StoreCalibration(u"5", kCoefficients, true);
+    SetupWith("5");
+    EXPECT_EQ(SetupWith(longNumber), 1);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_NE(op.boxes[0].text.find("99"), std::string::npos);
+    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    EXPECT_EQ(driver->m_coefficients.a[0], 1.25);  // the previous load stays
+    EXPECT_EQ(Enabled(), std::vector<int32_t>(12, 1));
+}
+
+TEST_F(SetupFixture, TheSelectionDialogAsTheOperatorSeesIt)
+{
+    RegisterLibrary();
+    test::StoreCalibration(u"1234", kCoefficients, true);
+    HostStringAssign(&driver->m_instrumentNumber, "1234");
+    op.OnDialog(129, [](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle().toStdString(), "КЛ-58-Р");
+        EXPECT_FALSE(test::Control(dialog, 1013)->isVisible());
+        EXPECT_EQ(test::TextOf(dialog, 1004).toStdString(), "1234");
+        QDir().mkpath(QStringLiteral(KL58_ARTIFACT_DIR_TESTS));
+        dialog->grab().save(QStringLiteral(KL58_ARTIFACT_DIR_TESTS "/settings_dialog_129.png"));
+        test::Click(dialog, 2);
+    });
+    EXPECT_EQ(driver->Setup(&typeName), 0);
+}
+
+}  // namespace
+}  // namespace kl58
