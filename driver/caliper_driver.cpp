@@ -169,7 +169,7 @@ void CCaliperDriver::ShowToolCurrent(float toolCurrent)
     if (m_throttleCount % kThrottlePeriod != 0) return;
     // The value is stored before the post: the window reads the field when it takes the message.
     m_controlWnd.m_toolCurrent.store(toolCurrent, std::memory_order_relaxed);
-    if (m_controlWnd.IsWindowOpen()) m_controlWnd.PostMessage(UM_TOOLCURRENT);
+    if (m_controlWnd.IsWindowOpen()) m_controlWnd.PostRefresh(UM_TOOLCURRENT);
 }
 
 HostString* CCaliperDriver::GetInstrumentNumber() { return &m_instrumentNumber; }

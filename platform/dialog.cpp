@@ -24,6 +24,7 @@
 
 #include "kl58platform/code_page.h"
 #include "kl58platform/message_box.h"
+#include "kl58platform/race_annotations.h"
 
 namespace kl58::platform {
 
@@ -379,6 +380,7 @@ void Dialog::OnButton(int32_t id, std::function<void()> handler) { m_buttons[id]
 void Dialog::OnMessage(int32_t message, std::function<int32_t()> handler)
 {
     m_messages[message] = std::move(handler);
+    DeclareAtomicVariable(&m_refreshWaiting[message], sizeof(std::atomic<bool>));
 }
 
 void Dialog::OnFocusLost(int32_t id, std::function<void()> handler)
@@ -400,6 +402,11 @@ void Dialog::Command(int32_t id)
 
 void Dialog::Deliver(int32_t message)
 {
+    // Cleared before the handler reads the value, so a value stored after this point is posted
+    // anew.
+    if (auto waiting = m_refreshWaiting.find(message); waiting != m_refreshWaiting.end()) {
+        waiting->second.store(false, std::memory_order_release);
+    }
     if (!IsWindowOpen()) return;
     ResourceScope scope(m_resources);
     if (auto it = m_messages.find(message); it != m_messages.end()) it->second();
@@ -419,6 +426,15 @@ void Dialog::PostMessage(int32_t message)
         ANNOTATE_HAPPENS_BEFORE(r);  // everything written so far, the event included
         QCoreApplication::postEvent(r, event);
     }
+}
+
+void Dialog::PostRefresh(int32_t message)
+{
+    auto waiting = m_refreshWaiting.find(message);
+    if (waiting != m_refreshWaiting.end() && waiting->second.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    PostMessage(message);
 }
 
 void Dialog::SendMessage(int32_t message)

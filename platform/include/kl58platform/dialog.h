@@ -68,6 +68,9 @@ public:
 
     void PostMessage(int32_t message);
     void SendMessage(int32_t message);
+    // Posts a message whose handler shows the latest value of a field, unless that message is
+    // already waiting: the waiting one will show the latest value as well. Safe from any thread.
+    void PostRefresh(int32_t message);
 
     // Controls by id. Texts are code page 1251.
     std::string ControlText(int32_t id) const;
@@ -111,6 +114,9 @@ private:
     std::atomic<bool> m_open{false};
     std::map<int32_t, std::function<void()>> m_buttons;
     std::map<int32_t, std::function<int32_t()>> m_messages;
+    // One flag per message handler: a refresh of it is waiting. Built with the handlers, before
+    // any message is posted, and only read as a map afterwards.
+    std::map<int32_t, std::atomic<bool>> m_refreshWaiting;
     std::map<int32_t, std::function<void()>> m_focusLost;
     class DialogWindow* m_window = nullptr;  // the window on screen, while open
     // Takes posted and sent messages on the window's thread; lives as long as this object, so a

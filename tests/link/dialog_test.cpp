@@ -1,0 +1,106 @@
+// The dialog base on its own: messages from other threads, coalesced refreshes, data exchange.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include <atomic>
+#include <thread>
+
+#include "kl58platform/dialog.h"
+#include "kl58platform/module_resources.h"
+#include "support/scripted_operator.h"
+#include "support/widgets.h"
+
+namespace kl58 {
+namespace {
+
+using namespace platform;
+
+constexpr int kMessage = 1099;
+const ControlTemplate kControls[] = {
+    {10, ControlKind::Edit, nullptr, 5, 5, 40, 14, CS_BORDER},
+    {11, ControlKind::Edit, nullptr, 5, 25, 40, 14, CS_BORDER},
+    {12, ControlKind::Edit, nullptr, 5, 45, 40, 14, CS_BORDER},
+};
+const DialogTemplate kTemplate = {900, "Test", 0, 0, 80, 70, "Sans", 8, WS_CAPTION_BAR, kControls, 3};
+const DialogTemplate* const kDialogs[] = {&kTemplate};
+const ModuleResources kResources = {"test", kDialogs, 1};
+
+class Probe final : public Dialog {
+public:
+    Probe() : Dialog(900)
+    {
+        OnMessage(kMessage, [this] {
+            ++handled;
+            handledOnThread = std::this_thread::get_id();
+            return 1;
+        });
+    }
+    void DoDataExchange(DataExchange& dx) override
+    {
+        dx.Float(10, f);
+        dx.Double(11, d);
+        dx.Float(12, g);
+    }
+    std::atomic<int> handled{0};
+    std::thread::id handledOnThread;
+    float f = 1.0f / 3.0f;
+    double d = 2.0 / 3.0;
+    float g = 5.0f;
+};
+
+class DialogBase : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(probe.Create()); }
+    ResourceScope scope{&kResources};
+    Probe probe;
+};
+
+TEST_F(DialogBase, RefreshesCoalesceUntilTheWindowTakesThem)
+{
+    for (int i = 0; i < 50; ++i) probe.PostRefresh(kMessage);
+    test::Pump();
+    EXPECT_EQ(probe.handled, 1);
+    probe.PostRefresh(kMessage);
+    test::Pump();
+    EXPECT_EQ(probe.handled, 2);
+    for (int i = 0; i < 3; ++i) probe.PostMessage(kMessage);  // plain posts are not merged
+    test::Pump();
+    EXPECT_EQ(probe.handled, 5);
+}
+
+TEST_F(DialogBase, SendFromAnotherThreadIsHandledOnTheWindowsThreadBeforeItReturns)
+{
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        probe.SendMessage(kMessage);
+        returned = true;
+    });
+    while (!returned) test::Pump();
+    worker.join();
+    EXPECT_EQ(probe.handled, 1);
+    EXPECT_EQ(probe.handledOnThread, std::this_thread::get_id());
+}
+
+TEST_F(DialogBase, NumbersShowWithTheirDigitsAndABadOneStopsTheReading)
+{
+    QWidget* window = test::Window(probe);
+    EXPECT_EQ(test::TextOf(window, 10).toStdString(), "0.333333");
+    EXPECT_EQ(test::TextOf(window, 11).toStdString(), "0.666666666666667");
+    test::SetText(window, 10, "abc");
+    test::SetText(window, 11, "1.5");
+    test::SetText(window, 12, "7");
+    test::ScriptedOperator op;
+    EXPECT_FALSE(probe.UpdateData(true));
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(probe.d, 2.0 / 3.0);  // the fields after the bad one keep their values
+    EXPECT_EQ(probe.g, 5.0f);
+    test::SetText(window, 10, " 2.5 ");
+    EXPECT_TRUE(probe.UpdateData(true));
+    EXPECT_EQ(probe.f, 2.5f);
+    EXPECT_EQ(probe.d, 1.5);
+    EXPECT_EQ(probe.g, 7.0f);
+}
+
+}  // namespace
+}  // namespace kl58
