@@ -8,7 +8,7 @@
 #include <new>
 
 #include "driver/caliper_driver.h"
-#include "support/test_host.h"
+#include "support/own_driver.h"
 
 namespace {
 std::atomic<int64_t> g_allocations{0};
@@ -38,14 +38,11 @@ namespace {
 
 void BM_AdvanceStep(benchmark::State& state)
 {
-    std::vector<uint8_t> storage(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord));
-    auto* table = reinterpret_cast<HostChannelTable*>(storage.data());
-    HostStatus status = {};
     kl58::test::CommandLog log;
     log.Activate();
     log.waits.reserve(1u << 16);
-    auto* driver = static_cast<kl58::CCaliperDriver*>(CreateInstance());
-    driver->Attach(table, &status, CountingSend);
+    kl58::test::OwnDriver own(CountingSend);
+    kl58::CCaliperDriver* driver = own.driver;
     driver->StartBringUp();
     const int64_t allocationsBefore = g_allocations.load();
     for (auto _ : state) {
@@ -58,13 +55,6 @@ void BM_AdvanceStep(benchmark::State& state)
         static_cast<double>(g_allocations.load() - allocationsBefore) /
         static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations());
-    driver->Destroy();
-    for (int i = 0; i < 12; ++i) {
-        HostChannelRecord& r = table->records[i];
-        for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-            HostStringFree(s);
-        }
-    }
 }
 BENCHMARK(BM_AdvanceStep);
 

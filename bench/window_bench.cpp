@@ -6,42 +6,18 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <vector>
 
 #include "driver/caliper_driver.h"
+#include "support/own_driver.h"
 
 namespace {
-
-struct AttachedDriver {
-    AttachedDriver()
-    {
-        storage.resize(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord));
-        table = reinterpret_cast<HostChannelTable*>(storage.data());
-        driver = static_cast<kl58::CCaliperDriver*>(CreateInstance());
-        driver->Attach(table, &status, nullptr);
-    }
-    ~AttachedDriver()
-    {
-        driver->Destroy();
-        for (int i = 0; i < 12; ++i) {
-            HostChannelRecord& r = table->records[i];
-            for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-                HostStringFree(s);
-            }
-        }
-    }
-    std::vector<uint8_t> storage;
-    HostChannelTable* table = nullptr;
-    HostStatus status = {};
-    kl58::CCaliperDriver* driver = nullptr;
-};
 
 const TelemetryFrame kFrames[2] = {{{208, 300, 700, 1100, 650, 600, 50, 0}},
                                    {{230, 300, 700, 1100, 650, 600, 50, 0}}};
 
 void Run(benchmark::State& state, bool window)
 {
-    AttachedDriver d;
+    kl58::test::OwnDriver d;
     if (window) d.driver->EnsureControlWindow();
     size_t n = 0;
     for (auto _ : state) {

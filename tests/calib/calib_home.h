@@ -60,6 +60,12 @@ protected:
     }
 
     // A new connection with the store open, as every driver operation starts.
+    static void SaveCalibration(const std::u16string& number, const std::array<double, 8>& values,
+                                DATE date, bool typed)
+    {
+        SaveCalibration(number, values, &date, typed);
+    }
+
     static CCalibLibraryRef Connect()
     {
         CCalibLibraryRef library;
@@ -70,9 +76,10 @@ protected:
         return library;
     }
 
-    // Writes a calibration the way the field calibration window saves one.
+    // Writes a calibration the way the field calibration window saves one; without a date when
+    // `date` is null.
     static void SaveCalibration(const std::u16string& number, const std::array<double, 8>& values,
-                                DATE date, bool typed)
+                                const DATE* date, bool typed)
     {
         CCalibLibraryRef library = Connect();
         ASSERT_TRUE(library);
@@ -81,7 +88,9 @@ protected:
         if (library->SelectInstrument(TYPE, number.c_str(), PROBE, 0) < 0) {
             ASSERT_GE(library->SelectInstrument(TYPE, number.c_str(), PROBE, 1), 0);
         }
-        ASSERT_GE(library->SetDate(date), 0);
+        if (date) {
+            ASSERT_GE(library->SetDate(*date), 0);
+        }
         for (int32_t index = 0; index < 8; ++index) {
             ASSERT_GE(library->SetCoefficient(index, values[static_cast<size_t>(index)]), 0);
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/caliper_driver.h"
+#include "support/own_driver.h"
 
 namespace kl58 {
 namespace {
@@ -13,24 +14,6 @@ namespace {
 // A driver attached to a table of its own, destroyed at the end.
 class DriverFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_storage.assign(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord), 0);
-        table = reinterpret_cast<HostChannelTable*>(m_storage.data());
-        driver = new CCaliperDriver();
-        driver->Attach(table, &status, nullptr);
-    }
-    void TearDown() override
-    {
-        driver->Destroy();
-        for (int i = 0; i < 12; ++i) {
-            HostChannelRecord& r = table->records[i];
-            for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode,
-                                  &r.description}) {
-                HostStringFree(s);
-            }
-        }
-    }
     bool Frame(const TelemetryFrame& f)
     {
         float* cells = driver->ProcessFrame(nullptr, FRAME_CODE, &f);
@@ -38,12 +21,8 @@ protected:
         return cells != nullptr;
     }
 
-    CCaliperDriver* driver = nullptr;
-    HostChannelTable* table = nullptr;
-    HostStatus status = {};
-
-private:
-    std::vector<uint8_t> m_storage;
+    test::OwnDriver own;
+    CCaliperDriver* driver = own.driver;
 };
 
 // With w7 = 0 the current zero stays 0 and T = 700 - 2 * w0 exactly: 583.6 is not reachable with

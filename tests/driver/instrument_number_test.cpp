@@ -11,6 +11,7 @@
 #include "kl58platform/code_page.h"
 #include "kl58platform/settings_store.h"
 #include "settings/config_home.h"
+#include "support/own_driver.h"
 #include "support/test_host.h"
 
 namespace kl58 {
@@ -86,20 +87,9 @@ class SavedNumber : public test::ConfigHome {};
 // A driver of the module's own code saves; the loaded module restores.
 void SaveThroughADriver(const char* number)
 {
-    std::vector<uint8_t> storage(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord));
-    auto* table = reinterpret_cast<HostChannelTable*>(storage.data());
-    HostStatus status = {};
-    auto* driver = static_cast<CCaliperDriver*>(CreateInstance());
-    driver->Attach(table, &status, nullptr);
-    HostStringAssign(&driver->m_instrumentNumber, number);
-    driver->SaveInstrumentNumber();
-    driver->Destroy();
-    for (int i = 0; i < 12; ++i) {
-        HostChannelRecord& r = table->records[i];
-        for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-            HostStringFree(s);
-        }
-    }
+    test::OwnDriver own;
+    HostStringAssign(&own.driver->m_instrumentNumber, number);
+    own.driver->SaveInstrumentNumber();
 }
 
 TEST_F(SavedNumber, ComesBackInTheSameProcessAndInANewOne)

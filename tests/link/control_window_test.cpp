@@ -127,7 +127,7 @@ TEST_P(Motion, PollsShowTheCurrentAndTheMotionEndsWhenItStaysLow)
     while (poll < 40) {
         ++poll;
         const float reading = c.readings[std::min<size_t>(poll - 1, c.readings.size() - 1)];
-        status.limitSwitchCurrent = reading;
+        status().limitSwitchCurrent = reading;
         const size_t before = log.sent.size();
         clock.Advance(poll == 1 ? 1000 : 200);
         if (log.sent.size() != before) break;  // the stop block
@@ -223,26 +223,17 @@ TEST(ArmDrive, APendingPollNeverReachesADestroyedDriver)
     platform::ManualClock clock;
     test::CommandLog log;
     log.Activate();
-    std::vector<uint8_t> storage(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord));
-    auto* table = reinterpret_cast<HostChannelTable*>(storage.data());
-    HostStatus status = {};
-    auto* driver = static_cast<CCaliperDriver*>(CreateInstance());
-    driver->Attach(table, &status, &test::CommandLog::Send);
-    driver->EnsureControlWindow();
-    driver->m_controlWnd.OnArmOpen();
-    driver->Advance(1);
+    test::OwnDriver own(&test::CommandLog::Send);
+    own.driver->EnsureControlWindow();
+    own.driver->m_controlWnd.OnArmOpen();
+    own.driver->Advance(1);
     EXPECT_EQ(platform::PendingTimers(), 1);
-    driver->Destroy();
+    own.driver->Destroy();
+    own.driver = nullptr;
     EXPECT_EQ(platform::PendingTimers(), 0);
     const size_t sent = log.sent.size();
     clock.Advance(10000);  // the sanitizer run sees any access to the freed driver
     EXPECT_EQ(log.sent.size(), sent);
-    for (int i = 0; i < 12; ++i) {
-        HostChannelRecord& r = table->records[i];
-        for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-            HostStringFree(s);
-        }
-    }
 }
 
 TEST_F(ControlWindow, EachPollReachesTheDriverThatStartedTheMotion)
@@ -269,24 +260,11 @@ TEST(ModuleResources, AHostTemplateOfTheSameIdStaysTheHosts)
     const ModuleResources hostResources = {"host", hostDialogs, 1};
     ResourceScope hostScope(&hostResources);
 
-    test::CommandLog log;
-    log.Activate();
-    std::vector<uint8_t> storage(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord));
-    auto* table = reinterpret_cast<HostChannelTable*>(storage.data());
-    HostStatus status = {};
-    auto* driver = static_cast<CCaliperDriver*>(CreateInstance());
-    driver->Attach(table, &status, &test::CommandLog::Send);
-    driver->EnsureControlWindow();
-    EXPECT_EQ(test::Window(driver->m_controlWnd)->windowTitle().toStdString(), "Управление");
+    test::OwnDriver own;
+    own.driver->EnsureControlWindow();
+    EXPECT_EQ(test::Window(own.driver->m_controlWnd)->windowTitle().toStdString(), "Управление");
     EXPECT_EQ(CurrentResources(), &hostResources);
     EXPECT_STREQ(FindDialogTemplate(IDD_CONTROL)->caption, "Host");
-    driver->Destroy();
-    for (int i = 0; i < 12; ++i) {
-        HostChannelRecord& r = table->records[i];
-        for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-            HostStringFree(s);
-        }
-    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "driver/caliper_driver.h"
+#include "support/own_driver.h"
 #include "support/test_host.h"
 
 namespace kl58::test {
@@ -29,23 +31,12 @@ class SequencerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_storage.assign(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord), 0);
-        table = reinterpret_cast<HostChannelTable*>(m_storage.data());
         log.Activate();
-        driver = static_cast<CCaliperDriver*>(CreateInstance());
-        driver->Attach(table, &status, &CommandLog::Send);
+        own = std::make_unique<OwnDriver>(&CommandLog::Send);
+        driver = own->driver;
+        table = own->table;
     }
-    void TearDown() override
-    {
-        driver->Destroy();
-        for (int i = 0; i < 12; ++i) {
-            HostChannelRecord& r = table->records[i];
-            for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode,
-                                  &r.description}) {
-                HostStringFree(s);
-            }
-        }
-    }
+    void TearDown() override { own.reset(); }
     // Advance(1) until a step sends nothing; returns the number of commands sent meanwhile.
     size_t Run()
     {
@@ -59,12 +50,10 @@ protected:
     }
 
     CommandLog log;
+    std::unique_ptr<OwnDriver> own;
     CCaliperDriver* driver = nullptr;
     HostChannelTable* table = nullptr;
-    HostStatus status = {};
-
-private:
-    std::vector<uint8_t> m_storage;
+    HostStatus& status() { return own->status; }
 };
 
 }  // namespace kl58::test

@@ -6,41 +6,19 @@
 #include "driver/caliper_driver.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"
+#include "support/own_driver.h"
 
 namespace kl58 {
 namespace {
 
 class ChannelInfo : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_storage.assign(offsetof(HostChannelTable, records) + 14 * sizeof(HostChannelRecord), 0);
-        table = reinterpret_cast<HostChannelTable*>(m_storage.data());
-        table->firstChannel = 2;
-        for (int i = 0; i < 14; ++i) table->records[i].id = 40 + i;
-        driver = static_cast<CCaliperDriver*>(CreateInstance());
-        driver->Attach(table, &status, nullptr);
-    }
-    void TearDown() override
-    {
-        driver->Destroy();
-        for (int i = 0; i < 14; ++i) {
-            HostChannelRecord& r = table->records[i];
-            for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode,
-                                  &r.description}) {
-                HostStringFree(s);
-            }
-        }
-    }
     std::string Info(int32_t id) { return platform::Utf8(HostStringText(driver->GetChannelInfo(id))); }
     int32_t FirstCalibratedId() const { return table->records[2 + 5].id; }
 
-    CCaliperDriver* driver = nullptr;
-    HostChannelTable* table = nullptr;
-    HostStatus status = {};
-
-private:
-    std::vector<uint8_t> m_storage;
+    test::OwnDriver own{nullptr, 2};  // two channels of earlier drivers before this one's
+    CCaliperDriver* driver = own.driver;
+    HostChannelTable* table = own.table;
 };
 
 TEST_F(ChannelInfo, TypedCoefficientsWithoutADateGiveTheEightLines)
@@ -90,22 +68,8 @@ TEST_F(ChannelInfo, AValidDateLeadsAndSixDigitsAreKept)
 
 TEST(ChannelInfoModule, OneTextForEveryDriver)
 {
-    std::vector<uint8_t> storage(offsetof(HostChannelTable, records) + 12 * sizeof(HostChannelRecord));
-    auto* table = reinterpret_cast<HostChannelTable*>(storage.data());
-    HostStatus status = {};
-    auto* a = static_cast<CCaliperDriver*>(CreateInstance());
-    auto* b = static_cast<CCaliperDriver*>(CreateInstance());
-    a->Attach(table, &status, nullptr);
-    b->Attach(table, &status, nullptr);
-    EXPECT_EQ(a->GetChannelInfo(1), b->GetChannelInfo(2));
-    a->Destroy();
-    b->Destroy();
-    for (int i = 0; i < 12; ++i) {
-        HostChannelRecord& r = table->records[i];
-        for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-            HostStringFree(s);
-        }
-    }
+    test::OwnDriver a, b;
+    EXPECT_EQ(a.driver->GetChannelInfo(1), b.driver->GetChannelInfo(2));
 }
 
 }  // namespace

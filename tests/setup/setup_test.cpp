@@ -30,7 +30,6 @@ std::string StoredNumber()
 
 TEST_F(SetupFixture, CancelChangesNothing)
 {
-    RegisterLibrary();
     HostStringAssign(&driver->m_instrumentNumber, "77");
     const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(table),
                                       reinterpret_cast<uint8_t*>(&table->records[12]));
@@ -53,6 +52,7 @@ TEST_F(SetupFixture, CancelChangesNothing)
 
 TEST_F(SetupFixture, NoLibraryWarnsOnceAndStillBringsUp)
 {
+    ASSERT_EQ(platform::UnregisterServer(CLSID_CalibLibrary), platform::S_OK);
     int listed = -1;
     op.OnDialog(129, [&listed](QWidget* dialog) {
         listed = qobject_cast<QComboBox*>(test::Control(dialog, 1004))->count();
@@ -77,8 +77,7 @@ TEST_F(SetupFixture, NoLibraryWarnsOnceAndStillBringsUp)
 
 TEST_F(SetupFixture, MissingCalibrationSwitchesTheRadiiOffUntilOneIsFound)
 {
-    RegisterLibrary();
-    test::StoreCalibration(u"1234", kCoefficients, true);
+    StoreCalibration(u"1234", kCoefficients, true);
     EXPECT_EQ(SetupWith("999"), 1);
     ASSERT_EQ(op.boxes.size(), 1u);
     EXPECT_EQ(op.boxes[0].text,
@@ -96,9 +95,8 @@ TEST_F(SetupFixture, MissingCalibrationSwitchesTheRadiiOffUntilOneIsFound)
 
 TEST_F(SetupFixture, CalibratedNumberLoadsCoefficientsDateAndKind)
 {
-    RegisterLibrary();
     for (const char16_t* n : {u"300", u"1234", u"050", u"7"}) {
-        test::StoreCalibration(n, kCoefficients, true, 46000.25);
+        StoreCalibration(n, kCoefficients, true, 46000.25);
     }
     HostStringAssign(&driver->m_instrumentNumber, "1234");
     QStringList items;
@@ -134,9 +132,8 @@ TEST_F(SetupFixture, CalibratedNumberLoadsCoefficientsDateAndKind)
 
 TEST_F(SetupFixture, AFailedDateReadInvalidatesThatLoadOnly)
 {
-    RegisterLibrary();
-    test::StoreCalibration(u"1", kCoefficients, false);
-    test::StoreCalibration(u"2", kCoefficients, true, 45658.75);
+    StoreCalibration(u"1", kCoefficients, false);
+    StoreCalibration(u"2", kCoefficients, true, 45658.75);
     EXPECT_EQ(driver->m_calibDate.status, DATE_INVALID);  // none known before a load
     SetupWith("1");
     EXPECT_EQ(driver->m_calibDate.status, DATE_INVALID);
@@ -147,9 +144,8 @@ TEST_F(SetupFixture, AFailedDateReadInvalidatesThatLoadOnly)
 
 TEST_F(SetupFixture, ANumberTooLongForTheLibraryIsRefusedAndNothingLoads)
 {
-    RegisterLibrary();
     const QString longNumber(100, QChar('9'));
-    test::StoreCalibration(u"5", kCoefficients, true);
+    StoreCalibration(u"5", kCoefficients, true);
     SetupWith("5");
     EXPECT_EQ(SetupWith(longNumber), 1);
     ASSERT_EQ(op.boxes.size(), 1u);
@@ -161,8 +157,7 @@ TEST_F(SetupFixture, ANumberTooLongForTheLibraryIsRefusedAndNothingLoads)
 
 TEST_F(SetupFixture, TheSelectionDialogAsTheOperatorSeesIt)
 {
-    RegisterLibrary();
-    test::StoreCalibration(u"1234", kCoefficients, true);
+    StoreCalibration(u"1234", kCoefficients, true);
     HostStringAssign(&driver->m_instrumentNumber, "1234");
     op.OnDialog(129, [](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle().toStdString(), "КЛ-58-Р");

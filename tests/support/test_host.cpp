@@ -64,12 +64,16 @@ TestHost::TestHost(int32_t base) : upstream(static_cast<size_t>(base)), m_base(b
 TestHost::~TestHost()
 {
     if (driver) driver->Destroy();
-    const size_t records = static_cast<size_t>(m_base) + 12;
-    for (size_t i = 0; i < records; ++i) {
+    FreeRecordStrings(table, m_base + 12);
+}
+
+void FreeRecordStrings(HostChannelTable* table, int32_t records)
+{
+    for (int32_t i = 0; i < records; ++i) {
         HostChannelRecord& r = table->records[i];
-        HostString* strings[] = {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode,
-                                 &r.description};
-        for (HostString* s : strings) HostStringFree(s);
+        for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
+            HostStringFree(s);
+        }
     }
 }
 

@@ -68,6 +68,9 @@ private:
     std::vector<uint8_t> m_storage;
 };
 
+// Frees the six strings of each of the first `records` records.
+void FreeRecordStrings(HostChannelTable* table, int32_t records);
+
 TelemetryFrame MakeFrame(int16_t w0, int16_t w1, int16_t w2, int16_t w3, int16_t w4, int16_t w5,
                          int16_t w6, int16_t w7);
 
