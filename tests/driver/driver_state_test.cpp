@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/caliper_driver.h"
+#include "kl58platform/message_box.h"
 #include "support/own_driver.h"
 
 namespace kl58 {
@@ -102,6 +103,27 @@ TEST(DriverObject, CreatedInertAndCurrentIsTheLastCreated)
     EXPECT_EQ(g_currentDriver, b);
     b->Destroy();
     EXPECT_EQ(g_currentDriver, nullptr);  // a destroyed driver is never the current one
+}
+
+}  // namespace
+}  // namespace kl58
+
+namespace kl58 {
+namespace {
+
+// This suite runs without an application object, as a host without a window system would.
+TEST_F(DriverFixture, WithoutAnApplicationNothingCanBeShownAndNothingChanges)
+{
+    HostString typeName = {nullptr};
+    HostStringAssign(&driver->m_instrumentNumber, "12");
+    EXPECT_EQ(driver->Setup(&typeName), 0);  // the selection dialog cannot be shown: cancelled
+    EXPECT_STREQ(HostStringText(&driver->m_instrumentNumber), "12");
+    EXPECT_STREQ(HostStringText(&typeName), "");
+    EXPECT_EQ(driver->m_state, SEQ_IDLE);
+    driver->EnsureControlWindow();
+    EXPECT_FALSE(driver->m_controlWnd.IsWindowOpen());
+    EXPECT_EQ(platform::MessageBox("x", platform::MB_ICONHAND), platform::MESSAGE_BOX_NOT_SHOWN);
+    HostStringFree(&typeName);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 // The dialog base on its own: messages from other threads, coalesced refreshes, data exchange.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTest>
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "kl58platform/dialog.h"
 #include "kl58platform/module_resources.h"
+#include "kl58platform/timer.h"
 #include "support/scripted_operator.h"
 #include "support/widgets.h"
 
@@ -100,6 +104,25 @@ TEST_F(DialogBase, NumbersShowWithTheirDigitsAndABadOneStopsTheReading)
     EXPECT_EQ(probe.f, 2.5f);
     EXPECT_EQ(probe.d, 1.5);
     EXPECT_EQ(probe.g, 7.0f);
+}
+
+std::vector<uint32_t> g_ticks;
+
+TEST(Timer, TheRealTimerTicksOnTheEventLoopUntilKilled)
+{
+    g_ticks.clear();
+    const uint32_t id = platform::SetTimer(20, [](uint32_t timer) { g_ticks.push_back(timer); });
+    ASSERT_NE(id, 0u);
+    QElapsedTimer waited;
+    waited.start();
+    while (g_ticks.size() < 2 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_GE(g_ticks.size(), 2u);
+    EXPECT_EQ(g_ticks[0], id);
+    platform::KillTimer(id);
+    const size_t ticks = g_ticks.size();
+    QTest::qWait(100);
+    EXPECT_EQ(g_ticks.size(), ticks);
+    EXPECT_EQ(platform::PendingTimers(), 0);
 }
 
 }  // namespace
