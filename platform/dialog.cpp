@@ -18,6 +18,8 @@
 #include <valgrind/drd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +34,26 @@ namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 1034);
 
+// A sender on another thread waits on this until the window's thread has handled its message.
+struct SendWait {
+    std::mutex mutex;
+    std::condition_variable handled;
+    bool done = false;
+};
+
 class MessageEvent final : public QEvent {
 public:
-    explicit MessageEvent(int32_t message) : QEvent(kMessageEvent), message(message) {}
+    MessageEvent(int32_t message, SendWait* wait) : QEvent(kMessageEvent), message(message), wait(wait) {}
+    ~MessageEvent() override
+    {
+        // Also when Qt discards the event undelivered: the sender must not wait forever.
+        if (!wait) return;
+        std::lock_guard lock(wait->mutex);
+        wait->done = true;
+        wait->handled.notify_one();
+    }
     int32_t message;
+    SendWait* wait;
 };
 
 bool ApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
@@ -422,7 +440,7 @@ void Dialog::FocusLost(int32_t id)
 void Dialog::PostMessage(int32_t message)
 {
     if (MessageReceiver* r = m_receiver.load(std::memory_order_acquire)) {
-        auto* event = new MessageEvent(message);
+        auto* event = new MessageEvent(message, nullptr);
         ANNOTATE_HAPPENS_BEFORE(r);  // everything written so far, the event included
         QCoreApplication::postEvent(r, event);
     }
@@ -445,16 +463,14 @@ void Dialog::SendMessage(int32_t message)
         Deliver(message);
         return;
     }
+    // Another thread: post, and wait until the window's thread has handled the message (the
+    // event's end signals it, whether handled or discarded).
+    SendWait wait;
+    auto* event = new MessageEvent(message, &wait);
     ANNOTATE_HAPPENS_BEFORE(r);
-    QMetaObject::invokeMethod(
-        r,
-        [this, r, message] {
-            ANNOTATE_HAPPENS_AFTER(r);
-            Deliver(message);
-            ANNOTATE_HAPPENS_BEFORE(r);
-        },
-        Qt::BlockingQueuedConnection);
-    ANNOTATE_HAPPENS_AFTER(r);
+    QCoreApplication::postEvent(r, event);
+    std::unique_lock lock(wait.mutex);
+    wait.handled.wait(lock, [&wait] { return wait.done; });
 }
 
 std::string Dialog::ControlText(int32_t id) const

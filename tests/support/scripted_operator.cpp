@@ -39,6 +39,10 @@ void ScriptedOperator::Look()
         if (box->icon() == QMessageBox::Warning) icon = 0x30;
         boxes.push_back(ShownBox{box->text().toStdString(), icon});
         m_lastDialog = modal;
+        // The next box may open at the same address: forget this one once it is gone.
+        QObject::connect(modal, &QObject::destroyed, &m_timer, [this, modal] {
+            if (m_lastDialog == modal) m_lastDialog = nullptr;
+        });
         box->button(QMessageBox::Ok)->click();
         return;
     }
