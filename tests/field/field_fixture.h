@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <array>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "field/ring_frames.h"
 #include "res/dialogs.h"
 #include "support/scripted_operator.h"
+#include "support/own_driver.h"
 #include "support/test_host.h"
 #include "support/widgets.h"
 #include "tests/calib/calib_home.h"
@@ -55,21 +57,14 @@ protected:
     void SetUp() override
     {
         ConnectedHome::SetUp();
-        m_storage.assign(offsetof(HostChannelTable, records) + DRIVER_CHANNELS * sizeof(HostChannelRecord), 0);
-        table = reinterpret_cast<HostChannelTable*>(m_storage.data());
         log.Activate();
-        driver = static_cast<CCaliperDriver*>(CreateInstance());
-        driver->Attach(table, &status, &CommandLog::Send);
+        own = std::make_unique<OwnDriver>(&CommandLog::Send);
+        driver = own->driver;
+        table = own->table;
     }
     void TearDown() override
     {
-        driver->Destroy();
-        for (int i = 0; i < DRIVER_CHANNELS; ++i) {
-            HostChannelRecord& r = table->records[i];
-            for (HostString* s : {&r.name, &r.units, &r.format, &r.mnemonic, &r.unitCode, &r.description}) {
-                HostStringFree(s);
-            }
-        }
+        own.reset();
         ConnectedHome::TearDown();
     }
 
@@ -155,12 +150,9 @@ protected:
 
     ScriptedOperator op;
     CommandLog log;
+    std::unique_ptr<OwnDriver> own;
     CCaliperDriver* driver = nullptr;
     HostChannelTable* table = nullptr;
-    HostStatus status = {};
-
-private:
-    std::vector<uint8_t> m_storage;
 };
 
 }  // namespace kl58::test
