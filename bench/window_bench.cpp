@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 
+#include "calib/calib_library.h"
 #include "driver/caliper_driver.h"
+#include "kl58platform/com_runtime.h"
+#include "res/dialogs.h"
 #include "support/own_driver.h"
 
 namespace {
@@ -37,6 +40,49 @@ void BM_ProcessFrameNoWindow(benchmark::State& state) { Run(state, false); }
 void BM_ProcessFrameWithWindow(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_ProcessFrameNoWindow);
 BENCHMARK(BM_ProcessFrameWithWindow);
+
+// The frame that ends a ring recording: four sorts of 512 samples, the medians, the coefficients
+// and the window shown anew, all before ProcessFrame returns. The other ring is recorded already.
+void BM_FrameEndingARecording(benchmark::State& state)
+{
+    using namespace kl58;
+    platform::RegisterInprocServer(CLSID_CalibLibrary, KL58_CALIBR_LIBRARY);
+    platform::OleInitialize(nullptr);
+    kl58::test::OwnDriver d;
+    CCaliperDriver* driver = d.driver;
+    for (float*& buffer : driver->m_sampleBuffers) {
+        buffer = static_cast<float*>(std::malloc(sizeof(float) * SAMPLES_PER_RING));
+    }
+    driver->m_fieldCalibWnd.m_driver = driver;
+    {
+        platform::ResourceScope scope(DriverResources());
+        if (!driver->m_fieldCalibWnd.Create()) {
+            state.SkipWithError("the field calibration window cannot be created");
+            return;
+        }
+    }
+    driver->m_fieldCalibWnd.m_ringRecorded[0] = 1;
+    for (int arm = 0; arm < ARM_COUNT; ++arm) driver->m_fieldCalibWnd.m_medians[0][arm] = 160.0f;
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        driver->m_measureMode = MEASURE_RING2;
+        driver->m_recording = 1;
+        driver->m_sampleCount = SAMPLES_PER_RING;
+        for (float* buffer : driver->m_sampleBuffers) {
+            for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+                seed = seed * 1103515245u + 12345u;
+                buffer[n] = 80.0f + static_cast<float>(seed >> 24) / 16.0f;
+            }
+        }
+        state.ResumeTiming();
+        float* cells = driver->ProcessFrame(nullptr, FRAME_CODE, &kFrames[0]);
+        benchmark::DoNotOptimize(cells);
+    }
+    driver->m_fieldCalibWnd.DestroyWindow();
+    platform::OleUninitialize();
+}
+BENCHMARK(BM_FrameEndingARecording)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -7,12 +7,12 @@ namespace kl58 {
 
 float RingMedian(std::span<float> samples)
 {
-    // Ascending for numbers; a NaN compares equal to everything with plain <, which would leave
-    // the sort without a strict order, so NaNs are put last instead.
-    std::sort(samples.begin(), samples.end(), [](float x, float y) {
-        if (std::isnan(x)) return false;
-        return std::isnan(y) || x < y;
-    });
+    // Ascending for numbers, NaNs last: a NaN compares equal to everything with plain <, which
+    // would leave the sort without a strict order. The NaNs are moved out of the way first, so the
+    // sort itself runs on plain numbers with the plain comparison.
+    const auto numbers = std::stable_partition(samples.begin(), samples.end(),
+                                               [](float x) { return !std::isnan(x); });
+    std::sort(samples.begin(), numbers);
     return samples[MEDIAN_INDEX];
 }
 

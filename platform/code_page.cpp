@@ -7,14 +7,36 @@
 namespace kl58::platform {
 namespace {
 
+// One converter per direction and thread, opened on first use: opening one costs far more than
+// converting a short text.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (Valid()) iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool Valid() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Handle()
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return m_cd;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
 // Converts through iconv in one pass; the output grows as needed. Output is raw bytes of the
 // target encoding, collected in a std::basic_string of the target's unit type.
 template <typename Out>
-bool Convert(const char* to, const char* from, const void* input, size_t inputBytes, Out& out)
+bool Convert(Converter& converter, const void* input, size_t inputBytes, Out& out)
 {
     out.clear();
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (!converter.Valid()) return false;
+    iconv_t cd = converter.Handle();
 
     std::string buffer(inputBytes * 4 + 16, '\0');
     char* in = const_cast<char*>(static_cast<const char*>(input));
@@ -34,7 +56,6 @@ bool Convert(const char* to, const char* from, const void* input, size_t inputBy
         ok = false;  // EILSEQ or EINVAL: not valid in its encoding, or not representable
         break;
     }
-    iconv_close(cd);
     if (!ok) return false;
     using Unit = typename Out::value_type;
     out.assign(reinterpret_cast<const Unit*>(buffer.data()), used / sizeof(Unit));
@@ -52,23 +73,26 @@ bool Checked(bool converted, Out& out)
 
 bool Utf8ToCp1251(std::string_view utf8, std::string& out)
 {
-    return Checked(Convert("CP1251", "UTF-8", utf8.data(), utf8.size(), out), out);
+    thread_local Converter converter("CP1251", "UTF-8");
+    return Checked(Convert(converter, utf8.data(), utf8.size(), out), out);
 }
 
 bool Cp1251ToUtf8(std::string_view cp1251, std::string& out)
 {
-    return Checked(Convert("UTF-8", "CP1251", cp1251.data(), cp1251.size(), out), out);
+    thread_local Converter converter("UTF-8", "CP1251");
+    return Checked(Convert(converter, cp1251.data(), cp1251.size(), out), out);
 }
 
 bool Cp1251ToUtf16(std::string_view cp1251, std::u16string& out)
 {
-    return Checked(Convert("UTF-16LE", "CP1251", cp1251.data(), cp1251.size(), out), out);
+    thread_local Converter converter("UTF-16LE", "CP1251");
+    return Checked(Convert(converter, cp1251.data(), cp1251.size(), out), out);
 }
 
 bool Utf16ToCp1251(std::u16string_view utf16, std::string& out)
 {
-    return Checked(
-        Convert("CP1251", "UTF-16LE", utf16.data(), utf16.size() * sizeof(char16_t), out), out);
+    thread_local Converter converter("CP1251", "UTF-16LE");
+    return Checked(Convert(converter, utf16.data(), utf16.size() * sizeof(char16_t), out), out);
 }
 
 std::string Cp1251(std::string_view utf8)

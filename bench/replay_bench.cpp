@@ -1,0 +1,191 @@
+// Replay of a recorded pass through the reference host: frames read from the recording,
+// converted by the real driver module and written as LAS, as `loghost replay` does it. Three
+// variants separate the costs: to a LAS file (end to end), to /dev/null (formatting without the
+// disk) and conversion alone (reading and ProcessFrame, no LAS). A fourth runs loghost itself at
+// two sizes and reports its peak resident memory, which must not grow with the number of frames.
+//
+// The recordings are made once, before the benchmarks, by a logging run of the host against the
+// simulated tool, in a scratch folder that also holds the settings and calibration store.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/driver_session.h"
+#include "host/instrument_setup.h"
+#include "host/las_writer.h"
+#include "host/log_job.h"
+#include "host/recorded_frames.h"
+#include "host/unattended_operator.h"
+#include "kl58platform/com_runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kl58::host;
+
+constexpr int64_t SMALL = 100000;
+constexpr int64_t LARGE = 1000000;
+constexpr const char* NUMBER = "58";
+constexpr int ITERATIONS = 3;
+constexpr int64_t MM_PER_STEP = 100;
+
+fs::path g_folder;
+std::map<int64_t, fs::path> g_recordings;
+std::FILE* g_quiet = nullptr;
+
+RunConsole Quiet() { return RunConsole{g_quiet, g_quiet}; }
+
+HostOptions ReplayOptions(int64_t frames, const fs::path& las)
+{
+    HostOptions o;
+    o.command = HostCommand::Replay;
+    o.recording = g_recordings.at(frames);
+    o.las = las;
+    o.png.clear();
+    o.rateHz = 0.0;
+    o.well.date = "2024-01-01";
+    return o;
+}
+
+void Replay(benchmark::State& state, const fs::path& las)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    const HostOptions options = ReplayOptions(frames, las);
+    for (auto _ : state) RunReplay(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_ReplayToLasFile(benchmark::State& state) { Replay(state, g_folder / "replay.las"); }
+void BM_ReplayLasToDevNull(benchmark::State& state) { Replay(state, "/dev/null"); }
+
+// Reading the recording and converting every frame, without a LAS file: what is left of the
+// end-to-end figure beyond this is formatting and writing.
+void BM_ReplayConversionOnly(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    for (auto _ : state) {
+        DriverSession session(module);
+        UnattendedOperator op(g_quiet);
+        SetUpInstrument(session, &op, NUMBER);
+        WaitForBringUp(session);
+        RecordedFrames source(g_recordings.at(frames));
+        double sum = 0.0;
+        while (std::optional<SourceFrame> f = source.Next()) {
+            const ValueArray cells = session.Convert(static_cast<float>(f->depth) / 1000.0f, f->frameCode, f->frame);
+            if (cells) sum += cells.get()[2];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+// Runs a program and returns its peak resident memory in KiB, or -1 when it failed.
+long PeakKib(const std::vector<std::string>& args)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
+void BM_LoghostReplayPeakMemory(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    long peak = 0;
+    for (auto _ : state) {
+        peak = PeakKib({KL58_LOGHOST_PATH, "replay", g_recordings.at(frames).string(), "--las",
+                        (g_folder / "memory.las").string(), "--no-png"});
+        if (peak < 0) state.SkipWithError("loghost replay failed");
+    }
+    state.counters["max_rss_KiB"] = static_cast<double>(peak);  // ru_maxrss counts KiB on Linux
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+BENCHMARK(BM_ReplayToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayLasToDevNull)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool Prepare()
+{
+    std::string pattern = (fs::temp_directory_path() / "kl58-replay-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    g_folder = pattern;
+    setenv("XDG_CONFIG_HOME", (g_folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_folder / "data").c_str(), 1);
+    g_quiet = std::fopen("/dev/null", "w");
+    const std::string calibr = KL58_CALIBR_TOOL_PATH;
+    const std::string store = calibr + " register > /dev/null && " + calibr + " set КЛ-58-Р " + NUMBER +
+                              " 1.25 30 1.22 31 1.2 29 1.17 28 > /dev/null";
+    if (std::system(store.c_str()) != 0) return false;
+
+    const DriverModule module(KL58_MODULE_PATH);
+    for (int64_t frames : {SMALL, LARGE}) {
+        HostOptions o;
+        o.command = HostCommand::Log;
+        o.number = NUMBER;
+        o.fromMm = 0;
+        o.toMm = (frames - 1) * MM_PER_STEP;
+        o.stepMm = MM_PER_STEP;
+        o.leadInFrames = 0;
+        o.rateHz = 0.0;
+        o.las = "/dev/null";
+        o.png.clear();
+        o.recordTo = g_folder / ("pass-" + std::to_string(frames) + ".tlm");
+        std::fprintf(stderr, "recording %lld frames (%s m) ...\n", static_cast<long long>(frames),
+                     FormatDepth(o.toMm, 3).c_str());
+        RunLog(o, module, Quiet());
+        g_recordings[frames] = o.recordTo;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    kl58::platform::OleInitialize(nullptr);
+    benchmark::Initialize(&argc, argv);
+    int code = 0;
+    try {
+        if (!Prepare()) {
+            std::fprintf(stderr, "replay_bench: cannot prepare the recordings\n");
+            code = 1;
+        } else {
+            benchmark::RunSpecifiedBenchmarks();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "replay_bench: %s\n", e.what());
+        code = 1;
+    }
+    benchmark::Shutdown();
+    std::error_code ignored;
+    if (!g_folder.empty()) fs::remove_all(g_folder, ignored);
+    kl58::platform::OleUninitialize();
+    return code;
+}
