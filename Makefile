@@ -10,8 +10,10 @@ build: setup
 	cmake --preset default
 	cmake --build --preset default
 
+# The main job on a simulated tool, in a scratch folder of its own (DEMO_DIR=... names another).
+DEMO_DIR ?= demo
 demo: build
-	./build/bin/kl58r-demo build/lib/kl58r.so
+	DEMO_DIR="$(DEMO_DIR)" BUILD_DIR="$(CURDIR)/build" bash scripts/demo.sh
 
 test-default: build
 	ctest --preset default

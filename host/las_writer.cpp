@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -62,6 +64,97 @@ std::string HeaderLine(std::string_view mnemonic, std::string_view unit, const s
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// Room for the longest fixed-point double (309 integer digits, 9 decimals, sign and point).
+constexpr size_t VALUE_BUFFER_BYTES = 512;
+constexpr double POWERS_OF_TEN[MAX_DECIMALS + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr double WORD_LIMIT = 2147483647.0;  // 2^31 - 1: scaled values below it are formatted in 32 bits
+constexpr int DECIMAL_BASE = 10;
+constexpr double HALF = 0.5;
+
+// Two digits at a time: "00", "01", ... "99".
+constexpr auto DIGIT_PAIRS = [] {
+    std::array<char, 2 * DECIMAL_BASE * DECIMAL_BASE> pairs{};
+    for (int n = 0; n < DECIMAL_BASE * DECIMAL_BASE; ++n) {
+        pairs[2 * n] = static_cast<char>('0' + n / DECIMAL_BASE);
+        pairs[2 * n + 1] = static_cast<char>('0' + n % DECIMAL_BASE);
+    }
+    return pairs;
+}();
+
+// `negative`, the digits of `magnitude` with a point before the last `decimals` of them (zeros
+// added in front as needed), into `buffer`; returns the length. 32-bit arithmetic only: on i386
+// 64-bit division is a library call, and every value of every row of a log goes through here.
+size_t FixedPoint(char* buffer, bool negative, uint32_t magnitude, int32_t decimals)
+{
+    constexpr uint32_t PAIR = DECIMAL_BASE * DECIMAL_BASE;
+    char digits[2 * (MAX_DECIMALS + 1)];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    while (magnitude >= PAIR) {
+        const uint32_t rest = magnitude / PAIR;
+        const uint32_t pair = magnitude - rest * PAIR;
+        first -= 2;
+        first[0] = DIGIT_PAIRS[2 * pair];
+        first[1] = DIGIT_PAIRS[2 * pair + 1];
+        magnitude = rest;
+    }
+    if (magnitude >= static_cast<uint32_t>(DECIMAL_BASE)) {
+        first -= 2;
+        first[0] = DIGIT_PAIRS[2 * magnitude];
+        first[1] = DIGIT_PAIRS[2 * magnitude + 1];
+    } else {
+        *--first = static_cast<char>('0' + magnitude);
+    }
+    while (end - first <= decimals) *--first = '0';
+    char* out = buffer;
+    if (negative) *out++ = '-';
+    const char* point = end - decimals;
+    while (first < point) *out++ = *first++;
+    if (decimals > 0) {
+        *out++ = '.';
+        while (first < end) *out++ = *first++;
+    }
+    return static_cast<size_t>(out - buffer);
+}
+
+// FormatValue into `buffer` (VALUE_BUFFER_BYTES); returns the length. The result is the one
+// printf's "%.*f" gives (the exact value rounded half to even), at a fraction of its cost: a log
+// of a million rows formats twelve million numbers.
+size_t FormatValueInto(char* buffer, double value, int32_t decimals)
+{
+    const size_t nullLength = std::strlen(NULL_TEXT);
+    if (!std::isfinite(value) || value == LAS_NULL) {
+        std::memcpy(buffer, NULL_TEXT, nullLength);
+        return nullLength;
+    }
+    // A float (24-bit mantissa) times 10^decimals (a power of two and 5^decimals, at most 21
+    // bits) is exact in a double, so rounding the product rounds the exact value: channel values
+    // are floats, so this is the path they take.
+    const bool tabled = decimals >= 0 && decimals <= MAX_DECIMALS;
+    const double scaled = tabled ? value * POWERS_OF_TEN[decimals] : WORD_LIMIT;
+    const double absolute = std::fabs(scaled);
+    if (absolute < WORD_LIMIT && static_cast<double>(static_cast<float>(value)) == value) {
+        // Half to even, as printf; by hand, since the library's rounding saves and restores the
+        // floating-point environment on every call. Below 2^31 the fraction is exact, and the
+        // signed conversions are single instructions.
+        int32_t magnitude = static_cast<int32_t>(absolute);
+        const double fraction = absolute - magnitude;
+        if (fraction > HALF || (fraction == HALF && (magnitude & 1) != 0)) ++magnitude;
+        // A value that rounds to zero is written without a sign.
+        return FixedPoint(buffer, value < 0.0 && magnitude != 0, static_cast<uint32_t>(magnitude), decimals);
+    }
+    const auto [end, error] = std::to_chars(buffer, buffer + VALUE_BUFFER_BYTES, value, std::chars_format::fixed, decimals);
+    if (error != std::errc()) {
+        std::memcpy(buffer, NULL_TEXT, nullLength);
+        return nullLength;
+    }
+    size_t length = static_cast<size_t>(end - buffer);
+    if (buffer[0] == '-' && std::all_of(buffer + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(buffer, buffer + 1, --length);
+    }
+    return length;
+}
+
 }  // namespace
 
 std::string FormatDepth(int64_t counts, int32_t decimals)
@@ -69,6 +162,11 @@ std::string FormatDepth(int64_t counts, int32_t decimals)
     // Digits of the magnitude, kept as unsigned so that the most negative count works too.
     const bool negative = counts < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(counts) : static_cast<uint64_t>(counts);
+    if (magnitude < static_cast<uint64_t>(WORD_LIMIT) && decimals >= 0 && decimals <= MAX_DECIMALS) {
+        char buffer[VALUE_BUFFER_BYTES];
+        const auto small = static_cast<uint32_t>(magnitude);
+        return std::string(buffer, FixedPoint(buffer, negative && small != 0, small, decimals));
+    }
     std::string digits = std::to_string(magnitude);
     if (decimals > 0) {
         if (digits.size() <= static_cast<size_t>(decimals)) {
@@ -81,15 +179,8 @@ std::string FormatDepth(int64_t counts, int32_t decimals)
 
 std::string FormatValue(double value, int32_t decimals)
 {
-    if (!std::isfinite(value) || value == LAS_NULL) return NULL_TEXT;
-    char buffer[512];
-    const int written = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = written >= 0 && static_cast<size_t>(written) < sizeof buffer
-                           ? std::string(buffer, static_cast<size_t>(written))
-                           : std::string(NULL_TEXT);  // more than 500 digits: not a caliper value
-    // A value that rounds to zero is written without a sign.
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    return text;
+    char buffer[VALUE_BUFFER_BYTES];
+    return std::string(buffer, FormatValueInto(buffer, value, decimals));
 }
 
 std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names)
@@ -121,15 +212,23 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
     }
     m_mnemonics = UniqueMnemonics(names);
 
-    std::string pattern = m_target.string() + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
-    m_temporary = pattern;
-    fchmod(fd, FILE_MODE);
-    m_file = fdopen(fd, "wb");
-    if (!m_file) {
-        ::close(fd);
-        Fail("cannot open the temporary file");
+    struct stat existing {};
+    if (::stat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        // A device such as /dev/null takes the file as it is written: renaming a temporary
+        // file over it would replace the device.
+        m_file = std::fopen(m_target.c_str(), "wb");
+        if (!m_file) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+    } else {
+        std::string pattern = m_target.string() + ".tmp-XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
+        m_temporary = pattern;
+        fchmod(fd, FILE_MODE);
+        m_file = fdopen(fd, "wb");
+        if (!m_file) {
+            ::close(fd);
+            Fail("cannot open the temporary file");
+        }
     }
 
     const TextEncoding enc = header.encoding;
@@ -240,12 +339,29 @@ long LasWriter::WriteDepthPlaceholder(const char* mnemonic, const char* descript
 
 void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
 {
-    std::string row = Pad(FormatDepth(depth, m_axis.decimals), DATA_COLUMN_WIDTH, true);
+    if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
+    // Rows are the bulk of a log: each is formatted in place in one buffer that holds the widest
+    // possible row, and written with one call.
+    const size_t widest = (m_decimals.size() + 1) * (VALUE_BUFFER_BYTES + DATA_COLUMN_WIDTH) + std::strlen(CRLF);
+    if (m_row.size() < widest) m_row.resize(widest);
+    char* const start = m_row.data();
+    char* out = start;
+    // Fields are a dozen bytes: plain loops beat the library's calls for sizes not known ahead.
+    auto field = [&out](const char* text, size_t length, size_t width) {
+        for (size_t pad = length; pad < width; ++pad) *out++ = ' ';
+        for (size_t i = 0; i < length; ++i) *out++ = text[i];
+    };
+    const std::string depthText = FormatDepth(depth, m_axis.decimals);
+    field(depthText.data(), depthText.size(), DATA_COLUMN_WIDTH);
+    char value[VALUE_BUFFER_BYTES];
     for (size_t i = 0; i < m_decimals.size(); ++i) {
-        const double value = values.empty() ? std::numeric_limits<double>::quiet_NaN() : values[i];
-        row += " " + Pad(FormatValue(value, m_decimals[i]), DATA_COLUMN_WIDTH - 1, true);
+        const double v = values.empty() ? std::numeric_limits<double>::quiet_NaN() : values[i];
+        *out++ = ' ';
+        field(value, FormatValueInto(value, v, m_decimals[i]), DATA_COLUMN_WIDTH - 1);
     }
-    WriteLine(row);
+    field(CRLF, std::strlen(CRLF), 0);
+    const auto length = static_cast<size_t>(out - start);
+    if (std::fwrite(start, 1, length, m_file) != length) Fail("write failed");
     if (m_rows == 0) m_firstDepth = depth;
     m_lastDepth = depth;
     ++m_rows;
@@ -284,10 +400,14 @@ void LasWriter::Finish()
         Write(Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true));
     }
     if (std::fflush(m_file) != 0) Fail("write failed");
-    if (fsync(fileno(m_file)) != 0) Fail("flush to disk failed");
+    if (!m_temporary.empty() && fsync(fileno(m_file)) != 0) Fail("flush to disk failed");
     const int closed = std::fclose(m_file);
     m_file = nullptr;
     if (closed != 0) Fail("close failed");
+    if (m_temporary.empty()) {
+        m_done = true;
+        return;
+    }
     std::error_code error;
     std::filesystem::rename(m_temporary, m_target, error);
     if (error) {

@@ -14,7 +14,8 @@
 //
 // Nothing half-written is left behind: the file is written under a temporary name beside the
 // target and renamed to it only by a successful Finish. A writer destroyed before that, or one
-// whose writing failed, removes its temporary file.
+// whose writing failed, removes its temporary file. A target that is a device (/dev/null) is
+// written directly; it must allow seeking, for STRT and STOP are filled in at the end.
 #pragma once
 
 #include <cstdint>
@@ -108,6 +109,7 @@ public:
     const std::vector<std::string>& Mnemonics() const { return m_mnemonics; }
     int64_t RowsWritten() const { return m_rows; }
     const std::filesystem::path& Target() const { return m_target; }
+    // Empty when the target is a device written directly.
     const std::filesystem::path& TemporaryPath() const { return m_temporary; }
 
 private:
@@ -130,6 +132,7 @@ private:
     int64_t m_firstDepth = 0;
     int64_t m_lastDepth = 0;
     bool m_done = false;
+    std::string m_row;  // room for the row being formatted
 };
 
 // An exact decimal of `counts` * 10^-decimals: FormatDepth(-1500, 3) is "-1.500".

@@ -11,26 +11,44 @@ PACKAGES=(
   valgrind
 )
 
+# The tests read the host's LAS files back with an independent reader, las-js, under node.
+# Another node installation that brings npm with it (and conflicts with Debian's npm package)
+# serves as well: the packages are asked for only when the commands are missing.
+NODE_PACKAGES=(nodejs npm)
+LAS_CHECK_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tools/las-check"
+LAS_JS_VERSION=3.4.2  # as pinned in tools/las-check/package.json
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  missing+=("${NODE_PACKAGES[@]}")
 fi
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "setup: missing packages: ${missing[*]}" >&2
-  echo "setup: run as root (or with sudo) to install them" >&2
-  exit 1
+las_js_installed() {
+  local manifest="$LAS_CHECK_DIR/node_modules/las-js/package.json"
+  [ -f "$manifest" ] && grep -q "\"version\": *\"$LAS_JS_VERSION\"" "$manifest"
+}
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages: ${missing[*]}" >&2
+    echo "setup: run as root (or with sudo) to install them" >&2
+    exit 1
+  fi
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
+# The reader goes into the project's own folder (node_modules there is not tracked); the
+# network is asked only when the pinned version is not there yet.
+if ! las_js_installed; then
+  (cd "$LAS_CHECK_DIR" && npm install --no-audit --no-fund --loglevel=error)
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"

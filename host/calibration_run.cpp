@@ -1,0 +1,177 @@
+#include "host/calibration_run.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include <array>
+#include <optional>
+
+#include "host/driver_session.h"
+#include "host/event_wait.h"
+#include "host/frame_feeder.h"
+#include "host/instrument_setup.h"
+#include "host/simulated_frames.h"
+#include "host/unattended_operator.h"
+#include "simulator/simulated_tool.h"
+
+namespace kl58::host {
+namespace {
+
+constexpr double FRAME_INTERVAL_S = 0.1;  // the tool's own pace standing in a ring
+// A ring recording takes 513 frames; at any pace worth the name this is ample.
+constexpr std::chrono::milliseconds RECORDING_TIMEOUT{120000};
+
+// The mode dialog and the field calibration window with their controls.
+constexpr int32_t MODE_DIALOG = 134;
+constexpr int32_t FIELD_CHOICE = 2;
+constexpr int32_t FIELD_WINDOW = 133;
+constexpr int32_t NUMBER_COMBO = 1004;
+constexpr int32_t RING1_EDIT = 1061;
+constexpr int32_t RING2_EDIT = 1062;
+constexpr int32_t RECORD1_BUTTON = 1018;
+constexpr int32_t RECORD2_BUTTON = 1020;
+constexpr int32_t STATUS_TEXT = 1021;
+constexpr int32_t SAVE_BUTTON = 1027;
+constexpr int32_t CLOSE_BUTTON = 1019;
+constexpr std::array<int32_t, 4> A_EDITS = {1023, 1024, 1025, 1026};
+constexpr std::array<int32_t, 4> B_EDITS = {1028, 1029, 1030, 1031};
+constexpr const char* RECORDING_DONE = "Запись закончена";
+constexpr const char* SAVED = "Калибровки записаны.";
+
+struct Ring {
+    int32_t button;
+    int32_t radiusEdit;
+};
+constexpr Ring RINGS[2] = {{RECORD1_BUTTON, RING1_EDIT}, {RECORD2_BUTTON, RING2_EDIT}};
+
+QString Millimetres(double mm) { return QString::number(mm, 'g', 6); }
+
+// The simulated tool goes into a ring the moment its record button is pressed, with the radius
+// the window shows for it then, as an operator puts the tool in the ring before pressing.
+void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const RunConsole& console)
+{
+    for (const Ring& ring : RINGS) {
+        auto* button = qobject_cast<QAbstractButton*>(FindControl(window, ring.button));
+        if (!button) throw HostError("the field calibration window has no record button " + std::to_string(ring.button));
+        QPointer<QWidget> w = window;
+        QObject::connect(button, &QAbstractButton::pressed, [w, &tool, ring, console] {
+            bool ok = false;
+            const double radius = ControlText(w, ring.radiusEdit).toDouble(&ok);
+            if (!ok || radius <= 0.0) {
+                std::fprintf(console.err, "loghost: the ring radius \"%s\" is no radius: the tool stays where it is\n",
+                             ControlText(w, ring.radiusEdit).toUtf8().constData());
+                return;
+            }
+            tool.PlaceInRing(radius);
+            std::fprintf(console.out, "simulated tool placed in a ring of %g mm\n", radius);
+            std::fflush(console.out);
+        });
+    }
+}
+
+void PrintCoefficients(QWidget* window, const sim::SimulatedTool& tool, const RunConsole& console)
+{
+    const sim::ToolCalibration& truth = tool.TrueCalibration();
+    std::fprintf(console.out, "coefficients (Ri = ai*ri + bi), beside the simulated tool's own:\n");
+    for (size_t i = 0; i < A_EDITS.size(); ++i) {
+        std::fprintf(console.out, "  a%zu = %-18s (%.6f)   b%zu = %-18s (%.4f)\n", i + 1,
+                     ControlText(window, A_EDITS[i]).toUtf8().constData(), truth.slope[i], i + 1,
+                     ControlText(window, B_EDITS[i]).toUtf8().constData(), truth.intercept[i]);
+    }
+    std::fflush(console.out);
+}
+
+void Await(const std::function<bool()>& done, std::chrono::milliseconds timeout, const std::string& what)
+{
+    if (!RunEventsUntil(done, timeout)) throw HostError(what);
+}
+
+void RecordRing(QWidget* window, const Ring& ring, int index, FrameFeeder& feeder)
+{
+    if (!PressButton(window, ring.button)) {
+        throw HostError("the record button for ring " + std::to_string(index) + " cannot be pressed");
+    }
+    const QString done = QString::fromUtf8(RECORDING_DONE);
+    Await([&] { return feeder.Stopped() || (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button)); },
+          RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
+    if (feeder.Error()) std::rethrow_exception(feeder.Error());
+    if (feeder.Stopped()) throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
+}
+
+}  // namespace
+
+void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+{
+    DriverSession session(module);
+    std::optional<UnattendedOperator> op;
+    if (!o.gui) {
+        op.emplace(console.out);
+        op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
+    }
+    sim::SimulatedToolConfig toolConfig;
+    const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
+    toolConfig.serialNumber = number;
+    toolConfig.noiseSeed = o.toolSeed;
+    sim::SimulatedTool tool(toolConfig, nullptr);  // on the surface, out of the hole
+    session.Link().SetTool(&tool);
+    if (o.fault.kind != LinkFaultKind::None) session.Link().SetFault(o.fault);
+
+    // In calibration view the driver hands the host nothing; the window takes the radii.
+    StationaryTool source(tool, FRAME_INTERVAL_S);
+    int64_t converted = 0;
+    FrameFeeder feeder(
+        source, FeedRateHz(o),
+        [&](const SourceFrame& f) {
+            const ValueArray cells = session.Convert(0.0f, f.frameCode, f.frame);
+            ++converted;
+        },
+        [&] { session.Link().UpdateStatus(); });
+
+    if (session.Driver().Calibrate() != 0) {
+        throw HostError("the driver opened no field calibration window (Calibrate chose the entry of coefficients)");
+    }
+    QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
+    if (!window) throw HostError("the driver's field calibration window is not open");
+    PlaceToolOnPress(window, tool, console);
+    WaitForBringUp(session);
+    if (!tool.Streaming()) {
+        throw HostError("the instrument did not start: " + tool.Report() + ". It sends no data, so it cannot be calibrated.");
+    }
+    feeder.Start();
+
+    if (o.gui) {
+        auto* close = qobject_cast<QAbstractButton*>(FindControl(window, CLOSE_BUTTON));
+        if (close) QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, tool, console); });
+        RunEventsUntil([&] { return window.isNull() || !window->isVisible(); }, WAIT_FOREVER);
+        feeder.Stop();
+        return;
+    }
+
+    window->activateWindow();
+    PutText(window, NUMBER_COMBO, QString::fromStdString(number));
+    PutText(window, RING1_EDIT, Millimetres(o.ring1Mm));
+    PutText(window, RING2_EDIT, Millimetres(o.ring2Mm));
+    // The driver's zero filters start from nothing: a recording begins once they have settled.
+    const int64_t settle = sim::SimulatedTool::SettleFrames();
+    Await([&] { return feeder.Stopped() || feeder.FramesFed() >= settle; }, RECORDING_TIMEOUT,
+          "the tool sent too few frames to let the readings settle");
+    for (int i = 0; i < 2; ++i) {
+        RecordRing(window, RINGS[i], i + 1, feeder);
+        std::fprintf(console.out, "ring %d recorded\n", i + 1);
+    }
+    PrintCoefficients(window, tool, console);
+
+    const size_t before = op->Messages().size();
+    if (!PressButton(window, SAVE_BUTTON)) throw HostError("the save button cannot be pressed");
+    const std::vector<std::string>& messages = op->Messages();
+    if (messages.size() == before || messages.back() != SAVED) {
+        throw HostError("the driver did not confirm that the coefficients were saved");
+    }
+    PressButton(window, CLOSE_BUTTON);
+    feeder.Stop();
+    tool.RemoveFromRing();
+    std::fprintf(console.out, "coefficients saved for instrument %s (%lld frames taken by the window)\n", number.c_str(),
+                 static_cast<long long>(converted));
+}
+
+}  // namespace kl58::host

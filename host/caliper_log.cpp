@@ -1,0 +1,85 @@
+#include "host/caliper_log.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace kl58::host {
+namespace {
+
+constexpr int32_t DECIMAL_BASE = 10;
+
+double MetresPerCount(int32_t decimals) { return std::pow(static_cast<double>(DECIMAL_BASE), -decimals); }
+
+}  // namespace
+
+LasHeader WithCurves(const LasHeader& header, const LogChannels& channels)
+{
+    LasHeader out = header;
+    out.channels = channels.curves;
+    return out;
+}
+
+CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& options)
+    : m_channels(channels),
+      m_writer(options.las, WithCurves(options.header, channels)),
+      m_step(options.header.depth.step),
+      m_summary(options.summary),
+      m_png(options.png),
+      m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
+      m_values(channels.records.size(), 0.0)
+{
+    if (!m_png.empty() && m_channels.HasCaliper()) m_plot = std::make_unique<CaliperPlot>(options.plot);
+}
+
+void CaliperLog::Take(int64_t depth, const float* cells)
+{
+    ++m_result.framesTaken;
+    if (!m_started) {
+        m_started = true;
+        m_firstDepth = depth;
+    }
+    const int64_t offset = depth - m_firstDepth;
+    if (offset % m_step != 0) {
+        ++m_result.framesOffGrid;
+        return;
+    }
+    if (m_pending && depth != m_pendingDepth) {
+        if ((depth - m_pendingDepth) / m_step < 0) {
+            ++m_result.framesBehind;
+            return;
+        }
+        Flush();
+    }
+    for (size_t i = 0; i < m_values.size(); ++i) m_values[i] = cells[1 + m_channels.records[i]];
+    m_pending = true;
+    m_pendingDepth = depth;
+}
+
+void CaliperLog::Flush()
+{
+    if (!m_pending) return;
+    m_writer.AddRow(m_pendingDepth, m_values);
+    ++m_result.rows;
+    m_pending = false;
+    if (!m_channels.HasCaliper()) return;
+    CaliperRow row;
+    row.depthM = static_cast<double>(m_pendingDepth) * m_metresPerCount;
+    for (int arm = 0; arm < CALIPER_ARMS; ++arm) row.radiiMm[arm] = m_values[m_channels.radii[arm]];
+    row.diameterMm = m_values[m_channels.diameter];
+    m_summary.Add(row);
+    if (m_plot) m_plot->Add(row);
+}
+
+CaliperLogResult CaliperLog::Finish()
+{
+    Flush();
+    m_writer.Finish();
+    if (m_channels.HasCaliper()) m_result.figures = m_summary.Figures();
+    if (m_plot) {
+        std::string error;
+        if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(m_png.string() + ": " + error);
+    }
+    return m_result;
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,76 @@
+// The log of one run, built from the driver's converted frames: one row per depth step, written
+// to the LAS file as it comes and taken into the summary and, when asked, the plot. Memory does
+// not grow with the number of frames.
+//
+// Rows by depth: every frame is converted, but a depth gets the values of the last frame taken
+// there, so a tool that stands still (the lead-in while its readings settle) leaves one row with
+// its settled values. A frame at a depth that lies off the step grid or behind the rows already
+// written (the tool pulled back) is counted and left out.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "host/caliper_plot.h"
+#include "host/caliper_summary.h"
+#include "host/las_writer.h"
+#include "host/log_channels.h"
+
+namespace kl58::host {
+
+struct CaliperLogOptions {
+    std::filesystem::path las;
+    std::filesystem::path png;  // empty: no plot
+    LasHeader header;           // everything but the curves, which come from the channels
+    CaliperSummaryOptions summary;
+    CaliperPlotOptions plot;
+};
+
+struct CaliperLogResult {
+    int64_t rows = 0;
+    int64_t framesTaken = 0;
+    int64_t framesOffGrid = 0;
+    int64_t framesBehind = 0;
+    std::optional<CaliperFigures> figures;  // with the caliper's channels in the log
+};
+
+class CaliperLog {
+public:
+    // Creates the LAS file (under a temporary name until Finish). Throws LasError.
+    CaliperLog(const LogChannels& channels, const CaliperLogOptions& options);
+
+    // One converted frame: its depth in counts of the LAS depth axis and the array the driver
+    // returned (cell 1 + i is the value of table record i).
+    void Take(int64_t depth, const float* cells);
+
+    // Writes the last row, completes the LAS file and saves the plot. Throws LasError, or
+    // std::runtime_error when the plot cannot be saved.
+    CaliperLogResult Finish();
+
+    const std::filesystem::path& LasPath() const { return m_writer.Target(); }
+
+private:
+    void Flush();
+
+    LogChannels m_channels;
+    LasWriter m_writer;
+    int64_t m_step;
+    CaliperSummary m_summary;
+    std::unique_ptr<CaliperPlot> m_plot;
+    std::filesystem::path m_png;
+    double m_metresPerCount;
+    std::vector<double> m_values;  // of the pending row
+    bool m_pending = false;
+    int64_t m_pendingDepth = 0;
+    bool m_started = false;
+    int64_t m_firstDepth = 0;
+    CaliperLogResult m_result;
+};
+
+// The LAS header's curves: the channels' in order.
+LasHeader WithCurves(const LasHeader& header, const LogChannels& channels);
+
+}  // namespace kl58::host

@@ -1,0 +1,31 @@
+#include "host/event_wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace kl58::host {
+namespace {
+
+// The condition is looked at least this often, even when no event arrives.
+constexpr int HEARTBEAT_MS = 10;
+
+}  // namespace
+
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer heartbeat;
+    heartbeat.setInterval(HEARTBEAT_MS);
+    QObject::connect(&heartbeat, &QTimer::timeout, [] {});
+    heartbeat.start();
+    while (!done()) {
+        if (timeout != WAIT_FOREVER && clock.elapsed() > timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+}  // namespace kl58::host

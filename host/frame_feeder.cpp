@@ -1,0 +1,65 @@
+#include "host/frame_feeder.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kl58::host {
+namespace {
+
+// Steps per turn of the event loop: enough that the loop costs little per frame, few enough
+// that windows and posted calls are served many times a second.
+constexpr int64_t BATCH = 256;
+constexpr int MAX_TICK_MS = 20;
+constexpr double MS_PER_S = 1000.0;
+
+}  // namespace
+
+FrameFeeder::FrameFeeder(FrameSource& source, double framesPerSecond, Sink sink, StepHook afterStep)
+    : m_source(source), m_rate(framesPerSecond), m_sink(std::move(sink)), m_afterStep(std::move(afterStep))
+{
+    m_timer.setInterval(m_rate > 0.0 ? std::clamp(static_cast<int>(MS_PER_S / m_rate), 1, MAX_TICK_MS) : 0);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+}
+
+FrameFeeder::~FrameFeeder() { m_timer.stop(); }
+
+void FrameFeeder::Start()
+{
+    m_stopped = false;
+    m_stepsAtStart = m_steps;
+    m_clock.start();
+    m_timer.start();
+}
+
+void FrameFeeder::Stop()
+{
+    m_timer.stop();
+    m_stopped = true;
+}
+
+void FrameFeeder::Tick()
+{
+    int64_t due = BATCH;
+    if (m_rate > 0.0) {
+        const auto target = static_cast<int64_t>(std::floor(static_cast<double>(m_clock.elapsed()) / MS_PER_S * m_rate));
+        due = std::min(BATCH, target - (m_steps - m_stepsAtStart));
+    }
+    try {
+        for (int64_t i = 0; i < due && !m_source.Finished(); ++i) {
+            const std::optional<SourceFrame> frame = m_source.Next();
+            ++m_steps;
+            if (m_afterStep) m_afterStep();
+            if (frame) {
+                ++m_frames;
+                m_sink(*frame);
+            }
+        }
+    } catch (...) {
+        m_error = std::current_exception();
+        Stop();
+        return;
+    }
+    if (m_source.Finished()) Stop();
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,33 @@
+// Where the telemetry frames of a run come from: the simulated tool as it moves along the hole,
+// or a recording. One frame at a time, with the depth at which it arrived.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "kl58r/tool_driver.h"
+
+namespace kl58::host {
+
+struct SourceFrame {
+    int64_t depth;      // depth units of the source (DepthUnitsPerMetre)
+    int32_t frameCode;  // as received
+    TelemetryFrame frame;
+};
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+
+    // The next step of the source. An empty result with Finished() false means that time passed
+    // without a frame (the tool was not streaming).
+    virtual std::optional<SourceFrame> Next() = 0;
+    virtual bool Finished() const = 0;
+
+    virtual int32_t DepthUnitsPerMetre() const = 0;
+    // Steps taken and steps in all, for the progress line; total 0 when unknown.
+    virtual int64_t StepsTaken() const = 0;
+    virtual int64_t StepsTotal() const = 0;
+};
+
+}  // namespace kl58::host

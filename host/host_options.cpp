@@ -1,0 +1,195 @@
+#include "host/host_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "host/simulated_frames.h"
+
+namespace kl58::host {
+namespace {
+
+constexpr double MM_PER_M = 1000.0;
+constexpr double DECIMAL_SLACK = 1e-6;  // mm: what the conversion of a decimal may leave over
+
+const char* const USAGE =
+    "usage: loghost [--module PATH] [--gui] COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  log               set the instrument up, bring it up and log a pass of the simulated tool:\n"
+    "                    LAS 2.0 file, PNG plot and summary\n"
+    "  calibrate         field calibration of the simulated tool in two rings; prints and saves\n"
+    "                    the coefficients\n"
+    "  replay FILE       convert a recorded pass (raw telemetry) again: LAS, PNG and summary\n"
+    "\n"
+    "Options:\n"
+    "  --module PATH     driver module to load (default: ../lib/kl58r.so beside loghost)\n"
+    "  --gui             the driver's windows on the display, answered by the operator\n"
+    "  --number N        instrument number (log and calibrate: default 1; replay: the recording's)\n"
+    "  --rate HZ         frames fed per second of wall-clock time; 0 as fast as the host keeps\n"
+    "                    up (default 0, with --gui 10)\n"
+    "  --from M --to M   depth range of the pass, metres (default 950 to 1400)\n"
+    "  --step M          depth step, metres (default 0.1)\n"
+    "  --speed M/H       logging speed (default 1800 m/h)\n"
+    "  --lead-in N       frames the tool stands at the first depth before moving (default: as\n"
+    "                    many as the driver's zero filters take to settle)\n"
+    "  --bit-size MM     bit size of the hole (default 215.9)\n"
+    "  --hole-seed N     the simulated borehole (default 1)\n"
+    "  --tool-seed N     the simulated tool's noise (default 1)\n"
+    "  --ring1 MM --ring2 MM  calibration ring radii (default 200 and 100)\n"
+    "  --las FILE        LAS output (default caliper.las)\n"
+    "  --png FILE        plot output (default caliper.png); --no-png for none\n"
+    "  --record FILE     log: record the raw telemetry of the pass\n"
+    "  --cp1251          LAS texts in code page 1251 instead of transliterated ASCII\n"
+    "  --company, --well, --field, --location, --country, --service, --uwi TEXT\n"
+    "  --date TEXT       the ~Well names and the log date\n"
+    "  --truth FILE      log: what the simulated tool really measured, per frame, as CSV\n"
+    "  --fault drop-line:N | alter-line:N\n"
+    "                    for tests: damage program line N of the first upload on its way\n";
+
+bool ParseDouble(const std::string& text, double& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && stop == end && std::isfinite(out);
+}
+
+bool ParseUnsigned(const std::string& text, uint64_t& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && stop == end;
+}
+
+bool ParseCount(const std::string& text, int64_t& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && stop == end && out >= 0;
+}
+
+}  // namespace
+
+const char* HostUsage() { return USAGE; }
+
+double FeedRateHz(const HostOptions& o) { return o.rateHz >= 0.0 ? o.rateHz : o.gui ? GUI_RATE_HZ : 0.0; }
+
+bool ParseMillimetres(const std::string& metres, int64_t& out)
+{
+    double value = 0.0;
+    if (!ParseDouble(metres, value)) return false;
+    const double mm = value * MM_PER_M;
+    const double whole = std::round(mm);
+    if (std::fabs(mm - whole) > DECIMAL_SLACK) return false;
+    out = static_cast<int64_t>(whole);
+    return true;
+}
+
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error)
+{
+    HostOptions o;
+    bool haveCommand = false;
+    int64_t stepMm = 0;
+    bool stepGiven = false;
+
+    using Setter = std::function<bool(const std::string&)>;
+    auto text = [](std::string& field) { return Setter([&field](const std::string& v) { field = v; return true; }); };
+    auto path = [](std::filesystem::path& field) {
+        return Setter([&field](const std::string& v) { field = v; return !v.empty(); });
+    };
+    auto depth = [](int64_t& field) { return Setter([&field](const std::string& v) { return ParseMillimetres(v, field); }); };
+    auto positive = [](double& field) {
+        return Setter([&field](const std::string& v) { return ParseDouble(v, field) && field > 0.0; });
+    };
+    const std::map<std::string, Setter> valued = {
+        {"--module", path(o.module)},
+        {"--number", Setter([&o](const std::string& v) { o.number = v; return true; })},
+        {"--rate", Setter([&o](const std::string& v) { return ParseDouble(v, o.rateHz) && o.rateHz >= 0.0; })},
+        {"--from", depth(o.fromMm)},
+        {"--to", depth(o.toMm)},
+        {"--step", Setter([&](const std::string& v) { stepGiven = true; return ParseMillimetres(v, stepMm) && stepMm > 0; })},
+        {"--speed", positive(o.speedMPerH)},
+        {"--lead-in", Setter([&o](const std::string& v) { return ParseCount(v, o.leadInFrames); })},
+        {"--bit-size", positive(o.bitSizeMm)},
+        {"--hole-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.holeSeed); })},
+        {"--tool-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.toolSeed); })},
+        {"--ring1", positive(o.ring1Mm)},
+        {"--ring2", positive(o.ring2Mm)},
+        {"--las", path(o.las)},
+        {"--png", path(o.png)},
+        {"--record", path(o.recordTo)},
+        {"--truth", path(o.truth)},
+        {"--company", text(o.well.company)},
+        {"--well", text(o.well.well)},
+        {"--field", text(o.well.field)},
+        {"--location", text(o.well.location)},
+        {"--country", text(o.well.country)},
+        {"--service", text(o.well.serviceCompany)},
+        {"--uwi", text(o.well.uwi)},
+        {"--date", text(o.well.date)},
+        {"--fault", Setter([&o](const std::string& v) { return ParseLinkFault(v, o.fault); })},
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.command = HostCommand::Help;
+            return o;
+        }
+        if (a == "--gui") {
+            o.gui = true;
+        } else if (a == "--cp1251") {
+            o.encoding = TextEncoding::Cp1251;
+        } else if (a == "--no-png") {
+            o.png.clear();
+        } else if (auto setter = valued.find(a); setter != valued.end()) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
+            if (!setter->second(args[++i])) {
+                error = "bad value for " + a + ": \"" + args[i] + "\"";
+                return std::nullopt;
+            }
+        } else if (a.starts_with("--")) {
+            error = "unknown option " + a;
+            return std::nullopt;
+        } else if (!haveCommand) {
+            haveCommand = true;
+            if (a == "log") {
+                o.command = HostCommand::Log;
+            } else if (a == "calibrate") {
+                o.command = HostCommand::Calibrate;
+            } else if (a == "replay") {
+                o.command = HostCommand::Replay;
+            } else {
+                error = "unknown command " + a;
+                return std::nullopt;
+            }
+        } else if (o.command == HostCommand::Replay && o.recording.empty()) {
+            o.recording = a;
+        } else {
+            error = "unexpected argument " + a;
+            return std::nullopt;
+        }
+    }
+    if (!haveCommand) {
+        error = "no command given";
+        return std::nullopt;
+    }
+    if (o.command == HostCommand::Replay && o.recording.empty()) {
+        error = "replay needs the recording to read";
+        return std::nullopt;
+    }
+    if (stepGiven) o.stepMm = stepMm;
+    if (o.toMm < o.fromMm) o.stepMm = -o.stepMm;
+    int64_t steps = 0;
+    if (!PassSteps(o.fromMm, o.toMm, o.stepMm, steps)) {
+        error = "the depth step does not divide the range from --from to --to";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,72 @@
+// The command line of loghost: a command (log, calibrate, replay) and its options. Texts are
+// UTF-8; depths are metres with at most three decimals and become whole millimetres.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/las_writer.h"
+#include "host/link_fault.h"
+
+namespace kl58::host {
+
+enum class HostCommand {
+    Log,        // Setup, bring-up and a pass against the simulated tool
+    Calibrate,  // field calibration of the simulated tool in two rings
+    Replay,     // a recorded pass converted again
+    Help,
+};
+
+struct HostOptions {
+    HostCommand command = HostCommand::Help;
+    std::filesystem::path module;  // empty: the one beside the host
+    bool gui = false;
+    std::optional<std::string> number;  // instrument number answered in Setup and calibration
+    double rateHz = -1.0;               // frames per wall-clock second; negative: the default
+
+    // The pass (log).
+    int64_t fromMm = 950000;
+    int64_t toMm = 1400000;
+    int64_t stepMm = 100;
+    double speedMPerH = 1800.0;
+    int64_t leadInFrames = -1;  // negative: the simulated tool's settling frames
+
+    // The simulated tool and hole.
+    uint64_t holeSeed = 1;
+    uint64_t toolSeed = 1;
+    double bitSizeMm = 215.9;
+    double ring1Mm = 200.0;
+    double ring2Mm = 100.0;
+    LinkFault fault;
+
+    // Files.
+    std::filesystem::path recording;  // replay: the file to read
+    std::filesystem::path recordTo;   // log: where to record the raw telemetry (optional)
+    std::filesystem::path las = "caliper.las";
+    std::filesystem::path png = "caliper.png";  // empty: no plot
+    std::filesystem::path truth;
+    TextEncoding encoding = TextEncoding::Ascii;
+    LasWell well;  // date empty: the day of the run, or for a replay the day of the recording
+};
+
+// The instrument number when none is given (and the recording names none).
+inline constexpr const char* DEFAULT_INSTRUMENT_NUMBER = "1";
+// Frames per second of wall-clock time with --gui when no rate is given: slow enough to watch.
+inline constexpr double GUI_RATE_HZ = 10.0;
+
+// The rate frames are fed at: the one given, else as fast as the host keeps up, or GUI_RATE_HZ
+// with --gui.
+double FeedRateHz(const HostOptions& options);
+
+// Parses argv[1..]; nullopt with `error` set on a mistake.
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error);
+const char* HostUsage();
+
+// Metres as written ("950", "0.1", "-12.345") to whole millimetres; false for anything else or
+// for more than three decimals.
+bool ParseMillimetres(const std::string& metres, int64_t& out);
+
+}  // namespace kl58::host

@@ -1,0 +1,237 @@
+#include "host/log_job.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <cmath>
+#include <optional>
+
+#include "host/caliper_log.h"
+#include "host/driver_session.h"
+#include "host/event_wait.h"
+#include "host/frame_feeder.h"
+#include "host/instrument_setup.h"
+#include "host/progress_line.h"
+#include "host/recorded_frames.h"
+#include "host/simulated_frames.h"
+#include "host/summary_report.h"
+#include "host/telemetry_file.h"
+#include "host/unattended_operator.h"
+#include "simulator/simulated_tool.h"
+
+namespace kl58::host {
+namespace {
+
+constexpr double SECONDS_PER_HOUR = 3600.0;
+constexpr int32_t DECIMAL_BASE = 10;
+constexpr int32_t MAX_DEPTH_DECIMALS = 9;
+constexpr const char* DATE_FORMAT = "yyyy-MM-dd";
+// The ~Parameter lines.
+constexpr const char* SERIAL_MNEMONIC = "SERN";
+constexpr const char* SERIAL_DESCRIPTION = "Номер прибора";
+constexpr const char* BIT_MNEMONIC = "BS";
+constexpr const char* BIT_UNIT = "MM";
+constexpr const char* BIT_DESCRIPTION = "Диаметр долота";
+
+// Decimals of a LAS depth axis whose counts are 1/unitsPerMetre of a metre; -1 when that is no
+// power of ten.
+int32_t DepthDecimals(int32_t unitsPerMetre)
+{
+    int64_t scale = 1;
+    for (int32_t decimals = 0; decimals <= MAX_DEPTH_DECIMALS; ++decimals, scale *= DECIMAL_BASE) {
+        if (scale == unitsPerMetre) return decimals;
+    }
+    return -1;
+}
+
+std::string Number(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+struct PassOutputs {
+    const HostOptions& options;
+    int32_t depthUnitsPerMetre;
+    int64_t depthStep;           // in depth units, signed
+    std::string date;            // UTF-8
+    double frameIntervalS = 0.0; // for a recording of the pass
+    const char* progressText;
+};
+
+// Feeds the source's frames to the driver and logs what it returns.
+void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out, double rateHz,
+             const RunConsole& console)
+{
+    const HostOptions& o = out.options;
+    const int32_t decimals = DepthDecimals(out.depthUnitsPerMetre);
+    if (decimals < 0) {
+        throw HostError("depths counted in 1/" + std::to_string(out.depthUnitsPerMetre) +
+                        " m cannot be written to LAS exactly: the unit must be a power of ten of a metre");
+    }
+    const LogChannels channels = PickLogChannels(session.Table());
+    const std::string number = session.InstrumentNumber();
+
+    CaliperLogOptions lo;
+    lo.las = o.las;
+    lo.png = o.png;
+    lo.header.well = o.well;
+    lo.header.well.date = out.date;
+    lo.header.depth = LasDepthAxis{decimals, out.depthStep};
+    lo.header.encoding = o.encoding;
+    lo.header.parameters = {
+        LasParameter{SERIAL_MNEMONIC, "", number, SERIAL_DESCRIPTION},
+        LasParameter{BIT_MNEMONIC, BIT_UNIT, Number(o.bitSizeMm, 1), BIT_DESCRIPTION},
+    };
+    if (channels.firstCalibrated >= 0) lo.header.otherText = session.ChannelInfo(channels.firstCalibrated);
+    lo.summary.bitSizeMm = o.bitSizeMm;
+    lo.plot.bitSizeMm = o.bitSizeMm;
+    lo.plot.title = session.TypeName() + " №" + number + (o.well.well.empty() ? "" : "  " + o.well.well);
+    CaliperLog log(channels, lo);
+
+    std::optional<TelemetryWriter> recorder;
+    TelemetryInfo recordInfo;
+    recordInfo.depthUnitsPerMetre = out.depthUnitsPerMetre;
+    recordInfo.depthStep = static_cast<int32_t>(out.depthStep);
+    recordInfo.frameIntervalS = out.frameIntervalS;
+    recordInfo.instrumentNumber = number;
+
+    const int32_t expectedCount = session.Table().Count();
+    const double metresPerUnit = 1.0 / out.depthUnitsPerMetre;
+    int64_t rejected = 0;
+    auto sink = [&](const SourceFrame& f) {
+        if (!o.recordTo.empty()) {
+            if (!recorder) recorder.emplace(o.recordTo, recordInfo);
+            recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
+        }
+        const auto depthM = static_cast<float>(static_cast<double>(f.depth) * metresPerUnit);
+        const ValueArray cells = session.Convert(depthM, f.frameCode, f.frame);
+        if (!cells) {
+            ++rejected;
+            return;
+        }
+        // The driver hands back the host's own depth among the upstream values.
+        if (ValueArrayCount(cells.get()) != expectedCount || cells.get()[1] != depthM) {
+            throw HostError("the driver returned values that do not fit the host's channel table");
+        }
+        log.Take(f.depth, cells.get());
+    };
+    ProgressLine progress(out.progressText, console.err);
+    CommandLink& link = session.Link();
+    FrameFeeder feeder(source, rateHz, sink, [&] {
+        link.UpdateStatus();
+        progress.Show(source.StepsTaken(), source.StepsTotal());
+    });
+    feeder.Start();
+    RunEventsUntil([&feeder] { return feeder.Stopped(); }, WAIT_FOREVER);
+    progress.Done();
+    if (feeder.Error()) std::rethrow_exception(feeder.Error());
+
+    const CaliperLogResult result = log.Finish();
+    if (recorder) recorder->Close();
+
+    std::fprintf(console.out, "LAS: %s (%lld depths, %zu curves besides the depth)\n", o.las.c_str(),
+                 static_cast<long long>(result.rows), channels.curves.size());
+    if (recorder) {
+        std::fprintf(console.out, "telemetry: %s (%lld frames)\n", o.recordTo.c_str(),
+                     static_cast<long long>(recorder->FramesWritten()));
+    }
+    std::fprintf(console.out, "frames: %lld converted", static_cast<long long>(result.framesTaken));
+    if (rejected) std::fprintf(console.out, ", %lld rejected by the driver", static_cast<long long>(rejected));
+    if (result.framesOffGrid) std::fprintf(console.out, ", %lld off the depth step", static_cast<long long>(result.framesOffGrid));
+    if (result.framesBehind) std::fprintf(console.out, ", %lld behind the log", static_cast<long long>(result.framesBehind));
+    std::fprintf(console.out, "\n");
+    if (result.figures) {
+        if (!o.png.empty()) std::fprintf(console.out, "plot: %s\n", o.png.c_str());
+        std::fputs(SummaryReport(*result.figures, lo.summary).c_str(), console.out);
+    } else {
+        std::fprintf(console.out,
+                     "the calibrated radii are switched off (instrument %s has no calibration): no plot and no summary\n",
+                     number.c_str());
+    }
+    std::fflush(console.out);
+}
+
+std::string Today() { return QDate::currentDate().toString(DATE_FORMAT).toStdString(); }
+
+// A recording is written while its pass is logged: the day it was last written is the log date.
+std::string DayOfFile(const std::filesystem::path& path)
+{
+    const QFileInfo info(QString::fromStdString(path.string()));
+    return info.lastModified().date().toString(DATE_FORMAT).toStdString();
+}
+
+}  // namespace
+
+void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+{
+    DriverSession session(module);
+    std::optional<UnattendedOperator> op;
+    if (!o.gui) op.emplace(console.out);
+
+    sim::BoreholeConfig holeConfig;
+    holeConfig.bitSizeMm = o.bitSizeMm;
+    holeConfig.seed = o.holeSeed;
+    const sim::BoreholeModel hole(holeConfig);
+    sim::SimulatedToolConfig toolConfig;
+    const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
+    toolConfig.serialNumber = number;
+    toolConfig.noiseSeed = o.toolSeed;
+    sim::SimulatedTool tool(toolConfig, &hole);
+    session.Link().SetTool(&tool);
+    if (o.fault.kind != LinkFaultKind::None) {
+        session.Link().SetFault(o.fault);
+        std::fprintf(console.err, "loghost: fault on the link: %s\n", DescribeLinkFault(o.fault).c_str());
+    }
+
+    SetUpInstrument(session, op ? &*op : nullptr, number);
+    WaitForBringUp(session);
+    if (!tool.Streaming()) {
+        throw HostError("the instrument did not start: " + tool.Report() +
+                        ". It sends no data, so nothing was logged.");
+    }
+    std::fprintf(console.out, "instrument %s %s is up: %s\n", session.TypeName().c_str(), number.c_str(),
+                 tool.Report().c_str());
+
+    PassPlan plan;
+    plan.fromMm = o.fromMm;
+    plan.toMm = o.toMm;
+    plan.stepMm = o.stepMm;
+    plan.leadInFrames = o.leadInFrames >= 0 ? o.leadInFrames : sim::SimulatedTool::SettleFrames();
+    plan.frameIntervalS = std::fabs(static_cast<double>(o.stepMm)) / SIM_DEPTH_UNITS_PER_METRE /
+                          (o.speedMPerH / SECONDS_PER_HOUR);
+    SimulatedPass source(tool, plan, o.truth);
+    const PassOutputs out{o, SIM_DEPTH_UNITS_PER_METRE, o.stepMm, o.well.date.empty() ? Today() : o.well.date,
+                          plan.frameIntervalS, "logging"};
+    LogPass(session, source, out, FeedRateHz(o), console);
+}
+
+void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+{
+    // The recording is opened first: a file that is no recording ends the run before anything
+    // is set up or written.
+    RecordedFrames source(o.recording);
+    const TelemetryInfo& info = source.Info();
+    if (info.depthStep == 0) {
+        throw HostError(o.recording.string() + ": the depth of this recording does not step evenly; "
+                        "a LAS file needs an even depth step");
+    }
+
+    DriverSession session(module);
+    std::optional<UnattendedOperator> op;
+    if (!o.gui) op.emplace(console.out);
+    // No instrument is connected: every command of the bring-up is answered as not carried out,
+    // so the driver gives the sequence up at once.
+    session.Link().SetTool(nullptr);
+    SetUpInstrument(session, op ? &*op : nullptr, o.number.value_or(info.instrumentNumber));
+    WaitForBringUp(session);
+
+    const PassOutputs out{o, info.depthUnitsPerMetre, info.depthStep,
+                          o.well.date.empty() ? DayOfFile(o.recording) : o.well.date, info.frameIntervalS,
+                          "replaying"};
+    LogPass(session, source, out, FeedRateHz(o), console);
+}
+
+}  // namespace kl58::host

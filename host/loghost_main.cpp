@@ -1,0 +1,65 @@
+// loghost: the reference acquisition host. Loads a driver module, gives it a channel table with a
+// depth channel of the host's own, a status block and a send callback, and runs a logging pass,
+// a field calibration or the replay of a recording (see HostUsage()).
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/calibration_run.h"
+#include "host/log_job.h"
+#include "host/telemetry_file.h"
+#include "kl58platform/com_runtime.h"
+
+namespace {
+
+using namespace kl58::host;
+
+int Run(const HostOptions& options)
+{
+    const RunConsole console;
+    const DriverModule module(options.module.empty() ? DefaultModulePath() : options.module);
+    const std::string version = module.Version();
+    std::fprintf(stderr, "loghost: driver module %s, version %s\n", module.Path().c_str(),
+                 version.empty() ? "unknown" : version.c_str());
+    switch (options.command) {
+    case HostCommand::Log: RunLog(options, module, console); break;
+    case HostCommand::Calibrate: RunFieldCalibration(options, module, console); break;
+    case HostCommand::Replay: RunReplay(options, module, console); break;
+    case HostCommand::Help: break;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    const std::optional<HostOptions> options = ParseHostOptions(args, error);
+    if (!options) {
+        std::fprintf(stderr, "loghost: %s\n\n%s", error.c_str(), HostUsage());
+        return EXIT_USAGE;
+    }
+    if (options->command == HostCommand::Help) {
+        std::fputs(HostUsage(), stdout);
+        return EXIT_OK;
+    }
+    // Unattended runs need no display.
+    if (!options->gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The driver and the calibration library it reaches rely on the host's initialisation of
+    // the UI thread for the component runtime.
+    kl58::platform::OleInitialize(nullptr);
+    int code = EXIT_FAILED;
+    try {
+        code = Run(*options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "loghost: %s\n", e.what());
+    }
+    kl58::platform::OleUninitialize();
+    return code;
+}

@@ -1,0 +1,30 @@
+// Frames from a raw telemetry recording (see TELEMETRY.md), in the order they were received.
+// A damaged recording throws TelemetryFileError, naming the file and the byte offset.
+#pragma once
+
+#include <filesystem>
+
+#include "host/frame_source.h"
+#include "host/telemetry_file.h"
+
+namespace kl58::host {
+
+class RecordedFrames : public FrameSource {
+public:
+    explicit RecordedFrames(const std::filesystem::path& path);
+
+    std::optional<SourceFrame> Next() override;
+    bool Finished() const override { return m_finished; }
+    int32_t DepthUnitsPerMetre() const override { return m_reader.Info().depthUnitsPerMetre; }
+    int64_t StepsTaken() const override { return m_reader.FramesRead(); }
+    int64_t StepsTotal() const override { return m_total; }
+
+    const TelemetryInfo& Info() const { return m_reader.Info(); }
+
+private:
+    TelemetryReader m_reader;
+    int64_t m_total = 0;
+    bool m_finished = false;
+};
+
+}  // namespace kl58::host

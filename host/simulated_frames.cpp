@@ -1,0 +1,69 @@
+#include "host/simulated_frames.h"
+
+#include <stdexcept>
+
+#include "host/las_writer.h"
+#include "simulator/simulated_tool.h"
+
+namespace kl58::host {
+namespace {
+
+constexpr int32_t DEPTH_DECIMALS = 3;  // of SIM_DEPTH_UNITS_PER_METRE
+
+}  // namespace
+
+bool PassSteps(int64_t from, int64_t to, int64_t step, int64_t& steps)
+{
+    if (step == 0) return false;
+    const int64_t span = to - from;
+    if (span % step != 0 || span / step < 0) return false;
+    steps = span / step;
+    return true;
+}
+
+SimulatedPass::SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, const std::filesystem::path& truth)
+    : m_tool(tool), m_plan(plan)
+{
+    int64_t steps = 0;
+    if (!PassSteps(plan.fromMm, plan.toMm, plan.stepMm, steps)) {
+        throw std::invalid_argument("the depth step does not lead from the first depth to the last");
+    }
+    m_total = plan.leadInFrames + steps + 1;
+    if (!truth.empty()) {
+        m_truth = std::fopen(truth.c_str(), "w");
+        if (!m_truth) throw std::runtime_error(truth.string() + ": cannot be written");
+        std::fputs("depth_m,r1_mm,r2_mm,r3_mm,r4_mm\n", m_truth);
+    }
+}
+
+SimulatedPass::~SimulatedPass()
+{
+    if (m_truth) std::fclose(m_truth);
+}
+
+std::optional<SourceFrame> SimulatedPass::Next()
+{
+    if (Finished()) return std::nullopt;
+    const int64_t moved = m_taken < m_plan.leadInFrames ? 0 : m_taken - m_plan.leadInFrames;
+    const int64_t depth = m_plan.fromMm + moved * m_plan.stepMm;
+    ++m_taken;
+    const double depthM = static_cast<double>(depth) / SIM_DEPTH_UNITS_PER_METRE;
+    const std::optional<TelemetryFrame> frame = m_tool.NextFrame(depthM, m_plan.frameIntervalS);
+    if (!frame) return std::nullopt;
+    if (m_truth) {
+        const sim::ArmRadii& r = m_tool.LastRadiiMm();
+        std::fprintf(m_truth, "%s,%.4f,%.4f,%.4f,%.4f\n", FormatDepth(depth, DEPTH_DECIMALS).c_str(), r[0], r[1],
+                     r[2], r[3]);
+    }
+    return SourceFrame{depth, FRAME_CODE, *frame};
+}
+
+std::optional<SourceFrame> StationaryTool::Next()
+{
+    ++m_taken;
+    const std::optional<TelemetryFrame> frame = m_tool.NextFrame(0.0, m_interval);
+    if (!frame) return std::nullopt;
+    return SourceFrame{0, FRAME_CODE, *frame};
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,71 @@
+// Frames from the simulated tool: a logging pass (the tool stands at the first depth for a
+// lead-in while the readings settle, then the winch moves it one depth step per frame to the last
+// depth) and a tool standing still on the surface (for calibration in rings).
+//
+// For tests and comparisons the pass can write what the tool really measured for each frame
+// (the radii the frame stands for, noise included) as CSV: "depth_m,r1_mm,r2_mm,r3_mm,r4_mm".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/frame_source.h"
+
+namespace kl58::sim {
+class SimulatedTool;
+}
+
+namespace kl58::host {
+
+inline constexpr int32_t SIM_DEPTH_UNITS_PER_METRE = 1000;  // depths count millimetres
+
+struct PassPlan {
+    int64_t fromMm = 950000;
+    int64_t toMm = 1400000;
+    int64_t stepMm = 100;      // signed: negative when the pass goes up the hole
+    int64_t leadInFrames = 0;  // frames at the first depth before the tool moves
+    double frameIntervalS = 0.2;  // tool time from one frame to the next
+};
+
+// Depth steps from `from` to `to` for a step of `step` (sign included); false when the step is 0,
+// points away from `to` or does not divide the range.
+bool PassSteps(int64_t from, int64_t to, int64_t step, int64_t& steps);
+
+class SimulatedPass : public FrameSource {
+public:
+    // `plan` must be valid (see PassSteps). `truth` may be empty (no file).
+    SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, const std::filesystem::path& truth);
+    ~SimulatedPass() override;
+
+    std::optional<SourceFrame> Next() override;
+    bool Finished() const override { return m_taken >= m_total; }
+    int32_t DepthUnitsPerMetre() const override { return SIM_DEPTH_UNITS_PER_METRE; }
+    int64_t StepsTaken() const override { return m_taken; }
+    int64_t StepsTotal() const override { return m_total; }
+
+private:
+    sim::SimulatedTool& m_tool;
+    PassPlan m_plan;
+    int64_t m_total = 0;
+    int64_t m_taken = 0;
+    std::FILE* m_truth = nullptr;
+};
+
+class StationaryTool : public FrameSource {
+public:
+    StationaryTool(sim::SimulatedTool& tool, double frameIntervalS) : m_tool(tool), m_interval(frameIntervalS) {}
+
+    std::optional<SourceFrame> Next() override;
+    bool Finished() const override { return false; }
+    int32_t DepthUnitsPerMetre() const override { return SIM_DEPTH_UNITS_PER_METRE; }
+    int64_t StepsTaken() const override { return m_taken; }
+    int64_t StepsTotal() const override { return 0; }
+
+private:
+    sim::SimulatedTool& m_tool;
+    double m_interval;
+    int64_t m_taken = 0;
+};
+
+}  // namespace kl58::host

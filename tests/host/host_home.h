@@ -1,0 +1,81 @@
+// A scratch folder for one run of the host's programs, with its own settings and calibration
+// store (XDG_CONFIG_HOME, XDG_DATA_HOME) and its own HOME inside, so that nothing a test runs can
+// reach the real user's files; and the built programs to run in it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host_process.h"
+
+namespace kl58::test {
+
+class HostHome {
+public:
+    HostHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kl58-host-XXXXXX").string();
+        if (mkdtemp(pattern.data())) folder = pattern;
+        for (const char* sub : {"config", "data", "home"}) std::filesystem::create_directories(folder / sub);
+        environment = {
+            {"XDG_CONFIG_HOME", (folder / "config").string()},
+            {"XDG_DATA_HOME", (folder / "data").string()},
+            {"HOME", (folder / "home").string()},
+            {"QT_QPA_PLATFORM", "offscreen"},
+        };
+        // The programs find their tools on the PATH; a sanitizer build needs its options.
+        for (const char* name : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name)) environment[name] = value;
+        }
+    }
+    ~HostHome()
+    {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+    HostHome(const HostHome&) = delete;
+    HostHome& operator=(const HostHome&) = delete;
+
+    ProgramRun Loghost(const std::vector<std::string>& args) const { return Run(KL58_LOGHOST, args); }
+    ProgramRun Calibr(const std::vector<std::string>& args) const { return Run(KL58_CALIBR_TOOL, args); }
+    ProgramRun Run(const std::string& program, const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> all{program};
+        all.insert(all.end(), args.begin(), args.end());
+        return RunProgram(all, folder, environment);
+    }
+
+    std::filesystem::path Path(const std::string& name) const { return folder / name; }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(folder / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+    // Names of the files the runs left in the folder, besides the homes this fixture made.
+    std::vector<std::string> OutputFiles() const
+    {
+        std::vector<std::string> out;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "config" && name != "data" && name != "home") out.push_back(name);
+        }
+        return out;
+    }
+
+    std::filesystem::path folder;
+    std::map<std::string, std::string> environment;
+};
+
+}  // namespace kl58::test

@@ -1,0 +1,321 @@
+// The main job end to end, through the built programs in a scratch folder with its own settings
+// and calibration store: the calibration library registered, a simulated tool calibrated in two
+// rings, a simulated well logged and its raw telemetry replayed. The LAS file is held to the
+// standard by the tests' own reader and read back by an independent one; the log is held to what
+// the simulated tool really measured and to the simulated borehole.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "host/host_home.h"
+#include "hostio/las_test_reader.h"
+#include "simulator/borehole_model.h"
+
+namespace kl58::test {
+namespace {
+
+constexpr const char* NUMBER = "4711";
+constexpr const char* DATE = "2024-05-17";
+constexpr const char* WELL = "Скважина 12";
+constexpr const char* WELL_ASCII = "Skvazhina 12";
+constexpr int ARMS = 4;
+constexpr double TOLERANCE_MM = 1.0;
+constexpr double VOLUME_TOLERANCE = 0.01;  // of the borehole's volume
+constexpr double BIT_SIZE_MM = 215.9;      // the host's and the simulated hole's default
+constexpr double FROM_M = 950.0;           // the host's default pass
+constexpr double TO_M = 1400.0;
+constexpr double GAUGE_BOTTOM_M = 1000.0;  // the simulated hole has its features below this
+constexpr int64_t PASS_ROWS = 4501;        // 950 to 1400 m in steps of 0.1 m
+constexpr double INTEGRATION_STEP_M = 0.001;
+constexpr double MM2_PER_M2 = 1e6;
+constexpr const char* CURVES[] = {"DEPT", "I", "CAL1_", "CAL2_", "CAL3_", "CAL4_", "CALI1",
+                                  "CALI2", "CALI3", "CALI4", "PROF1", "PROF1_2", "CALI"};
+
+// What the simulated tool measured at each depth: the last frame taken there, as the log keeps.
+std::map<std::string, std::array<double, ARMS>> ReadTruth(const std::string& csv)
+{
+    std::map<std::string, std::array<double, ARMS>> truth;
+    std::istringstream in(csv);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string depth, value;
+        std::getline(fields, depth, ',');
+        std::array<double, ARMS> radii{};
+        for (double& r : radii) {
+            std::getline(fields, value, ',');
+            r = std::stod(value);
+        }
+        truth[depth] = radii;
+    }
+    return truth;
+}
+
+// The hole's volume between two depths with the cross-section the summary takes (the ellipse
+// with the two profiles as axes), integrated finely over the model's own wall.
+double BoreholeVolumeM3(double topM, double bottomM)
+{
+    const sim::BoreholeModel hole{sim::BoreholeConfig{}};
+    auto area = [&hole](double depth) {
+        const sim::ArmRadii r = hole.RadiiAt(depth);
+        return std::numbers::pi / 4.0 * (r[0] + r[2]) * (r[1] + r[3]) / MM2_PER_M2;
+    };
+    const auto steps = static_cast<int64_t>(std::llround((bottomM - topM) / INTEGRATION_STEP_M));
+    double volume = 0.0;
+    for (int64_t i = 0; i < steps; ++i) {
+        const double a = topM + static_cast<double>(i) * INTEGRATION_STEP_M;
+        volume += (area(a) + area(a + INTEGRATION_STEP_M)) / 2.0 * INTEGRATION_STEP_M;
+    }
+    return volume;
+}
+
+double Number(const std::string& text) { return std::stod(text); }
+
+class HostJob : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = new HostHome;
+        registration = home->Calibr({"register"});
+        calibration = home->Loghost({"calibrate", "--number", NUMBER});
+        logging = home->Loghost({"log", "--number", NUMBER, "--truth", "truth.csv", "--record", "pass.tlm",
+                                 "--date", DATE, "--well", WELL});
+        replay = home->Loghost({"replay", "pass.tlm", "--las", "replay.las", "--png", "replay.png", "--date", DATE,
+                                "--well", WELL});
+        reader = home->Run("/usr/bin/env", {"node", KL58_LAS_CHECK_SCRIPT, "caliper.las"});
+        las = ParseLas(home->Read("caliper.las"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete home;
+        home = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_EQ(registration.exitCode, 0) << registration.Transcript();
+        ASSERT_EQ(calibration.exitCode, 0) << calibration.Transcript();
+        ASSERT_EQ(logging.exitCode, 0) << logging.Transcript();
+    }
+
+    // Column of a curve in the ~A rows.
+    static size_t Column(const std::string& mnemonic)
+    {
+        const std::vector<LasItem>& curves = las.items.at('C');
+        for (size_t i = 0; i < curves.size(); ++i) {
+            if (curves[i].mnemonic == mnemonic) return i;
+        }
+        ADD_FAILURE() << "no curve " << mnemonic;
+        return 0;
+    }
+
+    static HostHome* home;
+    static ProgramRun registration, calibration, logging, replay, reader;
+    static LasFile las;
+};
+
+HostHome* HostJob::home = nullptr;
+ProgramRun HostJob::registration, HostJob::calibration, HostJob::logging, HostJob::replay, HostJob::reader;
+LasFile HostJob::las;
+
+TEST_F(HostJob, CalibrationRecordsBothRingsAndSavesMeasuredCoefficients)
+{
+    EXPECT_NE(calibration.out.find("ring 1 recorded"), std::string::npos) << calibration.out;
+    EXPECT_NE(calibration.out.find("ring 2 recorded"), std::string::npos) << calibration.out;
+    // The driver's own confirmation, echoed from its message box.
+    EXPECT_NE(calibration.out.find("message: Калибровки записаны."), std::string::npos) << calibration.out;
+    const ProgramRun shown = home->Calibr({"show", "КЛ-58-Р", NUMBER});
+    ASSERT_EQ(shown.exitCode, 0) << shown.Transcript();
+    EXPECT_NE(shown.out.find("kind: measured"), std::string::npos) << shown.out;
+}
+
+TEST_F(HostJob, LasFileFollowsTheStandard)
+{
+    EXPECT_TRUE(las.problems.empty()) << ::testing::PrintToString(las.problems);
+    EXPECT_EQ(las.sections, (std::vector<char>{'V', 'W', 'C', 'P', 'O', 'A'}));
+    EXPECT_EQ(las.Value('V', "VERS"), "2.0");
+    EXPECT_EQ(las.Value('V', "WRAP"), "NO");
+    EXPECT_EQ(las.Value('W', "STRT"), "950.000");
+    EXPECT_EQ(las.Value('W', "STOP"), "1400.000");
+    EXPECT_EQ(las.Value('W', "STEP"), "0.100");
+    EXPECT_EQ(las.Value('W', "NULL"), "-999.25");
+    EXPECT_EQ(las.Value('W', "DATE"), DATE);
+    EXPECT_EQ(las.Value('W', "WELL"), WELL_ASCII);
+    EXPECT_EQ(las.Value('P', "SERN"), NUMBER);
+
+    // DEPT.M first, then the driver's twelve channels, every mnemonic once, units as the driver
+    // codes them.
+    const std::vector<LasItem>& curves = las.items.at('C');
+    ASSERT_EQ(curves.size(), std::size(CURVES));
+    std::set<std::string> seen;
+    for (size_t i = 0; i < curves.size(); ++i) {
+        EXPECT_EQ(curves[i].mnemonic, CURVES[i]);
+        EXPECT_TRUE(seen.insert(curves[i].mnemonic).second) << curves[i].mnemonic;
+        const std::string expected = i == 0 ? "M" : i <= 5 ? "UE" : "MM";
+        EXPECT_EQ(curves[i].unit, expected) << curves[i].mnemonic;
+    }
+
+    // Every depth exactly on the step from STRT, none missing, no float noise.
+    ASSERT_EQ(static_cast<int64_t>(las.rows.size()), PASS_ROWS);
+    for (int64_t k = 0; k < PASS_ROWS; ++k) {
+        const int64_t mm = 950000 + 100 * k;
+        const std::string expected = std::to_string(mm / 1000) + "." + std::to_string(1000 + mm % 1000).substr(1);
+        ASSERT_EQ(las.rows[k].size(), curves.size());
+        ASSERT_EQ(las.rows[k][0], expected) << "row " << k;
+    }
+
+    // ~Other carries the driver's calibration text for the coefficients in use.
+    std::string other;
+    for (const std::string& line : las.other) other += line + "\n";
+    EXPECT_NE(other.find("Ri = ai*ri + bi"), std::string::npos) << other;
+    EXPECT_NE(other.find("a1 = "), std::string::npos) << other;
+}
+
+TEST_F(HostJob, IndependentReaderReadsEveryCurveUnitAndRow)
+{
+    ASSERT_EQ(reader.exitCode, 0) << reader.Transcript() << "\n(scripts/setup.sh installs the reader)";
+    const QJsonObject read = QJsonDocument::fromJson(QByteArray::fromStdString(reader.out)).object();
+    EXPECT_EQ(read["version"].toDouble(), 2.0);
+    EXPECT_FALSE(read["wrap"].toBool());
+    const QJsonArray header = read["header"].toArray();
+    ASSERT_EQ(static_cast<size_t>(header.size()), std::size(CURVES));
+    const QJsonObject curves = read["curves"].toObject();
+    for (size_t i = 0; i < std::size(CURVES); ++i) {
+        EXPECT_EQ(header[static_cast<qsizetype>(i)].toString().toStdString(), CURVES[i]);
+        EXPECT_EQ(curves[CURVES[i]].toObject()["unit"].toString().toStdString(), las.items.at('C')[i].unit) << CURVES[i];
+    }
+    const QJsonObject well = read["well"].toObject();
+    EXPECT_EQ(well["STRT"].toObject()["value"].toString().toStdString(), "950.000");
+    EXPECT_EQ(well["STOP"].toObject()["value"].toString().toStdString(), "1400.000");
+    EXPECT_EQ(well["STEP"].toObject()["value"].toString().toStdString(), "0.100");
+    EXPECT_EQ(well["NULL"].toObject()["value"].toString().toStdString(), "-999.25");
+    EXPECT_EQ(read["parameters"].toObject()["SERN"].toObject()["value"].toString().toStdString(), NUMBER);
+
+    const QJsonArray rows = read["rows"].toArray();
+    ASSERT_EQ(static_cast<size_t>(rows.size()), las.rows.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QJsonArray row = rows[r].toArray();
+        ASSERT_EQ(static_cast<size_t>(row.size()), las.rows[r].size()) << "row " << r;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            ASSERT_EQ(row[c].toDouble(), Number(las.rows[r][c])) << "row " << r << ", column " << c;
+        }
+    }
+}
+
+TEST_F(HostJob, CalibratedRadiiFollowWhatTheToolMeasuredOverTheWholePass)
+{
+    const auto truth = ReadTruth(home->Read("truth.csv"));
+    size_t columns[ARMS];
+    for (int arm = 0; arm < ARMS; ++arm) columns[arm] = Column("CALI" + std::to_string(arm + 1));
+    double worst = 0.0;
+    for (const std::vector<std::string>& row : las.rows) {
+        const auto t = truth.find(row[0]);
+        ASSERT_NE(t, truth.end()) << "no truth at " << row[0];
+        for (int arm = 0; arm < ARMS; ++arm) {
+            const double error = std::fabs(Number(row[columns[arm]]) - t->second[arm]);
+            worst = std::max(worst, error);
+            ASSERT_LE(error, TOLERANCE_MM) << "arm " << arm + 1 << " at " << row[0] << " m";
+        }
+    }
+    EXPECT_EQ(static_cast<int64_t>(truth.size()), PASS_ROWS);
+    RecordProperty("worst_radius_error_mm", std::to_string(worst));
+}
+
+TEST_F(HostJob, GaugeSectionReadsTheBitSize)
+{
+    const auto truth = ReadTruth(home->Read("truth.csv"));
+    const size_t diameter = Column("CALI");
+    double sum = 0.0;
+    int count = 0;
+    for (const std::vector<std::string>& row : las.rows) {
+        if (Number(row[0]) >= GAUGE_BOTTOM_M) break;
+        const std::array<double, ARMS>& r = truth.at(row[0]);
+        const double trueDiameter = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2] + r[3] * r[3]);
+        EXPECT_NEAR(Number(row[diameter]), trueDiameter, TOLERANCE_MM) << row[0] << " m";
+        sum += Number(row[diameter]);
+        ++count;
+    }
+    ASSERT_GT(count, 0);
+    EXPECT_NEAR(sum / count, BIT_SIZE_MM, TOLERANCE_MM);
+}
+
+TEST_F(HostJob, HoleVolumeMatchesTheSimulatedBorehole)
+{
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(logging.out, m, std::regex(R"(hole volume\s+([0-9.]+) m3)"))) << logging.out;
+    const double expected = BoreholeVolumeM3(FROM_M, TO_M);
+    EXPECT_NEAR(std::stod(m[1].str()), expected, VOLUME_TOLERANCE * expected);
+}
+
+TEST_F(HostJob, SummaryAndPlotAreLeftWithTheLog)
+{
+    EXPECT_NE(logging.out.find("depth range        950.000 - 1400.000 m"), std::string::npos) << logging.out;
+    EXPECT_NE(logging.out.find("washouts"), std::string::npos) << logging.out;
+    EXPECT_NE(logging.out.find("largest ovality"), std::string::npos) << logging.out;
+    EXPECT_NE(logging.err.find("logging: 100%"), std::string::npos) << logging.err;
+    const QImage plot(QString::fromStdString(home->Path("caliper.png").string()));
+    EXPECT_FALSE(plot.isNull());
+    EXPECT_GT(plot.height(), plot.width());  // depth runs down the page
+}
+
+TEST_F(HostJob, ReplayOfTheRecordingGivesTheSameLogAndPlot)
+{
+    ASSERT_EQ(replay.exitCode, 0) << replay.Transcript();
+    EXPECT_EQ(home->Read("replay.las"), home->Read("caliper.las"));
+    EXPECT_EQ(home->Read("replay.png"), home->Read("caliper.png"));
+}
+
+// An instrument without calibration: the driver switches its calibrated radii off, and the log
+// holds the channels it left on and no others.
+TEST(HostLog, OnlyEnabledChannelsGoToTheLog)
+{
+    HostHome home;
+    ASSERT_EQ(home.Calibr({"register"}).exitCode, 0);
+    const ProgramRun run = home.Loghost({"log", "--number", "99", "--from", "1000", "--to", "1001"});
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+    EXPECT_NE(run.out.find("отсутствуют калибровки"), std::string::npos) << run.out;
+    const LasFile f = ParseLas(home.Read("caliper.las"));
+    EXPECT_TRUE(f.problems.empty()) << ::testing::PrintToString(f.problems);
+    std::vector<std::string> mnemonics;
+    for (const LasItem& c : f.items.at('C')) mnemonics.push_back(c.mnemonic);
+    EXPECT_EQ(mnemonics, (std::vector<std::string>{"DEPT", "I", "CAL1_", "CAL2_", "CAL3_", "CAL4_", "PROF1",
+                                                   "PROF1_2", "CALI"}));
+    ASSERT_FALSE(f.rows.empty());
+    EXPECT_EQ(f.rows.front().size(), mnemonics.size());
+    // Without the calibrated radii there is no caliper picture to draw.
+    EXPECT_FALSE(std::filesystem::exists(home.Path("caliper.png")));
+}
+
+// `make demo`'s job, run by its script with nothing of the person's environment but the PATH:
+// it keeps its settings and store inside its folder and leaves the log, the plot and the summary.
+TEST(DemoScript, RunsTheWholeJobInItsOwnFolder)
+{
+    HostHome home;
+    std::map<std::string, std::string> environment = {{"HOME", home.Path("home").string()},
+                                                      {"DEMO_DIR", home.Path("demo").string()},
+                                                      {"BUILD_DIR", KL58_BUILD_DIR}};
+    for (const char* name : {"PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) environment[name] = value;
+    }
+    const ProgramRun run = RunProgram({"/bin/bash", KL58_DEMO_SCRIPT}, home.folder, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.Transcript();
+    EXPECT_TRUE(ParseLas(home.Read("demo/caliper.las")).problems.empty());
+    EXPECT_FALSE(QImage(QString::fromStdString(home.Path("demo/caliper.png").string())).isNull());
+    EXPECT_NE(run.out.find("summary:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("hole volume"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_empty(home.Path("home"))) << "the demo wrote into HOME";
+}
+
+}  // namespace
+}  // namespace kl58::test

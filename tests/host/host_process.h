@@ -1,0 +1,25 @@
+// Runs one of the built programs as a person would from a shell: in a folder, with an
+// environment of the test's choosing, capturing what it prints and how it exits.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kl58::test {
+
+struct ProgramRun {
+    int exitCode = -1;  // -1 when the program did not exit by itself
+    std::string out;    // standard output
+    std::string err;    // standard error
+
+    std::string Transcript() const { return "exit " + std::to_string(exitCode) + "\n--- stdout\n" + out + "--- stderr\n" + err; }
+};
+
+// `args[0]` is the program's path. `environment` replaces the test's environment entirely, so
+// no variable of the test process (or of the person running it) leaks into the run.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                      const std::map<std::string, std::string>& environment);
+
+}  // namespace kl58::test
