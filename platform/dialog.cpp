@@ -13,10 +13,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QThread>
 
 #include <valgrind/drd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -226,6 +228,7 @@ private:
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->installEventFilter(this);
             if (c.style & CS_SORT) m_sorted.insert({c.id, true});
+            if (!(c.style & CS_AUTOHSCROLL)) StopTypingAtTheWidth(combo->lineEdit());
             w = combo;
             break;
         }
@@ -248,6 +251,22 @@ private:
             m_controls[c.id] = w;
         }
     }
+
+    // A field that does not scroll sideways takes no more typed text than fits its width.
+    static void StopTypingAtTheWidth(QLineEdit* edit)
+    {
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+            const int room = edit->contentsRect().width() - 2 * edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            if (edit->fontMetrics().horizontalAdvance(text) <= room) {
+                edit->setProperty(kFittingText, text);
+                return;
+            }
+            const int cursor = edit->cursorPosition();
+            edit->setText(edit->property(kFittingText).toString());
+            edit->setCursorPosition(std::min(cursor - 1, static_cast<int>(edit->text().size())));
+        });
+    }
+    static constexpr const char* kFittingText = "kl58FittingText";
 
     Dialog& m_owner;
     std::map<int32_t, QWidget*> m_controls;

@@ -1,6 +1,7 @@
 // The dialog base on its own: messages from other threads, coalesced refreshes, data exchange.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -25,8 +26,9 @@ const ControlTemplate kControls[] = {
     {10, ControlKind::Edit, nullptr, 5, 5, 40, 14, CS_BORDER},
     {11, ControlKind::Edit, nullptr, 5, 25, 40, 14, CS_BORDER},
     {12, ControlKind::Edit, nullptr, 5, 45, 40, 14, CS_BORDER},
+    {13, ControlKind::ComboBox, nullptr, 5, 65, 40, 40, CS_SORT},  // no sideways scrolling
 };
-const DialogTemplate kTemplate = {900, "Test", 0, 0, 80, 70, "Sans", 8, WS_CAPTION_BAR, kControls, 3};
+const DialogTemplate kTemplate = {900, "Test", 0, 0, 80, 90, "Sans", 8, WS_CAPTION_BAR, kControls, 4};
 const DialogTemplate* const kDialogs[] = {&kTemplate};
 const ModuleResources kResources = {"test", kDialogs, 1};
 
@@ -104,6 +106,21 @@ TEST_F(DialogBase, NumbersShowWithTheirDigitsAndABadOneStopsTheReading)
     EXPECT_EQ(probe.f, 2.5f);
     EXPECT_EQ(probe.d, 1.5);
     EXPECT_EQ(probe.g, 7.0f);
+}
+
+TEST_F(DialogBase, TypingStopsAtTheWidthOfAFieldThatDoesNotScroll)
+{
+    auto* combo = qobject_cast<QComboBox*>(test::Control(test::Window(probe), 13));
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClicks(combo->lineEdit(), QString(60, QChar('8')));
+    const QString typed = combo->currentText();
+    EXPECT_GT(typed.size(), 2);
+    EXPECT_LT(typed.size(), 60);
+    EXPECT_LE(combo->fontMetrics().horizontalAdvance(typed), combo->lineEdit()->contentsRect().width());
+    // Set by the program, a longer text is kept whole.
+    probe.SetControlText(13, std::string(60, '7'));
+    EXPECT_EQ(combo->currentText().size(), 60);
 }
 
 std::vector<uint32_t> g_ticks;
