@@ -2,6 +2,7 @@
 // field calibration with two rings; and Accumulate, which stores the radii of each frame of a ring
 // recording.
 #include <cstdlib>
+#include <thread>
 
 #include "calib/calib_mode_dlg.h"
 #include "calib/coefficient_entry.h"
@@ -35,6 +36,9 @@ void OpenFieldCalibration(CCaliperDriver& driver)
         for (float* buffer : fresh) std::free(buffer);
         return;
     }
+    // Recording is off while the window is closed; a frame that saw it on just before it went
+    // off may still be storing into the old set, on another thread: wait for it to finish.
+    while (driver.m_accumulating.load() != 0) std::this_thread::yield();
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
         std::free(driver.m_sampleBuffers[arm]);
         driver.m_sampleBuffers[arm] = fresh[arm];
@@ -61,15 +65,27 @@ int32_t CCaliperDriver::Calibrate()
 
 // Frames 1 to 512 of a recording are stored; frame 513, shown but not stored, ends it. The end is
 // sent, not posted: the window has sorted the samples before this frame's conversion returns.
+//
+// The buffers are touched only between announcing this frame in m_accumulating and withdrawing it,
+// and only if recording is still on once announced: the window thread turns recording off before
+// it waits for m_accumulating to fall to 0 and releases a set (both in sequentially consistent
+// order), so the two never overlap. The end is sent after the frame is withdrawn.
 void CCaliperDriver::Accumulate()
 {
+    m_accumulating.fetch_add(1);
+    if (!m_recording.load()) {
+        m_accumulating.fetch_sub(1);
+        return;
+    }
     const int32_t stored = m_sampleCount.load();
     if (stored < SAMPLES_PER_RING) {
         for (int arm = 0; arm < ARM_COUNT; ++arm) m_sampleBuffers[arm][stored] = m_radii[arm];
         m_sampleCount.store(stored + 1);
+        m_accumulating.fetch_sub(1);
         return;
     }
     m_recording = 0;
+    m_accumulating.fetch_sub(1);
     m_fieldCalibWnd.SendMessage(UM_RECORDDONE);
 }
 

@@ -40,7 +40,7 @@ private:
 
 CCaliperDriver::CCaliperDriver()
 {
-    for (const auto* shared : {&m_sampleCount, &m_measureMode, &m_recording}) {
+    for (const auto* shared : {&m_sampleCount, &m_measureMode, &m_recording, &m_accumulating}) {
         platform::DeclareAtomicVariable(shared, sizeof *shared);
     }
 }

@@ -111,6 +111,8 @@ public:
     CalibDate m_calibDate = {0.0, DATE_INVALID};
     uint8_t m_calibKind = CALIB_KIND_NONE;
     uint32_t m_armTimer = 0;  // the pending arm poll of this driver, 0 for none
+    // Frames inside Accumulate's use of the sample buffers: a set is released only when none is.
+    std::atomic<int32_t> m_accumulating{0};
 
 private:
     ~CCaliperDriver();

@@ -3,6 +3,10 @@
 #include "field/field_fixture.h"
 #include "kl58platform/code_page.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace kl58 {
 namespace {
 
@@ -51,6 +55,33 @@ TEST_F(FieldCalibration, SavedRingsComeBackAsMillimetresAfterTheNextSetup)
     // Near the tool's true slope: one count of a 16-bit word is about 0.18 instrument units here,
     // so the medians, and the slope through them, carry that quantisation.
     EXPECT_NEAR(driver->m_coefficients.a[0], frames.Truth().slope[0], 5e-3);
+}
+
+}  // namespace
+}  // namespace kl58
+
+namespace kl58 {
+namespace {
+
+// A frame on another thread that is still storing into the previous set of samples when the
+// window opens again holds back that set's release until it is done.
+TEST_F(FieldCalibration, AFrameStillStoringHoldsBackTheReleaseOfItsBuffers)
+{
+    OpenWindow();
+    Press(IDC_CLOSE_CALIB);
+    float* const previous = driver->m_sampleBuffers[0];
+    driver->m_accumulating = 1;  // as Accumulate announces a frame
+    std::atomic<bool> frameDone{false};
+    std::thread frame([this, &frameDone] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        frameDone = true;
+        driver->m_accumulating = 0;
+    });
+    op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { test::Click(dialog, test::MODE_FIELD_BUTTON); });
+    EXPECT_EQ(driver->Calibrate(), 0);
+    EXPECT_TRUE(frameDone);
+    EXPECT_NE(driver->m_sampleBuffers[0], previous);
+    frame.join();
 }
 
 }  // namespace
