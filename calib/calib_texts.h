@@ -16,4 +16,10 @@ inline constexpr int CALIB_COEFFICIENT_COUNT = 8;
 constexpr int CoefficientIndexA(int arm) { return 2 * arm; }
 constexpr int CoefficientIndexB(int arm) { return 2 * arm + 1; }
 
+// The coefficient of library index `index` (0 a1, 1 b1, 2 a2, ...) in a set kept as a1..a4, b1..b4.
+inline double& CoefficientAt(double (&a)[4], double (&b)[4], int index)
+{
+    return index % 2 == 0 ? a[index / 2] : b[index / 2];
+}
+
 }  // namespace kl58

@@ -56,10 +56,7 @@ CFieldCalibDlg::CFieldCalibDlg() : Dialog(IDD_FIELD_CALIB)
 
 CFieldCalibDlg::~CFieldCalibDlg() = default;
 
-double& CFieldCalibDlg::Coefficient(int32_t index)
-{
-    return index % 2 == 0 ? m_a[index / 2] : m_b[index / 2];
-}
+double& CFieldCalibDlg::Coefficient(int32_t index) { return CoefficientAt(m_a, m_b, index); }
 
 int32_t CFieldCalibDlg::CoefficientControl(int32_t index)
 {

@@ -22,12 +22,6 @@ namespace {
 // Setup reads the coefficients in this order, a1 first, then from b4 down.
 constexpr int32_t kSetupReadOrder[CALIB_COEFFICIENT_COUNT] = {0, 7, 6, 5, 4, 3, 2, 1};
 
-// The coefficient of library index `index` (0 a1, 1 b1, 2 a2, ...) in the driver's set.
-double& CoefficientAt(CalibCoefficients& c, int32_t index)
-{
-    return index % 2 == 0 ? c.a[index / 2] : c.b[index / 2];
-}
-
 void Warn(const std::string& text1251)
 {
     platform::MessageBox(text1251, platform::MB_OK | platform::MB_ICONEXCLAMATION);
@@ -67,7 +61,7 @@ int32_t CCaliperDriver::Setup(HostString* typeName)
                                                          CALIB_PROBE, 0) < 0;
                 if (!missing) {
                     for (int32_t index : kSetupReadOrder) {
-                        if (library->GetCoefficient(index, nullptr, &CoefficientAt(m_coefficients, index)) < 0) {
+                        if (library->GetCoefficient(index, nullptr, &CoefficientAt(m_coefficients.a, m_coefficients.b, index)) < 0) {
                             missing = true;
                         }
                     }

@@ -522,12 +522,6 @@ void Dialog::EnableControl(int32_t id, bool enabled)
     if (QWidget* w = m_window ? m_window->Control(id) : nullptr) w->setEnabled(enabled);
 }
 
-bool Dialog::IsControlEnabled(int32_t id) const
-{
-    QWidget* w = m_window ? m_window->Control(id) : nullptr;
-    return w && w->isEnabled();
-}
-
 void Dialog::SetFocusTo(int32_t id)
 {
     if (QWidget* w = m_window ? m_window->Control(id) : nullptr) w->setFocus(Qt::OtherFocusReason);
@@ -564,12 +558,6 @@ int32_t Dialog::ComboCount(int32_t id) const
 {
     auto* combo = qobject_cast<QComboBox*>(m_window ? m_window->Control(id) : nullptr);
     return combo ? combo->count() : 0;
-}
-
-std::string Dialog::ComboString(int32_t id, int32_t index) const
-{
-    auto* combo = qobject_cast<QComboBox*>(m_window ? m_window->Control(id) : nullptr);
-    return combo ? ToCp1251(combo->itemText(index)) : std::string();
 }
 
 void Dialog::CenterWindow()

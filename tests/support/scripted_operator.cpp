@@ -38,24 +38,25 @@ void ScriptedOperator::Look()
         if (box->icon() == QMessageBox::Critical) icon = 0x10;
         if (box->icon() == QMessageBox::Warning) icon = 0x30;
         boxes.push_back(ShownBox{box->text().toStdString(), icon});
-        m_lastDialog = modal;
-        // The next box may open at the same address: forget this one once it is gone.
-        QObject::connect(modal, &QObject::destroyed, &m_timer, [this, modal] {
-            if (m_lastDialog == modal) m_lastDialog = nullptr;
-        });
+        Answered(modal);
         box->button(QMessageBox::Ok)->click();
         return;
     }
     bool isTemplate = false;
     const int id = modal->objectName().toInt(&isTemplate);
     if (!isTemplate) return;
-    m_lastDialog = modal;
+    Answered(modal);
     dialogsSeen.push_back(id);
     auto it = m_actions.find(id);
     if (it != m_actions.end()) it->second(modal);
-    // Later openings of a dialog are new widgets; forget this one once it is gone.
-    QObject::connect(modal, &QObject::destroyed, &m_timer, [this, modal] {
-        if (m_lastDialog == modal) m_lastDialog = nullptr;
+}
+
+// The next window may open at the same address: forget this one once it is gone.
+void ScriptedOperator::Answered(QWidget* window)
+{
+    m_lastDialog = window;
+    QObject::connect(window, &QObject::destroyed, &m_timer, [this, window] {
+        if (m_lastDialog == window) m_lastDialog = nullptr;
     });
 }
 

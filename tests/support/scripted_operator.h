@@ -35,6 +35,7 @@ public:
 
 private:
     void Look();
+    void Answered(QWidget* window);
     QTimer m_timer;
     std::map<int, std::function<void(QWidget*)>> m_actions;
     QWidget* m_lastDialog = nullptr;

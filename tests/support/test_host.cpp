@@ -129,10 +129,4 @@ int TestHost::RunSequence(int limit)
     return steps;
 }
 
-TelemetryFrame MakeFrame(int16_t w0, int16_t w1, int16_t w2, int16_t w3, int16_t w4, int16_t w5,
-                         int16_t w6, int16_t w7)
-{
-    return TelemetryFrame{{w0, w1, w2, w3, w4, w5, w6, w7}};
-}
-
 }  // namespace kl58::test

@@ -71,7 +71,5 @@ private:
 // Frees the six strings of each of the first `records` records.
 void FreeRecordStrings(HostChannelTable* table, int32_t records);
 
-TelemetryFrame MakeFrame(int16_t w0, int16_t w1, int16_t w2, int16_t w3, int16_t w4, int16_t w5,
-                         int16_t w6, int16_t w7);
 
 }  // namespace kl58::test

@@ -76,13 +76,11 @@ public:
     std::string ControlText(int32_t id) const;
     void SetControlText(int32_t id, const std::string& text1251);
     void EnableControl(int32_t id, bool enabled);
-    bool IsControlEnabled(int32_t id) const;
     void SetFocusTo(int32_t id);
     // Combo box list: adds in sorted place when the box sorts; returns the entry's index.
     int32_t ComboAddString(int32_t id, const std::string& text1251);
     void ComboSetCurSel(int32_t id, int32_t index);
     int32_t ComboCount(int32_t id) const;
-    std::string ComboString(int32_t id, int32_t index) const;
     void CenterWindow();
     void BringToFront();
 
