@@ -9,7 +9,13 @@ PACKAGES=(
   libsqlite3-dev:i386 sqlite3
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   valgrind
+  locales
+  poppler-utils
+  clang libclang-rt-14-dev
+  lintian help2man dpkg-dev fakeroot file
 )
+# Never libclang-rt-14-dev:i386: it removes the multilib compilers. The amd64 package carries the
+# i386 fuzzer and sanitizer runtimes that the fuzz preset links.
 
 # The tests read the host's LAS files back with an independent reader, las-js, under node.
 # Another node installation that brings npm with it (and conflicts with Debian's npm package)
@@ -51,4 +57,15 @@ fi
 # network is asked only when the pinned version is not there yet.
 if ! las_js_installed; then
   (cd "$LAS_CHECK_DIR" && npm install --no-audit --no-fund --loglevel=error)
+fi
+
+# Operators run a Russian locale; the tests run the windows and files under it too.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf8'; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: the locale ru_RU.UTF-8 is not generated; run as root to generate it" >&2
+    exit 1
+  fi
+  sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen
 fi
