@@ -10,6 +10,7 @@
 #include "calib/ring_calibration.h"
 #include "driver/caliper_driver.h"
 #include "driver/window_messages.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/com_runtime.h"
 #include "kl58platform/message_box.h"
@@ -200,10 +201,9 @@ void CFieldCalibDlg::ShowStatus(const std::string& text1251)
 int32_t CFieldCalibDlg::OnRadii()
 {
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
-        char text[32];
+        // "%7.0f": seven characters wide, no decimals, rounded.
         const float radius = m_displayRadii[arm].load(std::memory_order_relaxed);
-        std::snprintf(text, sizeof text, "%7.0f", static_cast<double>(radius));
-        SetControlText(IDC_SHOWN_RADII[arm], text);
+        SetControlText(IDC_SHOWN_RADII[arm], platform::NumberTextFixed(radius, 0, 7));
     }
     return 1;
 }

@@ -1,9 +1,8 @@
 #include "link/control_dlg.h"
 
-#include <cstdio>
-
 #include "driver/caliper_driver.h"
 #include "driver/window_messages.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/race_annotations.h"
 #include "res/dialogs.h"
 
@@ -11,12 +10,7 @@ namespace kl58 {
 
 namespace {
 // Both currents are shown without decimals, rounded.
-std::string Shown(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
-    return text;
-}
+std::string Shown(float value) { return platform::NumberTextFixed(value, 0); }
 }  // namespace
 
 CControlDlg::CControlDlg() : Dialog(IDD_CONTROL)

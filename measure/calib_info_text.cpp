@@ -1,15 +1,14 @@
 #include "measure/calib_info_text.h"
 
-#include <charconv>
 #include <initializer_list>
 
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 
 namespace kl58 {
 namespace {
 
 constexpr int G_PRECISION = 6;     // %g's default number of significant digits
-constexpr size_t G_CAPACITY = 32;  // "-1.23457e+308" and the like fit with room to spare
 
 // The texts as the host receives them, in code page 1251, converted once from the UTF-8 sources.
 struct Texts {
@@ -30,13 +29,7 @@ const Texts& GetTexts()
 
 // %g as the "C" locale writes it. The host's toolkit sets the process's numeric locale from the
 // environment, where the decimal point may be a comma; this conversion never looks at it.
-void AppendG(double value, std::string& out)
-{
-    char digits[G_CAPACITY];
-    const std::to_chars_result r =
-        std::to_chars(digits, digits + G_CAPACITY, value, std::chars_format::general, G_PRECISION);
-    out.append(digits, r.ptr);
-}
+void AppendG(double value, std::string& out) { out += platform::NumberTextG(value, G_PRECISION); }
 
 // Fills the format's one %s with `text` and its %g, in order, with `numbers`; the formats above
 // hold no other conversion.

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/message_box.h"
 #include "kl58platform/race_annotations.h"
@@ -292,25 +293,18 @@ void DataExchange::ComboText(int32_t id, std::string& text1251) { Text(id, text1
 bool DataExchange::Number(int32_t id, double& value, int digits)
 {
     if (m_failed) return false;
+    // With the decimal point whatever the process's numeric locale: the text means the same
+    // number on every operator's machine.
     if (!m_saving) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        m_dialog.SetControlText(id, text);
+        m_dialog.SetControlText(id, NumberTextG(value, digits));
         return true;
     }
-    const std::string text = m_dialog.ControlText(id);
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const double parsed = std::strtod(begin, &end);
-    while (end && (*end == ' ' || *end == '\t')) ++end;
-    if (end == begin || !end || *end != '\0' || errno == ERANGE) {
+    if (!ParseNumberText(m_dialog.ControlText(id), value)) {
         m_failed = true;
         MessageBox(Cp1251("Введите число."), MB_OK | MB_ICONEXCLAMATION);
         m_dialog.SetFocusTo(id);
         return false;
     }
-    value = parsed;
     return true;
 }
 
@@ -506,10 +500,14 @@ void Dialog::SetControlText(int32_t id, const std::string& text1251)
 {
     QWidget* w = m_window ? m_window->Control(id) : nullptr;
     const QString text = FromCp1251(text1251);
+    // A text longer than its field shows its beginning, as the host platform's edit controls do;
+    // Qt would leave the cursor at the end and show the tail.
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         edit->setText(text);
+        edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         combo->setEditText(text);
+        if (QLineEdit* field = combo->lineEdit()) field->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(text);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
@@ -541,8 +539,12 @@ int32_t Dialog::ComboAddString(int32_t id, const std::string& text1251)
         }
     }
     const QString edit = combo->currentText();
+    const int current = combo->currentIndex();
     combo->insertItem(index, text);
-    combo->setEditText(edit);  // adding to the list leaves the field as it was
+    // Adding to the list selects nothing and leaves the field as it was; Qt would make the first
+    // entry of an empty list current.
+    if (current < 0) combo->setCurrentIndex(-1);
+    combo->setEditText(edit);
     return index;
 }
 

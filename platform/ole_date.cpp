@@ -1,11 +1,12 @@
 #include "kl58platform/ole_date.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
-#include <mutex>
 
 #include "kl58platform/code_page.h"
 
@@ -121,28 +122,41 @@ std::tm ToTm(const DayAndSecond& split)
     return tm;
 }
 
-// Every program starts in the "C" locale; one that never chose its own gets the user's LC_TIME
-// from the environment, as the user's default locale stands behind the date text.
-void AdoptEnvironmentTimeLocale()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char* current = std::setlocale(LC_TIME, nullptr);
-        if (current && std::strcmp(current, "C") == 0) std::setlocale(LC_TIME, "");
-    });
-}
+// The user's date and time formats are those the environment names (LC_ALL, LC_TIME, LANG), as
+// the user's default locale stands behind the date text. They are read into a locale object of
+// this call's own: the process's locale belongs to the host, and setlocale is not thread-safe.
+class UserTimeLocale {
+public:
+    UserTimeLocale()
+    {
+        m_locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+        // A locale the environment names but the machine lacks: the formats of "C".
+        if (!m_locale) m_locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    }
+    ~UserTimeLocale()
+    {
+        if (m_locale) freelocale(m_locale);
+    }
+    UserTimeLocale(const UserTimeLocale&) = delete;
+    UserTimeLocale& operator=(const UserTimeLocale&) = delete;
+    locale_t Get() const { return m_locale; }
+
+private:
+    locale_t m_locale = static_cast<locale_t>(nullptr);
+};
 
 // The wide-character formatting reads the locale's formats and names as characters, whatever the
-// LC_CTYPE codeset of the process is (often still "C" when only LC_TIME was set).
+// LC_CTYPE codeset of the process is.
 std::wstring FormatWide(OleDate date)
 {
     DayAndSecond split;
     if (!SplitOleDate(date, split)) return {};
-    AdoptEnvironmentTimeLocale();
+    const UserTimeLocale locale;
+    if (!locale.Get()) return {};
     const wchar_t* format = split.day == 0 ? L"%X" : split.second == 0 ? L"%x" : L"%x %X";
     const std::tm tm = ToTm(split);
     wchar_t text[TEXT_CAPACITY];
-    const size_t length = std::wcsftime(text, TEXT_CAPACITY, format, &tm);
+    const size_t length = wcsftime_l(text, TEXT_CAPACITY, format, &tm, locale.Get());
     return std::wstring(text, length);
 }
 

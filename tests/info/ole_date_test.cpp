@@ -1,15 +1,17 @@
 // OLE Automation dates: known calendar dates both ways, every day of the range against the standard
-// library's calendar, rounding, the range limits, the current time, and the text in three locales.
+// library's calendar, rounding, the range limits, the current time, and the text in the user's locale, never the process's.
 #include "kl58platform/ole_date.h"
 
 #include <gtest/gtest.h>
 #include <langinfo.h>
+#include <locale.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <clocale>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "info/fixture_locale.h"
@@ -187,9 +189,12 @@ const TextRow kTextRows[] = {
      "12/31/99"},
 };
 
-// What strftime makes of the current LC_TIME's own date and time formats.
-std::string Strftime(const TextRow& row)
+// What strftime makes of the date and time formats of the LC_TIME locale `name`, read the way the
+// text is, into a locale object of its own (with LOCPATH as the environment has it now).
+std::string Strftime(const TextRow& row, const std::string& name)
 {
+    const locale_t locale = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+    if (!locale) return "no locale " + name;
     std::tm tm{};
     tm.tm_year = row.calendar.year - 1900;
     tm.tm_mon = row.calendar.month - 1;
@@ -197,30 +202,38 @@ std::string Strftime(const TextRow& row)
     tm.tm_hour = row.calendar.hour;
     tm.tm_min = row.calendar.minute;
     tm.tm_sec = row.calendar.second;
-    const std::string date = nl_langinfo(D_FMT);
-    const std::string time = nl_langinfo(T_FMT);
+    const std::string date = nl_langinfo_l(D_FMT, locale);
+    const std::string time = nl_langinfo_l(T_FMT, locale);
     const std::string format = row.shows == Shows::Time   ? time
                                : row.shows == Shows::Date ? date
                                                           : date + " " + time;
     char text[256];
-    return std::string(text, std::strftime(text, sizeof text, format.c_str(), &tm));
+    const size_t length = strftime_l(text, sizeof text, format.c_str(), &tm, locale);
+    freelocale(locale);
+    return std::string(text, length);
 }
 
-class OleDateText : public testing::Test {
-protected:
-    // The first text call adopts the environment's LC_TIME when the process still has "C"; under
-    // LC_ALL=C that changes nothing, and each test then sets the locale it means.
-    static void SetUpTestSuite()
+// The user's locale as a login names it: LC_ALL in the environment, and the folder of the
+// fixture's compiled locale as LOCPATH when it is the fixture.
+class UserLocale {
+public:
+    explicit UserLocale(const std::string& name) : m_all(std::in_place, "LC_ALL", name) {}
+    explicit UserLocale(const FixtureLocale& fixture)
     {
-        setenv("LC_ALL", "C", 1);
-        FormatOleDate(0.0);
+        m_path.emplace("LOCPATH", fixture.folder);
+        m_all.emplace("LC_ALL", fixture.name);
     }
+
+private:
+    std::optional<test::ScopedEnvironment> m_path;
+    std::optional<test::ScopedEnvironment> m_all;
 };
 
-TEST_F(OleDateText, CLocale)
+std::string ProcessTimeLocale() { return std::setlocale(LC_TIME, nullptr); }
+
+TEST(OleDateText, CLocale)
 {
-    ScopedLocale locale(LC_TIME, "C");
-    ASSERT_TRUE(locale.ok());
+    const UserLocale user("C");
     for (const TextRow& row : kTextRows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FormatOleDate(row.date), row.inC);
@@ -230,27 +243,37 @@ TEST_F(OleDateText, CLocale)
     EXPECT_EQ(FormatOleDateCp1251(OLE_DATE_LAST_DAY + 1.0), "");
 }
 
-TEST_F(OleDateText, InstalledUtf8Locale)
+TEST(OleDateText, InstalledLocales)
 {
-    ScopedLocale locale(LC_TIME, "C.UTF-8");
-    if (!locale.ok()) GTEST_SKIP() << "C.UTF-8 is not installed";
-    for (const TextRow& row : kTextRows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(FormatOleDate(row.date), Strftime(row));
+    for (const char* name : {"C.UTF-8", "ru_RU.UTF-8"}) {
+        SCOPED_TRACE(name);
+        const locale_t installed = newlocale(LC_TIME_MASK, name, static_cast<locale_t>(nullptr));
+        if (!installed) {
+            ADD_FAILURE() << name << " is not installed (scripts/setup.sh generates it)";
+            continue;
+        }
+        freelocale(installed);
+        const UserLocale user(name);
+        for (const TextRow& row : kTextRows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(FormatOleDate(row.date), Strftime(row, name));
+        }
     }
+    const UserLocale user("ru_RU.UTF-8");
+    EXPECT_EQ(FormatOleDate(45658.75), "01.01.2025 18:00:00");  // day first
 }
 
 // Formats unlike those of "C", with Cyrillic and a character code page 1251 lacks; the process's
-// LC_CTYPE stays "C" meanwhile, as when a process sets LC_TIME alone.
-TEST_F(OleDateText, LocaleWithItsOwnFormats)
+// own locale stays "C" meanwhile, in every category.
+TEST(OleDateText, LocaleWithItsOwnFormats)
 {
     const FixtureLocale& fixture = GetFixtureLocale();
-    ScopedLocale locale(LC_TIME, fixture);
-    if (!locale.ok()) GTEST_SKIP() << "localedef could not build the test locale";
-    ASSERT_STREQ(nl_langinfo(D_FMT), test::FIXTURE_DATE_FORMAT);
+    if (fixture.name.empty()) GTEST_SKIP() << "localedef could not build the test locale";
+    const UserLocale user(fixture);
+    const std::string before = std::setlocale(LC_ALL, nullptr);
     for (const TextRow& row : kTextRows) {
         SCOPED_TRACE(row.name);
-        const std::string expected = Strftime(row);
+        const std::string expected = Strftime(row, fixture.name);
         EXPECT_EQ(FormatOleDate(row.date), expected);
 
         std::string replaced = expected;
@@ -260,6 +283,27 @@ TEST_F(OleDateText, LocaleWithItsOwnFormats)
         EXPECT_EQ(FormatOleDateCp1251(row.date), Cp1251(replaced));
     }
     EXPECT_EQ(FormatOleDate(45658.75), "01.01.2025 г. 18∶00∶00");
+    EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
+}
+
+// The process's locale is the host's: the text follows the user's, whatever LC_TIME the process
+// chose, and the call leaves that choice as it was.
+TEST(OleDateText, ProcessLocaleIsNeitherReadNorChanged)
+{
+    const FixtureLocale& fixture = GetFixtureLocale();
+    if (fixture.name.empty()) GTEST_SKIP() << "localedef could not build the test locale";
+    const ScopedLocale process(LC_TIME, fixture);
+    ASSERT_TRUE(process.ok());
+    const UserLocale user("C");
+    EXPECT_EQ(FormatOleDate(45658.75), "01/01/25 18:00:00");
+    EXPECT_EQ(ProcessTimeLocale(), fixture.name);
+}
+
+// A locale the machine lacks gives the formats of "C", not an empty date.
+TEST(OleDateText, MissingLocaleFallsBackToC)
+{
+    const UserLocale user("xx_NOWHERE.UTF-8");
+    EXPECT_EQ(FormatOleDate(45658.75), "01/01/25 18:00:00");
 }
 
 }  // namespace

@@ -43,16 +43,15 @@ KL58_PLATFORM_API bool CalendarToOleDate(const CalendarTime& time, OleDate& out)
 // The current local time (the process's time zone), to the second.
 KL58_PLATFORM_API OleDate OleDateNow();
 
-// `date` as text in the user's formats of the current LC_TIME locale, UTF-8: the short date and
+// `date` as text in the user's formats, UTF-8: the short date and
 // the time of day separated by one blank; 30 December 1899 (day 0) shows the time of day alone,
 // any other day at exactly midnight the date alone. Rounded to the nearest second; empty when
 // OleDateToCalendar fails.
 //
-// The formats are the locale's own (%x and %X of strftime). A process that has not chosen its
-// LC_TIME locale yet (it still reports "C") is switched to the environment's, once, by
-// setlocale(LC_TIME, "") on the first call; setlocale is not thread-safe, so make that first call
-// on the thread that owns the process's locale (the host's user-interface thread), or set the
-// locale before. Later calls follow whatever LC_TIME the process holds.
+// The formats are the user's (%x and %X of the LC_TIME locale that the environment names:
+// LC_ALL, LC_TIME or LANG), read into a locale object for the call; the process's own locale is
+// neither read nor changed, so any thread may call. A locale the machine lacks gives the formats
+// of "C".
 KL58_PLATFORM_API std::string FormatOleDate(OleDate date);
 
 // The same text in code page 1251, for the host boundary. A character of the locale's text that
