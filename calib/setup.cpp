@@ -59,12 +59,14 @@ int32_t CCaliperDriver::Setup(HostString* typeName)
             } else {
                 bool missing = library->SelectInstrument(CALIB_TYPE, libraryNumber.data(),
                                                          CALIB_PROBE, 0) < 0;
+                bool readFailed = false;
                 if (!missing) {
                     for (int32_t index : kSetupReadOrder) {
                         if (library->GetCoefficient(index, nullptr, &CoefficientAt(m_coefficients.a, m_coefficients.b, index)) < 0) {
-                            missing = true;
+                            readFailed = true;
                         }
                     }
+                    missing = readFailed;
                 }
                 if (!missing) {
                     // Each load that reads the date says whether the coefficients came with one.
@@ -75,6 +77,12 @@ int32_t CCaliperDriver::Setup(HostString* typeName)
                 } else {
                     m_coefficientsOk = 0;
                     missingProbes.push_back(" > " + platform::Cp1251("Каверномер"));
+                }
+                if (missing && readFailed) {
+                    // Some reads replaced their coefficients, some did not: the set in use now
+                    // comes from no one calibration, so no date and no kind belong to it.
+                    m_calibDate.status = DATE_INVALID;
+                    m_calibKind = CALIB_KIND_NONE;
                 }
             }
         } catch (const CComError&) {

@@ -1,6 +1,7 @@
 // The whole way of a field calibration: two rings recorded from frames, saved to the library,
 // loaded by the next Setup, and frames taken in each ring coming back as the ring's radius.
 #include "field/field_fixture.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 
 #include <atomic>
@@ -49,8 +50,8 @@ TEST_F(FieldCalibration, SavedRingsComeBackAsMillimetresAfterTheNextSetup)
     const std::string info = platform::Utf8(
         HostStringText(driver->GetChannelInfo(table->records[5].id)));
     EXPECT_NE(info.find("\nКалибровка в метрологии\n"), std::string::npos) << info;
-    char a1[64];
-    std::snprintf(a1, sizeof a1, "a1 = %g,", driver->m_coefficients.a[0]);
+    // %g of the "C" locale, whatever the operator's.
+    const std::string a1 = "a1 = " + platform::NumberTextG(driver->m_coefficients.a[0], 6) + ",";
     EXPECT_NE(info.find(a1), std::string::npos) << info;
     // Near the tool's true slope: one count of a 16-bit word is about 0.18 instrument units here,
     // so the medians, and the slope through them, carry that quantisation.

@@ -1,12 +1,16 @@
 // "Сохранить" of the field calibration window and the entry branch of Calibrate, against the
 // stand-in calibration library on a store in a fresh folder; every read-back comes from a new
 // connection.
+#include <QLineEdit>
 #include <sqlite3.h>
 
+#include <clocale>
+#include <cmath>
 #include <cstdlib>
 
 #include "calib/instrument_number.h"
 #include "field/field_fixture.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"
 
@@ -46,9 +50,14 @@ protected:
     std::array<double, 8> ShownValues()
     {
         std::array<double, 8> values{};
+        const auto number = [](const std::string& text) {
+            double value = std::nan("");
+            platform::ParseNumberText(text, value);
+            return value;
+        };
         for (int arm = 0; arm < ARM_COUNT; ++arm) {
-            values[static_cast<size_t>(CoefficientIndexA(arm))] = std::strtod(Shown(IDC_COEFFICIENTS_A[arm]).c_str(), nullptr);
-            values[static_cast<size_t>(CoefficientIndexB(arm))] = std::strtod(Shown(IDC_COEFFICIENTS_B[arm]).c_str(), nullptr);
+            values[static_cast<size_t>(CoefficientIndexA(arm))] = number(Shown(IDC_COEFFICIENTS_A[arm]));
+            values[static_cast<size_t>(CoefficientIndexB(arm))] = number(Shown(IDC_COEFFICIENTS_B[arm]));
         }
         return values;
     }
@@ -279,6 +288,55 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"NoStore", [](SaveCoefficients& t) { t.SpoilStore(); }, {kNoLibrary}},
                       EntryCase{"DefineTypeFails", [](SaveCoefficients& t) { t.RefuseTypes(); }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kl58::test
+
+namespace kl58::test {
+namespace {
+
+// What the operator reads and types is the same under any locale: the ctest entries that end in
+// _ru_RU run this suite again with LC_ALL=ru_RU.UTF-8, where the toolkit makes the comma the
+// process's decimal separator.
+TEST_F(SaveCoefficients, NumbersReadAndTypedWithTheDecimalPointUnderAnyLocale)
+{
+    const char* all = std::getenv("LC_ALL");
+    if (all && std::string(all) == "ru_RU.UTF-8") {
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",") << "the operator's locale is not in force";
+    }
+    SaveCalibration(u"12", {1.2241659580211, -13.3333333333333, 1.3, 28.5, 1.2, 31, 1.275, 29.25},
+                    kLongAgo, true);
+    OpenWindow();
+    // Longer than the edit is wide: the beginning shows, not the tail.
+    auto* a1 = ControlOf<QLineEdit>(Wnd(), IDC_COEFFICIENTS_A[0]);
+    ASSERT_NE(a1, nullptr);
+    EXPECT_EQ(Shown(IDC_COEFFICIENTS_A[0]), "1.2241659580211");
+    EXPECT_GT(a1->fontMetrics().horizontalAdvance(a1->text()), a1->contentsRect().width());
+    EXPECT_EQ(a1->cursorPosition(), 0);
+    EXPECT_EQ(Shown(IDC_COEFFICIENTS_B[0]), "-13.3333333333333");
+    EXPECT_EQ(Shown(IDC_RING1_RADIUS), "200");
+    SaveScreenshot(Wnd(), "field_calib_133_long_coefficient.png");
+
+    TypeText(IDC_COEFFICIENTS_A[1], "1.5");
+    TypeText(IDC_COEFFICIENTS_B[1], " -0.25 ");
+    TypeText(IDC_RING2_RADIUS, "99.5");
+    Save();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kWritten});
+    const Loaded loaded = Load(u"12");
+    EXPECT_EQ(loaded.values[2], 1.5);
+    EXPECT_EQ(loaded.values[3], -0.25);
+    EXPECT_EQ(loaded.values[0], 1.2241659580211);
+    EXPECT_EQ(Wnd().m_ring2Radius, 99.5f);
+    // Read back into the fields and shown again, in the same form.
+    EXPECT_EQ(Shown(IDC_COEFFICIENTS_A[1]), "1.5");
+
+    // A comma is no decimal separator here, under any locale: the field is refused.
+    op.boxes.clear();
+    TypeText(IDC_COEFFICIENTS_A[2], "1,5");
+    Save();
+    ASSERT_FALSE(op.boxes.empty());
+    EXPECT_EQ(op.boxes[0].text, "Введите число.");
+}
 
 }  // namespace
 }  // namespace kl58::test

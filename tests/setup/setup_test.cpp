@@ -4,6 +4,7 @@
 #include <QDir>
 
 #include "kl58platform/code_page.h"
+#include "kl58platform/ole_date.h"
 #include "setup/setup_fixture.h"
 #include "support/widgets.h"
 
@@ -140,6 +141,61 @@ TEST_F(SetupFixture, AFailedDateReadInvalidatesThatLoadOnly)
     SetupWith("2");
     EXPECT_EQ(driver->m_calibDate.status, DATE_VALID);
     EXPECT_EQ(driver->m_calibDate.value, 45658.75);
+}
+
+// The info text as the host reads it after a Setup, UTF-8.
+std::string InfoText(CCaliperDriver* driver, HostChannelTable* table)
+{
+    return platform::Utf8(HostStringText(driver->GetChannelInfo(table->records[5].id)));
+}
+
+const std::string kInfoBody =
+    "Ri = ai*ri + bi\nКалибровочные коэффициенты:\n"
+    "Для r1: a1 = 1.25, b1 = 30\nДля r2: a2 = 1.3, b2 = 28.5\n"
+    "Для r3: a3 = 1.2, b3 = 31\nДля r4: a4 = 1.275, b4 = 29.25";
+
+// The date line in the user's own date format (the suite runs again under ru_RU.UTF-8), the
+// numbers with the decimal point under any locale.
+TEST_F(SetupFixture, InfoTextOfALoadedCalibration)
+{
+    StoreCalibration(u"1234", kCoefficients, true, 45658.75, true);
+    SetupWith("1234");
+    EXPECT_EQ(InfoText(driver, table), "; Дата калибровки каверномера " +
+                                           platform::FormatOleDate(45658.75) +
+                                           "\nРучной ввод коэффициентов\n" + kInfoBody);
+}
+
+// A load that fails one of its eight reads puts a mix of new and old coefficients in use: no
+// date and no kind are claimed for them.
+TEST_F(SetupFixture, APartialLoadAfterADatedOneClaimsNoDateAndNoKind)
+{
+    StoreCalibration(u"1", kCoefficients, true, 45658.75, true);
+    {
+        CCalibLibraryRef library = Connect();
+        ASSERT_GE(library->BeginWrite(), 0);
+        ASSERT_GE(library->SelectWriteType(CALIB_WRITE_COEFFICIENTS, test::TYPE), 0);
+        ASSERT_GE(library->SelectInstrument(test::TYPE, u"2", test::PROBE, 1), 0);
+        ASSERT_GE(library->SetDate(46000.5), 0);
+        for (int32_t index = 0; index < 8; ++index) {
+            if (index == 3) continue;  // b2 missing
+            ASSERT_GE(library->SetCoefficient(index, 2.0 + index), 0);
+        }
+        ASSERT_GE(library->MarkTyped(), 0);
+        ASSERT_GE(library->Finish(), 0);
+    }
+    SetupWith("1");
+    ASSERT_EQ(driver->m_calibDate.status, DATE_VALID);
+    op.boxes.clear();
+    SetupWith("2");
+    ASSERT_EQ(op.boxes.size(), 1u);  // the missing probe is named
+    EXPECT_EQ(driver->m_calibDate.status, DATE_INVALID);
+    EXPECT_EQ(driver->m_calibKind, CALIB_KIND_NONE);
+    EXPECT_EQ(driver->m_coefficients.b[1], 28.5);  // the old b2 beside the new a2
+    EXPECT_EQ(driver->m_coefficients.a[1], 4.0);
+    EXPECT_EQ(InfoText(driver, table),
+              "\nRi = ai*ri + bi\nКалибровочные коэффициенты:\n"
+              "Для r1: a1 = 2, b1 = 3\nДля r2: a2 = 4, b2 = 28.5\n"
+              "Для r3: a3 = 6, b3 = 7\nДля r4: a4 = 8, b4 = 9");
 }
 
 TEST_F(SetupFixture, ANumberTooLongForTheLibraryIsRefusedAndNothingLoads)
