@@ -47,7 +47,11 @@ CCaliperDriver::CCaliperDriver()
 
 CCaliperDriver::~CCaliperDriver()
 {
+    // In this order: the number, the field calibration window, the control window, and only
+    // then the sample buffers, which an open field calibration window may still be recording into.
     HostStringFree(&m_instrumentNumber);
+    m_fieldCalibWnd.DestroyWindow();
+    m_controlWnd.DestroyWindow();
     for (float*& buffer : m_sampleBuffers) {
         std::free(buffer);
         buffer = nullptr;

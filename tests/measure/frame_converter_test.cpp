@@ -138,5 +138,34 @@ TEST(FrameConverter, ZeroScaleYieldsNoValuesButMovesTheFilters)
     EXPECT_EQ(currentZero, 10.0f);
 }
 
+// The tool current takes the new supply-current zero as computed, before its rounding to a float.
+// For most frames the rounding changes nothing; the frame here is one where it changes T by a
+// unit in the last place, found among the supply readings of a steady current zero.
+TEST(FrameConverter, ToolCurrentUsesTheCurrentZeroBeforeItsRounding)
+{
+    constexpr float kZeroBefore = 151.8f;
+    const auto newZero = [](int16_t w7) {
+        return kZeroBefore + (w7 - static_cast<double>(kZeroBefore)) * static_cast<double>(FILTER_FACTOR);
+    };
+    const auto current = [](int16_t w0, double zero) {
+        return static_cast<float>(700.0 - 2.0 * (w0 - zero));
+    };
+    for (int16_t w7 = 140; w7 < 170; ++w7) {
+        for (int16_t w0 = 200; w0 < 400; ++w0) {
+            const double zero = newZero(w7);
+            const float exact = current(w0, zero);
+            if (exact == current(w0, static_cast<float>(zero))) continue;
+            const TelemetryFrame frame = {{w0, 300, 700, 1100, 650, 600, 50, w7}};
+            float zeroLevel = 48.0f, currentZero = kZeroBefore;
+            ConvertedFrame c;
+            ASSERT_EQ(ConvertFrame(frame, zeroLevel, currentZero, c), FrameOutcome::Converted);
+            EXPECT_EQ(c.toolCurrent, exact) << "w0 " << w0 << ", w7 " << w7;
+            EXPECT_EQ(currentZero, static_cast<float>(zero));
+            return;
+        }
+    }
+    FAIL() << "no frame where the rounding of the current zero changes the tool current";
+}
+
 }  // namespace
 }  // namespace kl58

@@ -198,6 +198,25 @@ TEST_F(SetupFixture, APartialLoadAfterADatedOneClaimsNoDateAndNoKind)
               "Для r3: a3 = 6, b3 = 7\nДля r4: a4 = 8, b4 = 9");
 }
 
+// A number the library does not know is shown in the field, and no entry of the list is
+// highlighted as if it were that number.
+TEST_F(SetupFixture, ANumberNotInTheListSelectsNoEntry)
+{
+    for (const char16_t* n : {u"300", u"1234"}) StoreCalibration(n, kCoefficients, true);
+    HostStringAssign(&driver->m_instrumentNumber, "555");
+    int current = 99;
+    QString field;
+    op.OnDialog(129, [&](QWidget* dialog) {
+        auto* combo = qobject_cast<QComboBox*>(test::Control(dialog, 1004));
+        current = combo->currentIndex();
+        field = combo->currentText();
+        test::Click(dialog, 2);
+    });
+    EXPECT_EQ(driver->Setup(&typeName), 0);
+    EXPECT_EQ(current, -1);
+    EXPECT_EQ(field, "555");
+}
+
 TEST_F(SetupFixture, ANumberTooLongForTheLibraryIsRefusedAndNothingLoads)
 {
     const QString longNumber(100, QChar('9'));
