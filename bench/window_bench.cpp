@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "calib/calib_library.h"
@@ -41,6 +42,21 @@ void BM_ProcessFrameWithWindow(benchmark::State& state) { Run(state, true); }
 BENCHMARK(BM_ProcessFrameNoWindow);
 BENCHMARK(BM_ProcessFrameWithWindow);
 
+// Sample buffers and an open field calibration window, as a field calibration has them; false,
+// with the benchmark skipped, when the window cannot be created.
+bool OpenFieldWindow(benchmark::State& state, kl58::CCaliperDriver* driver)
+{
+    using namespace kl58;
+    for (float*& buffer : driver->m_sampleBuffers) {
+        buffer = static_cast<float*>(std::malloc(sizeof(float) * SAMPLES_PER_RING));
+    }
+    driver->m_fieldCalibWnd.m_driver = driver;
+    platform::ResourceScope scope(DriverResources());
+    if (driver->m_fieldCalibWnd.Create()) return true;
+    state.SkipWithError("the field calibration window cannot be created");
+    return false;
+}
+
 // The frame that ends a ring recording: four sorts of 512 samples, the medians, the coefficients
 // and the window shown anew, all before ProcessFrame returns. The other ring is recorded already.
 void BM_FrameEndingARecording(benchmark::State& state)
@@ -50,17 +66,7 @@ void BM_FrameEndingARecording(benchmark::State& state)
     platform::OleInitialize(nullptr);
     kl58::test::OwnDriver d;
     CCaliperDriver* driver = d.driver;
-    for (float*& buffer : driver->m_sampleBuffers) {
-        buffer = static_cast<float*>(std::malloc(sizeof(float) * SAMPLES_PER_RING));
-    }
-    driver->m_fieldCalibWnd.m_driver = driver;
-    {
-        platform::ResourceScope scope(DriverResources());
-        if (!driver->m_fieldCalibWnd.Create()) {
-            state.SkipWithError("the field calibration window cannot be created");
-            return;
-        }
-    }
+    if (!OpenFieldWindow(state, driver)) return;
     driver->m_fieldCalibWnd.m_ringRecorded[0] = 1;
     for (int arm = 0; arm < ARM_COUNT; ++arm) driver->m_fieldCalibWnd.m_medians[0][arm] = 160.0f;
     uint32_t seed = 1;
@@ -83,6 +89,56 @@ void BM_FrameEndingARecording(benchmark::State& state)
     platform::OleUninitialize();
 }
 BENCHMARK(BM_FrameEndingARecording)->Unit(benchmark::kMicrosecond);
+
+// Frames 1 to 512 of a ring recording (the field calibration window open, each frame shown and
+// stored) beside normal-mode frames of a driver with no window, timed in the same run, in turns
+// of 512 frames each. The counters give both costs per frame and their ratio; the window takes
+// its messages between turns, untimed, as a host's event loop would.
+void BM_RecordingFramesBesideNormal(benchmark::State& state)
+{
+    using namespace kl58;
+    using Clock = std::chrono::steady_clock;
+    platform::RegisterInprocServer(CLSID_CalibLibrary, KL58_CALIBR_LIBRARY);
+    platform::OleInitialize(nullptr);
+    kl58::test::OwnDriver normal;
+    kl58::test::OwnDriver recording;
+    CCaliperDriver* driver = recording.driver;
+    if (!OpenFieldWindow(state, driver)) return;
+    Clock::duration normalTime{}, recordingTime{};
+    int64_t frames = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+            float* cells = normal.driver->ProcessFrame(nullptr, FRAME_CODE, &kFrames[n & 1]);
+            benchmark::DoNotOptimize(cells);
+            std::free(cells);
+        }
+        const Clock::time_point middle = Clock::now();
+        driver->m_measureMode = MEASURE_RING1;
+        driver->m_sampleCount = 0;
+        driver->m_recording = 1;
+        for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+            benchmark::DoNotOptimize(driver->ProcessFrame(nullptr, FRAME_CODE, &kFrames[n & 1]));
+        }
+        const Clock::time_point end = Clock::now();
+        normalTime += middle - start;
+        recordingTime += end - middle;
+        frames += SAMPLES_PER_RING;
+        state.PauseTiming();
+        driver->m_recording = 0;  // frame 513 would end the recording: not this benchmark's
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const auto perFrame = [frames](Clock::duration d) {
+        return frames ? std::chrono::duration<double, std::nano>(d).count() / frames : 0.0;
+    };
+    state.counters["normal_ns"] = perFrame(normalTime);
+    state.counters["recording_ns"] = perFrame(recordingTime);
+    state.counters["ratio"] = normalTime.count() ? perFrame(recordingTime) / perFrame(normalTime) : 0.0;
+    driver->m_fieldCalibWnd.DestroyWindow();
+    platform::OleUninitialize();
+}
+BENCHMARK(BM_RecordingFramesBesideNormal)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
