@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <cstdlib>
 #include <cwchar>
+#include <mutex>
+#include <string>
 
 #include "kl58platform/code_page.h"
 
@@ -124,26 +127,49 @@ std::tm ToTm(const DayAndSecond& split)
 
 // The user's date and time formats are those the environment names (LC_ALL, LC_TIME, LANG), as
 // the user's default locale stands behind the date text. They are read into a locale object of
-// this call's own: the process's locale belongs to the host, and setlocale is not thread-safe.
+// the module's own: the process's locale belongs to the host, and setlocale is not thread-safe.
+// The object is made again only when those variables (or LOCPATH) change; glibc keeps a little
+// memory for each locale object made under LOCPATH, so one per call would add up.
 class UserTimeLocale {
 public:
-    UserTimeLocale()
+    // Runs `format` with the locale object, under the lock that keeps it alive meanwhile.
+    template <typename Format>
+    auto With(Format format)
     {
-        m_locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        // A locale the environment names but the machine lacks: the formats of "C".
-        if (!m_locale) m_locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+        std::lock_guard lock(m_mutex);
+        const std::string key = EnvironmentKey();
+        if (!m_locale || key != m_key) {
+            if (m_locale) freelocale(m_locale);
+            m_locale = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+            // A locale the environment names but the machine lacks: the formats of "C".
+            if (!m_locale) m_locale = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+            m_key = key;
+        }
+        return format(m_locale);
     }
-    ~UserTimeLocale()
-    {
-        if (m_locale) freelocale(m_locale);
-    }
-    UserTimeLocale(const UserTimeLocale&) = delete;
-    UserTimeLocale& operator=(const UserTimeLocale&) = delete;
-    locale_t Get() const { return m_locale; }
 
 private:
+    static std::string EnvironmentKey()
+    {
+        std::string key;
+        for (const char* name : {"LC_ALL", "LC_TIME", "LANG", "LOCPATH"}) {
+            const char* value = std::getenv(name);
+            key += value ? value : "";
+            key += '\0';
+        }
+        return key;
+    }
+
+    std::mutex m_mutex;
     locale_t m_locale = static_cast<locale_t>(nullptr);
+    std::string m_key;
 };
+
+UserTimeLocale& GetUserTimeLocale()
+{
+    static UserTimeLocale locale;  // lives as long as the library; freed with the process
+    return locale;
+}
 
 // The wide-character formatting reads the locale's formats and names as characters, whatever the
 // LC_CTYPE codeset of the process is.
@@ -151,13 +177,14 @@ std::wstring FormatWide(OleDate date)
 {
     DayAndSecond split;
     if (!SplitOleDate(date, split)) return {};
-    const UserTimeLocale locale;
-    if (!locale.Get()) return {};
     const wchar_t* format = split.day == 0 ? L"%X" : split.second == 0 ? L"%x" : L"%x %X";
     const std::tm tm = ToTm(split);
-    wchar_t text[TEXT_CAPACITY];
-    const size_t length = wcsftime_l(text, TEXT_CAPACITY, format, &tm, locale.Get());
-    return std::wstring(text, length);
+    return GetUserTimeLocale().With([&](locale_t locale) {
+        if (!locale) return std::wstring();
+        wchar_t text[TEXT_CAPACITY];
+        const size_t length = wcsftime_l(text, TEXT_CAPACITY, format, &tm, locale);
+        return std::wstring(text, length);
+    });
 }
 
 void AppendUtf8(char32_t c, std::string& out)

@@ -49,7 +49,8 @@ KL58_PLATFORM_API OleDate OleDateNow();
 // OleDateToCalendar fails.
 //
 // The formats are the user's (%x and %X of the LC_TIME locale that the environment names:
-// LC_ALL, LC_TIME or LANG), read into a locale object for the call; the process's own locale is
+// LC_ALL, LC_TIME or LANG), read into a locale object of the library's own and read anew when
+// those variables change; the process's own locale is
 // neither read nor changed, so any thread may call. A locale the machine lacks gives the formats
 // of "C".
 KL58_PLATFORM_API std::string FormatOleDate(OleDate date);
