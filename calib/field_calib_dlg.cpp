@@ -65,11 +65,12 @@ int32_t CFieldCalibDlg::CoefficientControl(int32_t index)
 
 void CFieldCalibDlg::ShowRadii(const float radii[ARM_COUNT])
 {
-    // Stored before the post: the window reads the fields when it takes the message.
+    // Stored before the post: the window reads the fields when it takes the message. At most
+    // one post waits: frames faster than the window serves them only update what it will show.
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
         m_displayRadii[arm].store(radii[arm], std::memory_order_relaxed);
     }
-    if (IsWindowOpen()) PostMessage(UM_RADII);
+    if (IsWindowOpen()) PostRefresh(UM_RADII);
 }
 
 void CFieldCalibDlg::DoDataExchange(platform::DataExchange& dx)
