@@ -66,11 +66,12 @@ int32_t CFieldCalibDlg::CoefficientControl(int32_t index)
 
 void CFieldCalibDlg::ShowRadii(const float radii[ARM_COUNT])
 {
-    // Stored before the post: the window reads the fields when it takes the message.
+    // Stored before the post: the window reads the fields when it takes the message. At most
+    // one post waits: frames faster than the window serves them only update what it will show.
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
         m_displayRadii[arm].store(radii[arm], std::memory_order_relaxed);
     }
-    if (IsWindowOpen()) PostMessage(UM_RADII);
+    if (IsWindowOpen()) PostRefresh(UM_RADII);
 }
 
 void CFieldCalibDlg::DoDataExchange(platform::DataExchange& dx)
@@ -104,10 +105,11 @@ bool CFieldCalibDlg::OnInitDialog()
     } else {
         SetControlText(IDC_CALIB_NUMBER, std::string());
     }
+    // The rings of an earlier opening are forgotten before the load, which would otherwise say so.
+    ClearRings();
     LoadCoefficients();
     m_driver->m_measureMode = MEASURE_CALIB_VIEW;
     m_driver->StartBringUp();
-    ClearRings();
     // The focus goes to the first tab stop, the combo box, so that leaving it loads once more.
     return true;
 }
@@ -123,10 +125,13 @@ void CFieldCalibDlg::LoadCoefficients()
 {
     m_number = ControlText(IDC_CALIB_NUMBER);
     for (int32_t index = 0; index < CALIB_COEFFICIENT_COUNT; ++index) Coefficient(index) = 0.0;
+    const bool ringsForgotten = m_ringRecorded[0] || m_ringRecorded[1];
     ClearRings();
     platform::OleInitialize(nullptr);
     CCalibLibraryRef library;
     ReadStoredCoefficients(library);
+    // The coefficients measured a moment ago have just been replaced: the operator is told why.
+    if (ringsForgotten) m_status = platform::Cp1251("Записи колец сброшены: запишите кольца заново.");
     // Shows the fields' values in every edit: text typed into an edit and not yet read is lost.
     UpdateData(false);
     SetControlText(IDC_CALIB_NUMBER, m_number);

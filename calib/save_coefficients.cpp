@@ -90,6 +90,17 @@ void CFieldCalibDlg::SaveToLibrary()
             return;
         }
     }
+    // A slope of 0 maps every reading of its arm to b: such a set (zeros reloaded over the rings,
+    // or two rings of equal radius) measures nothing and would replace a working calibration.
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
+        if (m_a[arm] == 0.0) {
+            const std::string name = std::to_string(arm + 1);
+            Tell(platform::Cp1251("Коэффициент a") + name +
+                 platform::Cp1251(" равен нулю: калибровка не измеряет радиус ") + name +
+                 platform::Cp1251(".\nКалибровки не записаны."));
+            return;
+        }
+    }
     for (int32_t index = 0; index < CALIB_COEFFICIENT_COUNT; ++index) {
         if (library->SetCoefficient(index, Coefficient(index)) < 0) {
             TellNotWritten();

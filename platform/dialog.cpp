@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
@@ -46,17 +47,42 @@ struct SendWait {
 
 class MessageEvent final : public QEvent {
 public:
-    MessageEvent(int32_t message, SendWait* wait) : QEvent(kMessageEvent), message(message), wait(wait) {}
+    MessageEvent(int32_t message, SendWait* wait, std::atomic<int32_t>& waiting)
+        : QEvent(kMessageEvent), message(message), wait(wait), waiting(waiting)
+    {
+        waiting.fetch_add(1, std::memory_order_relaxed);
+    }
     ~MessageEvent() override
     {
+        Taken();
         // Also when Qt discards the event undelivered: the sender must not wait forever.
         if (!wait) return;
         std::lock_guard lock(wait->mutex);
         wait->done = true;
         wait->handled.notify_one();
     }
+    // The window's thread has taken the message (or Qt discards it): it waits no more.
+    void Taken()
+    {
+        if (m_taken) return;
+        m_taken = true;
+        waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
     int32_t message;
     SendWait* wait;
+    std::atomic<int32_t>& waiting;  // the dialog's count of its messages in the queue
+
+private:
+    bool m_taken = false;
+};
+
+// Counts the handlers of a dialog under way on its thread.
+struct HandlerScope {
+    explicit HandlerScope(int32_t& count) : count(count) { ++count; }
+    ~HandlerScope() { --count; }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+    int32_t& count;
 };
 
 bool ApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
@@ -103,7 +129,9 @@ public:
         // Qt's event queue locks are invisible to race detectors: the post is the hand-over.
         ANNOTATE_HAPPENS_AFTER(this);
         if (e->type() != kMessageEvent) return QObject::event(e);
-        m_owner.Deliver(static_cast<MessageEvent*>(e)->message);
+        auto* message = static_cast<MessageEvent*>(e);
+        message->Taken();
+        m_owner.Deliver(message->message);
         return true;
     }
 
@@ -115,7 +143,7 @@ private:
 // dialog's accept and cancel operations decide whether it closes.
 class DialogWindow final : public QDialog {
 public:
-    DialogWindow(Dialog& owner, const DialogTemplate& t) : m_owner(owner)
+    DialogWindow(Dialog& owner, const DialogTemplate& t) : m_owner(&owner)
     {
         setObjectName(QString::number(t.id));
         Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
@@ -143,6 +171,17 @@ public:
     }
     bool SortedCombo(int32_t id) const { return m_sorted.count(id) != 0; }
 
+    // From here on no event of this window reaches its owner: the filters and the buttons are
+    // let go first, so that neither the hiding nor any later event calls into the owner.
+    void Detach()
+    {
+        m_owner = nullptr;
+        for (QObject* filtered : m_filtered) filtered->removeEventFilter(this);
+        m_filtered.clear();
+        for (const QMetaObject::Connection& c : m_connections) disconnect(c);
+        m_connections.clear();
+    }
+
     void CloseForGood()
     {
         m_closing = true;
@@ -153,15 +192,15 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (e->key() == Qt::Key_Escape) {
-            m_owner.Command(ID_CANCEL);
+            if (m_owner) m_owner->Command(ID_CANCEL);
             return;
         }
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             auto* focused = qobject_cast<QPushButton*>(focusWidget());
             if (focused) {
                 focused->click();
-            } else {
-                m_owner.Command(m_defaultId);
+            } else if (m_owner) {
+                m_owner->Command(m_defaultId);
             }
             return;
         }
@@ -174,20 +213,23 @@ protected:
             return;
         }
         e->ignore();
-        m_owner.Command(ID_CANCEL);
+        if (m_owner) m_owner->Command(ID_CANCEL);
     }
     void reject() override
     {
-        if (!m_closing) m_owner.Command(ID_CANCEL);
+        if (!m_closing && m_owner) m_owner->Command(ID_CANCEL);
     }
-    void accept() override { m_owner.Command(ID_OK); }
+    void accept() override
+    {
+        if (m_owner) m_owner->Command(ID_OK);
+    }
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::FocusOut &&
+        if (m_owner && e->type() == QEvent::FocusOut &&
             static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
             const int32_t id = watched->objectName().toInt();
-            m_owner.FocusLost(id);
+            m_owner->FocusLost(id);
         }
         return false;
     }
@@ -213,7 +255,9 @@ private:
                 m_defaultId = c.id;
             }
             const int32_t id = c.id;
-            connect(button, &QPushButton::clicked, this, [this, id] { m_owner.Command(id); });
+            m_connections.push_back(connect(button, &QPushButton::clicked, this, [this, id] {
+                if (m_owner) m_owner->Command(id);
+            }));
             w = button;
             break;
         }
@@ -228,6 +272,7 @@ private:
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->installEventFilter(this);
+            m_filtered.push_back(combo);
             if (c.style & CS_SORT) m_sorted.insert({c.id, true});
             if (!(c.style & CS_AUTOHSCROLL)) StopTypingAtTheWidth(combo->lineEdit());
             w = combo;
@@ -269,7 +314,9 @@ private:
     }
     static constexpr const char* kFittingText = "kl58FittingText";
 
-    Dialog& m_owner;
+    Dialog* m_owner;  // null once detached
+    std::vector<QObject*> m_filtered;  // controls whose events pass through eventFilter
+    std::vector<QMetaObject::Connection> m_connections;
     std::map<int32_t, QWidget*> m_controls;
     std::map<int32_t, bool> m_sorted;
     int32_t m_defaultId = ID_OK;  // Enter without a default button is the accept command
@@ -323,6 +370,9 @@ Dialog::Dialog(int32_t templateId) : m_templateId(templateId) {}
 Dialog::~Dialog()
 {
     DestroyWindow();
+    // A window let go from inside one of its own handlers waits for the event loop, which a host
+    // that only processes events may never turn: it goes with its owner at the latest.
+    delete m_windowLetGo;
     delete m_receiver.exchange(nullptr);
 }
 
@@ -372,9 +422,18 @@ void Dialog::DestroyWindow()
     m_open.store(false, std::memory_order_release);
     DialogWindow* window = m_window;
     m_window = nullptr;
+    window->Detach();
     window->CloseForGood();
-    // The window may be destroyed from one of its own handlers.
-    window->deleteLater();
+    if (m_handlersRunning > 0) {
+        // Destroyed from one of its own handlers, which Qt is still inside: deleted once it has
+        // returned. Detached, it calls nothing of this dialog meanwhile.
+        delete m_windowLetGo;
+        m_windowLetGo = window;
+        QObject::connect(window, &QObject::destroyed, [this] { m_windowLetGo = nullptr; });
+        window->deleteLater();
+    } else {
+        delete window;
+    }
     OnDestroyed();
 }
 
@@ -421,6 +480,7 @@ void Dialog::OnFocusLost(int32_t id, std::function<void()> handler)
 
 void Dialog::Command(int32_t id)
 {
+    const HandlerScope running(m_handlersRunning);
     ResourceScope scope(m_resources);
     if (id == ID_OK) {
         OnOK();
@@ -439,6 +499,7 @@ void Dialog::Deliver(int32_t message)
         waiting->second.store(false, std::memory_order_release);
     }
     if (!IsWindowOpen()) return;
+    const HandlerScope running(m_handlersRunning);
     ResourceScope scope(m_resources);
     if (auto it = m_messages.find(message); it != m_messages.end()) it->second();
 }
@@ -446,6 +507,7 @@ void Dialog::Deliver(int32_t message)
 void Dialog::FocusLost(int32_t id)
 {
     if (!IsWindowOpen()) return;
+    const HandlerScope running(m_handlersRunning);
     ResourceScope scope(m_resources);
     if (auto it = m_focusLost.find(id); it != m_focusLost.end()) it->second();
 }
@@ -453,7 +515,7 @@ void Dialog::FocusLost(int32_t id)
 void Dialog::PostMessage(int32_t message)
 {
     if (MessageReceiver* r = m_receiver.load(std::memory_order_acquire)) {
-        auto* event = new MessageEvent(message, nullptr);
+        auto* event = new MessageEvent(message, nullptr, m_messagesWaiting);
         ANNOTATE_HAPPENS_BEFORE(r);  // everything written so far, the event included
         QCoreApplication::postEvent(r, event);
     }
@@ -479,7 +541,7 @@ void Dialog::SendMessage(int32_t message)
     // Another thread: post, and wait until the window's thread has handled the message (the
     // event's end signals it, whether handled or discarded).
     SendWait wait;
-    auto* event = new MessageEvent(message, &wait);
+    auto* event = new MessageEvent(message, &wait, m_messagesWaiting);
     ANNOTATE_HAPPENS_BEFORE(r);
     QCoreApplication::postEvent(r, event);
     std::unique_lock lock(wait.mutex);

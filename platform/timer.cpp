@@ -41,6 +41,8 @@ uint32_t SetTimer(uint32_t milliseconds, TimerTick tick)
     if (!QCoreApplication::instance()) return 0;
     const uint32_t id = NextId();
     auto* timer = new QTimer();  // on the calling thread's event loop
+    // Millisecond accuracy: a coarse timer would move a 1000 ms period by up to 50 ms.
+    timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(static_cast<int>(milliseconds));
     QObject::connect(timer, &QTimer::timeout, [id, tick] { tick(id); });
     g_realTimers[id] = timer;
@@ -58,6 +60,13 @@ void KillTimer(uint32_t timerId)
     it->second->stop();
     it->second->deleteLater();  // the tick that kills its own timer is still inside it
     g_realTimers.erase(it);
+}
+
+bool TimerIsPrecise(uint32_t timerId)
+{
+    std::lock_guard lock(g_mutex);
+    auto it = g_realTimers.find(timerId);
+    return it != g_realTimers.end() && it->second->timerType() == Qt::PreciseTimer;
 }
 
 int32_t PendingTimers()

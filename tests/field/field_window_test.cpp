@@ -1,7 +1,9 @@
 // Calibrate's mode choice and the field calibration window, with real widgets offscreen, the
 // driver's own objects and the stand-in calibration library in a fresh folder.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -392,6 +394,46 @@ TEST_F(FieldCalibration, RingsRecordedFromAWorkerThread)
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
         EXPECT_NEAR(Wnd().m_a[arm], kTrueCalibration.slope[arm], 0.005) << arm;
     }
+}
+
+}  // namespace
+}  // namespace kl58::test
+
+namespace kl58::test {
+namespace {
+
+// Frames converted flat out on a worker thread for some seconds, the window's thread taking its
+// messages only now and then: the radii posts never pile up, and the window shows the latest.
+TEST_F(FieldCalibration, RadiiFromAFlatOutWorkerWaitAtMostOnePost)
+{
+    OpenWindow();
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::atomic<int> mostWaiting{0};
+    std::thread worker([&] {
+        RingFrames source;
+        while (!stop) {
+            Feed(source.Next(150.0));
+            ++frames;
+            const int waiting = Wnd().MessagesWaiting();
+            if (waiting > mostWaiting) mostWaiting = waiting;
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000) {
+        QThread::msleep(50);  // a busy window thread: many frames arrive between two turns
+        Pump();
+    }
+    stop = true;
+    worker.join();
+    EXPECT_GT(frames.load(), 1000);
+    EXPECT_LE(mostWaiting.load(), 1);
+    Pump();
+    EXPECT_EQ(Wnd().MessagesWaiting(), 0);
+    char latest[32];
+    std::snprintf(latest, sizeof latest, "%7.0f", static_cast<double>(Wnd().m_displayRadii[0].load()));
+    EXPECT_EQ(Shown(IDC_SHOWN_RADII[0]), latest);
 }
 
 }  // namespace

@@ -143,6 +143,52 @@ TEST_F(SaveCoefficients, ANumberWithoutARecordGetsOne)
     EXPECT_EQ(Load(u"1").values, kStored);  // the other record is untouched
 }
 
+const char* const kRingsForgotten = "Записи колец сброшены: запишите кольца заново.";
+
+// Both rings recorded, then a number typed and left: the reload puts zeros in place of the
+// measured set, the status line says the rings are gone, and the save refuses the zeros.
+TEST_F(SaveCoefficients, ANumberTypedAfterBothRingsForgetsThemAndItsZerosAreNotSaved)
+{
+    SaveCalibration(u"1", kStored, kLongAgo, false);
+    OpenWindow();  // leaves the number once, with no ring recorded: nothing to say
+    EXPECT_NE(Shown(IDC_CALIB_STATUS), kRingsForgotten);
+    RecordWithMedians(1, kRing1);
+    RecordWithMedians(2, kRing2);
+    Wnd().SetFocusTo(IDC_CALIB_NUMBER);
+    Type(IDC_CALIB_NUMBER, "N-5");
+    Wnd().SetFocusTo(IDC_RING1_RADIUS);
+    EXPECT_EQ(Shown(IDC_CALIB_STATUS), kRingsForgotten);
+    EXPECT_EQ(CoefficientTexts(), std::vector<std::string>(8, "0"));
+    const std::string store = TreeSnapshot(data);
+    Save();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Коэффициент a1 равен нулю: калибровка не измеряет радиус 1.\n"
+                              "Калибровки не записаны."});
+    EXPECT_EQ(TreeSnapshot(data), store);
+    EXPECT_LT(Load(u"N-5").select, 0);
+}
+
+// Equal ring radii give slopes of 0; an arm that did not move keeps its stored slope, so the
+// first zero is that of arm 2.
+TEST_F(SaveCoefficients, EqualRingRadiiAreRefusedNamingTheFirstZeroSlope)
+{
+    SaveCalibration(u"2", kStored, kLongAgo, false);
+    OpenWindow();
+    Type(IDC_RING1_RADIUS, "120");
+    Type(IDC_RING2_RADIUS, "120");
+    RecordWithMedians(1, kRing1);
+    RecordWithMedians(2, {kRing1[0], kRing2[1], kRing2[2], kRing2[3]});
+    ASSERT_EQ(Wnd().m_a[0], kStored[0]);
+    ASSERT_EQ(Wnd().m_a[1], 0.0);
+    Save();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Коэффициент a2 равен нулю: калибровка не измеряет радиус 2.\n"
+                              "Калибровки не записаны."});
+    const Loaded kept = Load(u"2");
+    EXPECT_EQ(kept.values, kStored);
+    EXPECT_EQ(kept.date, kLongAgo);
+}
+
 struct LengthCase {
     const char* name;
     size_t length;
@@ -156,6 +202,8 @@ TEST_P(NumberLength, ANumberTheLibraryCannotCarryIsRefusedNotCut)
     OpenWindow();
     const std::string number(GetParam().length, '7');
     Type(IDC_CALIB_NUMBER, QString::fromStdString(number));
+    RecordWithMedians(1, kRing1);  // a set that measures: zeros would be refused
+    RecordWithMedians(2, kRing2);
     Save();
     const std::u16string utf16(number.begin(), number.end());
     const std::u16string cut = utf16.substr(0, NUMBER_MAX_CHARACTERS);

@@ -1,5 +1,6 @@
 // The arm control window and the arm drive, with real widgets offscreen and the timers on a
 // manual clock.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -163,6 +164,39 @@ INSTANTIATE_TEST_SUITE_P(
                       MotionCase{"RoundedDisplay", {123.4f, -7.8f, 150.0f, 0.0f}, 10, 0, {"123", "-8", "150", "0"}},
                       MotionCase{"CancelEndsAtTheNextPoll", {500.0f}, 3, 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// On the real event loop: the poll timer is a precise one, and the polls come in the order and
+// at the spacing of the 1000/200 ms sequence. Only lower bounds are near the figures (a timer
+// never fires early; 5 ms allow for seeing a poll a little after it ran); the upper bound is loose, as the suite also runs under sanitizers on small machines.
+TEST_F(ControlWindow, RealPollTimerIsPreciseAndKeepsTheSequence)
+{
+    status().limitSwitchCurrent = 0.0f;
+    Click(IDC_ARM_OPEN);
+    QElapsedTimer clock;
+    clock.start();
+    driver->Advance(1);  // step 7: the first poll timer starts
+    ASSERT_NE(driver->m_armTimer, 0u);
+    EXPECT_TRUE(platform::TimerIsPrecise(driver->m_armTimer));
+
+    std::vector<qint64> polls;  // elapsed ms at each poll, seen by the poll count moving
+    int32_t seen = driver->m_pollCount;
+    while (!LastIsStopBlock() && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (driver->m_pollCount != seen) {
+            seen = driver->m_pollCount;
+            polls.push_back(clock.elapsed());
+            if (driver->m_armTimer != 0) {
+                EXPECT_TRUE(platform::TimerIsPrecise(driver->m_armTimer));
+            }
+        }
+    }
+    ASSERT_TRUE(LastIsStopBlock());
+    ASSERT_EQ(polls.size(), 7u);  // six that continue, the seventh ends the motion
+    EXPECT_GE(polls[0], 1000);
+    for (size_t i = 1; i < polls.size(); ++i) EXPECT_GE(polls[i] - polls[i - 1], 195) << "poll " << i + 1;
+    EXPECT_LT(polls.back(), 15000);
+    EXPECT_EQ(platform::PendingTimers(), 0);
+}
 
 TEST_F(ControlWindow, CancelWithNoMotionChangesNothing)
 {

@@ -71,6 +71,8 @@ public:
     // Posts a message whose handler shows the latest value of a field, unless that message is
     // already waiting: the waiting one will show the latest value as well. Safe from any thread.
     void PostRefresh(int32_t message);
+    // Messages posted or sent to this dialog that its thread has not taken yet; any thread.
+    int32_t MessagesWaiting() const { return m_messagesWaiting.load(std::memory_order_relaxed); }
 
     // Controls by id. Texts are code page 1251.
     std::string ControlText(int32_t id) const;
@@ -117,9 +119,13 @@ private:
     std::map<int32_t, std::atomic<bool>> m_refreshWaiting;
     std::map<int32_t, std::function<void()>> m_focusLost;
     class DialogWindow* m_window = nullptr;  // the window on screen, while open
+    // A window destroyed from its own handler, detached and waiting for its deferred deletion.
+    class DialogWindow* m_windowLetGo = nullptr;
+    int32_t m_handlersRunning = 0;  // handlers of this dialog under way (window's thread)
     // Takes posted and sent messages on the window's thread; lives as long as this object, so a
     // message posted from another thread never reaches a freed receiver.
     std::atomic<class MessageReceiver*> m_receiver{nullptr};
+    std::atomic<int32_t> m_messagesWaiting{0};
     int32_t m_endCode = 0;
     bool m_ended = false;  // EndDialog was called for this opening
 };

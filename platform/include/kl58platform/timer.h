@@ -15,6 +15,9 @@ using TimerTick = void (*)(uint32_t timerId);
 KL58_PLATFORM_API uint32_t SetTimer(uint32_t milliseconds, TimerTick tick);
 // Stops a timer; an id that is not running is ignored.
 KL58_PLATFORM_API void KillTimer(uint32_t timerId);
+// True for a timer running on the event loop with millisecond accuracy; false for an id that is
+// not running there (a manual clock's timers have no accuracy of their own).
+KL58_PLATFORM_API bool TimerIsPrecise(uint32_t timerId);
 // Timers running now.
 KL58_PLATFORM_API int32_t PendingTimers();
 
