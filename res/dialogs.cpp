@@ -46,7 +46,9 @@ const ControlTemplate kFieldCalibControls[] = {
     {CONTROL_NO_ID, K::Static, "1 радиус", 17, 80, 50, 10, kCalibText},
     {CONTROL_NO_ID, K::Static, "2 радиус", 70, 80, 50, 10, kCalibText},
     {1019, K::PushButton, "Закрыть", 187, 210, 52, 14, CS_TABSTOP},
-    {1021, K::Static, "Static", 16, 113, 110, 12, CS_LEFT | CS_VCENTER},
+    // Wider than the 110 units first drawn: the line that says the rings were reset must be read
+    // whole; it stays inside the group "Показания каналов".
+    {1021, K::Static, "Static", 16, 113, 214, 12, CS_LEFT | CS_VCENTER},
     {CONTROL_NO_ID, K::GroupBox, "РАДИУС кольца", 112, 7, 127, 59, 0},
     {1062, K::Edit, nullptr, 180, 20, 50, 14, kEdit},
     {1020, K::PushButton, "Запись 2", 180, 42, 50, 14, CS_TABSTOP},

@@ -158,6 +158,11 @@ TEST_F(SaveCoefficients, ANumberTypedAfterBothRingsForgetsThemAndItsZerosAreNotS
     Type(IDC_CALIB_NUMBER, "N-5");
     Wnd().SetFocusTo(IDC_RING1_RADIUS);
     EXPECT_EQ(Shown(IDC_CALIB_STATUS), kRingsForgotten);
+    // The operator reads the whole line, not a cut one.
+    auto* status = ControlOf<QLabel>(Wnd(), IDC_CALIB_STATUS);
+    ASSERT_NE(status, nullptr);
+    EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()), status->width());
+    SaveScreenshot(Wnd(), "field_calib_133_rings_forgotten.png");
     EXPECT_EQ(CoefficientTexts(), std::vector<std::string>(8, "0"));
     const std::string store = TreeSnapshot(data);
     Save();
