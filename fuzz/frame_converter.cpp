@@ -3,11 +3,10 @@
 // of their old value and the new reading; a scale is only refused when the reference equals the
 // zero; k is 100 over the reference's span; the outputs are finite wherever the supply-current
 // correction stays in range; and calibration with a = 1, b = 0 hands the radii back unchanged.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-
-#include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/fuzz_support.h"
 #include "measure/frame_converter.h"
@@ -35,34 +34,44 @@ bool AllFinite(const float* values, int count)
     return true;
 }
 
-void CheckCalibration(const ConvertedFrame& converted, FuzzedDataProvider& input)
+void CheckCalibration(const ConvertedFrame& converted, const CalibCoefficients& c)
 {
     const CalibCoefficients identity = {{1, 1, 1, 1}, {0, 0, 0, 0}};
     const CalibratedValues same = ApplyCalibration(converted.radii, identity);
     for (int i = 0; i < ARM_COUNT; ++i) FUZZ_CHECK(same.radii[i] == converted.radii[i]);
 
-    CalibCoefficients c;
-    for (int i = 0; i < ARM_COUNT; ++i) {
-        c.a[i] = input.ConsumeFloatingPointInRange(-COEFFICIENT_RANGE, COEFFICIENT_RANGE);
-        c.b[i] = input.ConsumeFloatingPointInRange(-COEFFICIENT_RANGE, COEFFICIENT_RANGE);
-    }
     const CalibratedValues v = ApplyCalibration(converted.radii, c);
     FUZZ_CHECK(AllFinite(v.radii, ARM_COUNT) && std::isfinite(v.profile13) && std::isfinite(v.profile24));
     // The diameter is the root of the sum of the squares: never below any one of the radii.
     for (int i = 0; i < ARM_COUNT; ++i) FUZZ_CHECK(v.diameter >= std::fabs(v.radii[i]) * (1 - 2 * FLOAT_EPSILON));
 }
 
+// A coefficient as read, brought into the range the check allows (NaN and infinities to 1).
+double Coefficient(float raw)
+{
+    return std::isfinite(raw) ? std::fmod(static_cast<double>(raw), COEFFICIENT_RANGE) : 1.0;
+}
+
 }  // namespace
 
+// The input: the two filters' starting values (float each, brought into the int16 range), a1..a4
+// and b1..b4 (float each), then frames of 20 bytes: the frame code (int32) and w0..w7 (int16).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider input(data, size);
-    float zeroLevel = static_cast<float>(input.ConsumeFloatingPointInRange(WORD_MIN, WORD_MAX));
-    float currentZero = static_cast<float>(input.ConsumeFloatingPointInRange(WORD_MIN, WORD_MAX));
-    for (int32_t n = 0; n < MAX_FRAMES && input.remaining_bytes() > 0; ++n) {
-        const int32_t code = input.ConsumeBool() ? FRAME_CODE : input.ConsumeIntegral<int32_t>();
+    kl58::fuzz::FieldReader input(data, size);
+    const auto start = [&input] {
+        const float raw = input.Take<float>();
+        return std::isfinite(raw) ? static_cast<float>(std::clamp(static_cast<double>(raw), WORD_MIN, WORD_MAX)) : 0.0f;
+    };
+    float zeroLevel = start();
+    float currentZero = start();
+    CalibCoefficients c;
+    for (double& a : c.a) a = Coefficient(input.Take<float>());
+    for (double& b : c.b) b = Coefficient(input.Take<float>());
+    for (int32_t n = 0; n < MAX_FRAMES && input.Remaining() > 0; ++n) {
+        const auto code = input.Take<int32_t>();
         TelemetryFrame frame;
-        for (int16_t& word : frame.words) word = input.ConsumeIntegral<int16_t>();
+        for (int16_t& word : frame.words) word = input.Take<int16_t>();
         const int16_t* w = frame.words;
         const bool accepted = AcceptFrame(code, frame);
         FUZZ_CHECK(accepted == (code == FRAME_CODE && w[0] >= FRAME_MIN_SUPPLY && w[5] >= FRAME_MIN_REFERENCE &&
@@ -87,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < ARM_COUNT; ++i) {
             if (out.scaledRadii[i] >= SMALL_RADIUS_LIMIT) FUZZ_CHECK(out.correctedRadii[i] == out.scaledRadii[i]);
         }
-        CheckCalibration(out, input);
+        CheckCalibration(out, c);
     }
     return 0;
 }

@@ -1,11 +1,13 @@
-// What the fuzz targets share: a broken property is a crash, with the property and the line, and
-// inputs that are lists of texts are split at line feeds.
+// What the fuzz targets share: a broken property is a crash, with the property and the line;
+// inputs that are lists of texts are split at line feeds, binary ones are read as little-endian
+// fields from the front (so that a seed can be written by hand), zeros past the end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,27 @@ inline std::vector<std::string> SplitLines(const uint8_t* data, size_t size)
     lines.push_back(current);
     return lines;
 }
+
+// Fields one after the other; past the end of the input every byte reads as 0.
+class FieldReader {
+public:
+    FieldReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+
+    template <typename T>
+    T Take()
+    {
+        uint8_t bytes[sizeof(T)] = {};
+        for (size_t i = 0; i < sizeof(T) && m_offset < m_size; ++i) bytes[i] = m_data[m_offset++];
+        T value;
+        std::memcpy(&value, bytes, sizeof value);  // i386 is little-endian, as the seeds are
+        return value;
+    }
+    size_t Remaining() const { return m_size - m_offset; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_offset = 0;
+};
 
 }  // namespace kl58::fuzz

@@ -9,8 +9,6 @@
 #include <limits>
 #include <string>
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include "fuzz/fuzz_support.h"
 #include "host/las_writer.h"
 
@@ -20,7 +18,6 @@ using kl58::host::LAS_NULL;
 
 namespace {
 
-constexpr int MAX_WRITER_DECIMALS = 9;  // what the writer gives a column
 constexpr int MAX_CHECKED_DECIMALS = 20;
 constexpr int MAX_DEPTH_DECIMALS = 18;
 constexpr double DOUBLE_EPSILON = std::numeric_limits<double>::epsilon();
@@ -82,22 +79,24 @@ void CheckDepth(int64_t counts, int decimals)
 
 }  // namespace
 
+// The input: a byte whose low bits choose the decimals (0..20) and whose top bit says that the
+// value is a float; the value's bits (a float in the first 4 bytes, else a double); a depth count
+// (int64) and a byte choosing its decimals (0..18).
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FuzzedDataProvider input(data, size);
-    const int decimals = input.ConsumeBool() ? input.ConsumeIntegralInRange(0, MAX_WRITER_DECIMALS)
-                                             : input.ConsumeIntegralInRange(0, MAX_CHECKED_DECIMALS);
+    kl58::fuzz::FieldReader input(data, size);
+    const auto choice = input.Take<uint8_t>();
+    const int decimals = (choice & 0x7F) % (MAX_CHECKED_DECIMALS + 1);
     // Channel values arrive as floats; any double must format as well, NaN and infinities too.
     double value = 0.0;
-    switch (input.ConsumeIntegralInRange(0, 2)) {
-    case 0: value = static_cast<double>(input.ConsumeFloatingPoint<float>()); break;
-    case 1: value = input.ConsumeFloatingPoint<double>(); break;
-    default: {
-        const uint64_t bits = input.ConsumeIntegral<uint64_t>();
-        std::memcpy(&value, &bits, sizeof value);
-    }
+    if (choice & 0x80) {
+        value = static_cast<double>(input.Take<float>());
+        input.Take<uint32_t>();
+    } else {
+        value = input.Take<double>();
     }
     CheckValue(value, decimals);
-    CheckDepth(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegralInRange(0, MAX_DEPTH_DECIMALS));
+    const auto counts = input.Take<int64_t>();
+    CheckDepth(counts, input.Take<uint8_t>() % (MAX_DEPTH_DECIMALS + 1));
     return 0;
 }
