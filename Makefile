@@ -1,5 +1,5 @@
 # Thin wrapper over the set-up script and the CMake presets.
-.PHONY: all setup build demo test test-default test-asan clean
+.PHONY: all setup build demo test test-default test-asan test-fuzz fuzz-build fuzz clean
 
 all: build
 
@@ -23,9 +23,35 @@ test-asan: setup
 	cmake --build --preset asan
 	ctest --preset asan
 
+# The fuzz targets (clang, libFuzzer, ASan and UBSan), built on their own in build-fuzz/.
+fuzz-build: setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+
+# A short fixed run of each fuzz target: its corpus, then a fixed number of mutations.
+test-fuzz: fuzz-build
+	ctest --preset fuzz
+
+# Each fuzz target for FUZZ_SECONDS; what it finds stays in build-fuzz/fuzz/TARGET/ (new inputs
+# in new/, crashing ones in crashes/), and a crash in any target fails the whole run.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = telemetry_reader host_options image_checker frame_converter las_number
+fuzz: fuzz-build
+	@mkdir -p build-fuzz/fuzz; failed=""; for t in $(FUZZ_TARGETS); do \
+	  echo "== $$t: $(FUZZ_SECONDS) s, log in build-fuzz/fuzz/$$t.log"; \
+	  if bash fuzz/run_target.sh build-fuzz/bin/fuzz_$$t tests/fuzz/corpus/$$t build-fuzz/fuzz/$$t \
+	      -max_total_time=$(FUZZ_SECONDS) >build-fuzz/fuzz/$$t.log 2>&1; then \
+	    grep -E '^(Done|stat::(number_of_executed_units|new_units_added))' build-fuzz/fuzz/$$t.log; \
+	  else \
+	    tail -n 30 build-fuzz/fuzz/$$t.log; failed="$$failed $$t"; \
+	  fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "fuzz: crashes in$$failed (see build-fuzz/fuzz/*/crashes/)"; exit 1; fi; \
+	echo "fuzz: no crash in $(FUZZ_TARGETS)"
+
 # The suite runs twice: in the default build and under AddressSanitizer and
-# UndefinedBehaviorSanitizer; either failing fails the target.
-test: test-default test-asan
+# UndefinedBehaviorSanitizer, then each fuzz target briefly; any failing fails the target.
+test: test-default test-asan test-fuzz
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "host/simulated_frames.h"
+#include "host/pass_steps.h"
 
 namespace kl58::host {
 namespace {

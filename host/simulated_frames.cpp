@@ -12,15 +12,6 @@ constexpr int32_t DEPTH_DECIMALS = 3;  // of SIM_DEPTH_UNITS_PER_METRE
 
 }  // namespace
 
-bool PassSteps(int64_t from, int64_t to, int64_t step, int64_t& steps)
-{
-    if (step == 0) return false;
-    const int64_t span = to - from;
-    if (span % step != 0 || span / step < 0) return false;
-    steps = span / step;
-    return true;
-}
-
 SimulatedPass::SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, const std::filesystem::path& truth)
     : m_tool(tool), m_plan(plan)
 {

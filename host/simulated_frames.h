@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "host/frame_source.h"
+#include "host/pass_steps.h"
 
 namespace kl58::sim {
 class SimulatedTool;
@@ -27,10 +28,6 @@ struct PassPlan {
     int64_t leadInFrames = 0;  // frames at the first depth before the tool moves
     double frameIntervalS = 0.2;  // tool time from one frame to the next
 };
-
-// Depth steps from `from` to `to` for a step of `step` (sign included); false when the step is 0,
-// points away from `to` or does not divide the range.
-bool PassSteps(int64_t from, int64_t to, int64_t step, int64_t& steps);
 
 class SimulatedPass : public FrameSource {
 public:
