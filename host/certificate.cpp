@@ -126,8 +126,8 @@ std::string CertificateText(const CertificateData& data)
             for (size_t c = 0; c < r.cells.size(); ++c) {
                 line += r.cells[c];
                 if (c + 1 < r.cells.size()) {
-                    // Columns at the page's positions, in characters: two per millimetre and a half.
-                    const size_t column = 4 + static_cast<size_t>(s.columnsMm[c + 1] / 1.25);
+                    // Columns at the page's positions, a character for every 2.5 mm.
+                    const size_t column = 4 + static_cast<size_t>(s.columnsMm[c + 1] / 2.5);
                     line.resize(std::max(column, line.size() + 1), ' ');
                 }
             }

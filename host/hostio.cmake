@@ -5,7 +5,6 @@ add_library(kl58_hostio STATIC
   ${CMAKE_CURRENT_LIST_DIR}/transliteration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/las_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/caliper_summary.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/caliper_plot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/row_reducer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_picture.cpp
