@@ -103,6 +103,8 @@ QFont Font(double mm, double unitsPerMm, bool bold = false)
     QFont f(QString::fromLatin1(FONT_FAMILY));
     f.setPixelSize(static_cast<int>(std::lround(mm * unitsPerMm)));
     f.setBold(bold);
+    // No ligatures: "fi" stays two letters, so the PDF's text is found as typed.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
