@@ -124,10 +124,26 @@ void BM_LoghostReplayPeakMemory(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
+// The same with the PNG plot and the PDF log written too: their rows are reduced as they arrive.
+void BM_LoghostReplayPeakMemoryWithPlots(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    long peak = 0;
+    for (auto _ : state) {
+        peak = PeakKib({KL58_LOGHOST_PATH, "replay", g_recordings.at(frames).string(), "--las",
+                        (g_folder / "memory.las").string(), "--png", (g_folder / "memory.png").string(), "--pdf",
+                        (g_folder / "memory.pdf").string()});
+        if (peak < 0) state.SkipWithError("loghost replay failed");
+    }
+    state.counters["max_rss_KiB"] = static_cast<double>(peak);
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
 BENCHMARK(BM_ReplayToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayLasToDevNull)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 bool Prepare()
 {

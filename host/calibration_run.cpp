@@ -6,10 +6,13 @@
 #include <array>
 #include <optional>
 
+#include "host/calibration_store.h"
+#include "host/certificate.h"
 #include "host/driver_session.h"
 #include "host/event_wait.h"
 #include "host/frame_feeder.h"
 #include "host/instrument_setup.h"
+#include "host/ring_check.h"
 #include "host/simulated_frames.h"
 #include "host/unattended_operator.h"
 #include "simulator/simulated_tool.h"
@@ -98,10 +101,40 @@ void RecordRing(QWidget* window, const Ring& ring, int index, FrameFeeder& feede
     if (feeder.Stopped()) throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
 }
 
+// After the save: Setup loads the saved record, the tool is checked in both rings, and the
+// certificate is printed and written.
+void WriteCertificate(const HostOptions& o, DriverSession& session, UnattendedOperator* op, sim::SimulatedTool& tool,
+                      const std::string& number, const std::optional<StoredCalibration>& previous,
+                      const RunConsole& console)
+{
+    const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
+    if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
+    SetUpInstrument(session, op, number);
+    WaitForBringUp(session);
+    CertificateData d;
+    d.instrumentType = session.TypeName();
+    d.instrumentNumber = number;
+    d.dateTime = saved->dateText;
+    d.ringRadiiMm = {o.ring1Mm, o.ring2Mm};
+    d.coefficients = saved->coefficients;
+    if (previous) d.previous = previous->coefficients;
+    d.check[0] = CheckInRing(session, tool, o.ring1Mm, FeedRateHz(o));
+    d.check[1] = CheckInRing(session, tool, o.ring2Mm, FeedRateHz(o));
+    std::fputs(CertificateText(d).c_str(), console.out);
+    std::string error;
+    if (!SaveCertificatePdf(o.certificate, d, &error)) throw HostError(error);
+    std::fprintf(console.out, "certificate: %s\n", o.certificate.c_str());
+    std::fflush(console.out);
+}
+
 }  // namespace
 
 void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
+    if (o.gui && !o.certificate.empty()) {
+        throw HostError("the certificate needs the check in the rings that the unattended calibration runs: "
+                        "leave out --gui or --certificate");
+    }
     DriverSession session(module);
     std::optional<UnattendedOperator> op;
     if (!o.gui) {
@@ -126,6 +159,10 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
             ++converted;
         },
         [&] { session.Link().UpdateStatus(); });
+
+    // The record as it stood before, for the certificate's comparison.
+    const std::optional<StoredCalibration> previous =
+        o.certificate.empty() ? std::nullopt : ReadStoredCalibration(number);
 
     if (session.Driver().Calibrate() != 0) {
         throw HostError("the driver opened no field calibration window (Calibrate chose the entry of coefficients)");
@@ -172,6 +209,7 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
     tool.RemoveFromRing();
     std::fprintf(console.out, "coefficients saved for instrument %s (%lld frames taken by the window)\n", number.c_str(),
                  static_cast<long long>(converted));
+    if (!o.certificate.empty()) WriteCertificate(o, session, &*op, tool, number, previous, console);
 }
 
 }  // namespace kl58::host

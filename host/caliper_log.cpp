@@ -28,7 +28,9 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
       m_values(channels.records.size(), 0.0)
 {
-    if (!m_png.empty() && m_channels.HasCaliper()) m_plot = std::make_unique<CaliperPlot>(options.plot);
+    if (!m_channels.HasCaliper()) return;
+    if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
+    if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
 }
 
 void CaliperLog::Take(int64_t depth, const float* cells)
@@ -68,6 +70,7 @@ void CaliperLog::Flush()
     row.diameterMm = m_values[m_channels.diameter];
     m_summary.Add(row);
     if (m_plot) m_plot->Add(row);
+    if (m_pdf) m_pdf->Add(row);
 }
 
 CaliperLogResult CaliperLog::Finish()
@@ -77,8 +80,9 @@ CaliperLogResult CaliperLog::Finish()
     if (m_channels.HasCaliper()) m_result.figures = m_summary.Figures();
     if (m_plot) {
         std::string error;
-        if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(m_png.string() + ": " + error);
+        if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(error);
     }
+    if (m_pdf) m_pdf->Finish();
     return m_result;
 }
 

@@ -1,6 +1,6 @@
 // The log of one run, built from the driver's converted frames: one row per depth step, written
-// to the LAS file as it comes and taken into the summary and, when asked, the plot. Memory does
-// not grow with the number of frames.
+// to the LAS file as it comes and taken into the summary and, when asked, the PNG plot and the PDF
+// log. Memory does not grow with the number of frames.
 //
 // Rows by depth: every frame is converted, but a depth gets the values of the last frame taken
 // there, so a tool that stands still (the lead-in while its readings settle) leaves one row with
@@ -14,19 +14,22 @@
 #include <optional>
 #include <vector>
 
-#include "host/caliper_plot.h"
 #include "host/caliper_summary.h"
 #include "host/las_writer.h"
 #include "host/log_channels.h"
+#include "host/log_pdf.h"
+#include "host/log_picture.h"
 
 namespace kl58::host {
 
 struct CaliperLogOptions {
     std::filesystem::path las;
     std::filesystem::path png;  // empty: no plot
+    std::filesystem::path pdf;  // empty: no PDF
     LasHeader header;           // everything but the curves, which come from the channels
     CaliperSummaryOptions summary;
-    CaliperPlotOptions plot;
+    LogHeaderData plotHeader;   // the header of the plot and the PDF
+    LogRenderOptions plot;
 };
 
 struct CaliperLogResult {
@@ -46,8 +49,8 @@ public:
     // returned (cell 1 + i is the value of table record i).
     void Take(int64_t depth, const float* cells);
 
-    // Writes the last row, completes the LAS file and saves the plot. Throws LasError, or
-    // std::runtime_error when the plot cannot be saved.
+    // Writes the last row, completes the LAS file, saves the plot and completes the PDF. Throws
+    // LasError, or std::runtime_error when the plot or the PDF cannot be written.
     CaliperLogResult Finish();
 
     const std::filesystem::path& LasPath() const { return m_writer.Target(); }
@@ -58,8 +61,9 @@ private:
     LogChannels m_channels;
     LasWriter m_writer;
     int64_t m_step;
-    CaliperSummary m_summary;
-    std::unique_ptr<CaliperPlot> m_plot;
+    CaliperSummary m_summary;  // before the pictures, which read it
+    std::unique_ptr<LogPicture> m_plot;
+    std::unique_ptr<LogPdf> m_pdf;
     std::filesystem::path m_png;
     double m_metresPerCount;
     std::vector<double> m_values;  // of the pending row

@@ -61,6 +61,12 @@ public:
     void Add(const CaliperRow& row);
     CaliperFigures Figures() const;
 
+    // The running figures a log picture draws as the rows arrive: the washouts met so far (the
+    // last may still be open), the hole volume and the depth length it covers.
+    const std::vector<WashoutInterval>& Washouts() const { return m_washouts; }
+    double VolumeM3() const { return m_volume; }
+    double LengthM() const { return m_lengthM; }
+
 private:
     struct Running {
         double sum = 0.0;

@@ -40,6 +40,12 @@ const char* const USAGE =
     "  --ring1 MM --ring2 MM  calibration ring radii (default 200 and 100)\n"
     "  --las FILE        LAS output (default caliper.las)\n"
     "  --png FILE        plot output (default caliper.png); --no-png for none\n"
+    "  --pdf FILE        the log as PDF as well (vector, at the depth scale)\n"
+    "  --scale 200|500   depth scale of the plot and the PDF, 1:200 or 1:500 (default 200)\n"
+    "  --radius-scale MIN,MAX  radii track scale in mm (default 50,250; diameters twice that)\n"
+    "  --casing MM       casing outer diameter: the annular volume is ticked beside the hole's\n"
+    "  --certificate FILE.pdf  calibrate: check the saved coefficients in the rings and write\n"
+    "                    the calibration certificate\n"
     "  --record FILE     log: record the raw telemetry of the pass\n"
     "  --cp1251          LAS texts in code page 1251 instead of transliterated ASCII\n"
     "  --company, --well, --field, --location, --country, --service, --uwi TEXT\n"
@@ -60,6 +66,14 @@ bool ParseUnsigned(const std::string& text, uint64_t& out)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, out);
     return error == std::errc() && stop == end;
+}
+
+// "MIN,MAX" in mm, 0 <= MIN < MAX.
+bool ParseRadiusScale(const std::string& text, double& lo, double& hi)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    return ParseDouble(text.substr(0, comma), lo) && ParseDouble(text.substr(comma + 1), hi) && lo >= 0.0 && lo < hi;
 }
 
 bool ParseCount(const std::string& text, int64_t& out)
@@ -119,6 +133,15 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         {"--las", path(o.las)},
         {"--png", path(o.png)},
         {"--record", path(o.recordTo)},
+        {"--pdf", path(o.pdf)},
+        {"--certificate", path(o.certificate)},
+        {"--scale", Setter([&o](const std::string& v) {
+             if (v != "200" && v != "500") return false;
+             o.scale = v == "200" ? 200 : 500;
+             return true;
+         })},
+        {"--radius-scale", Setter([&o](const std::string& v) { return ParseRadiusScale(v, o.radiusMinMm, o.radiusMaxMm); })},
+        {"--casing", positive(o.casingMm)},
         {"--truth", path(o.truth)},
         {"--company", text(o.well.company)},
         {"--well", text(o.well.well)},

@@ -47,6 +47,12 @@ struct HostOptions {
     std::filesystem::path recordTo;   // log: where to record the raw telemetry (optional)
     std::filesystem::path las = "caliper.las";
     std::filesystem::path png = "caliper.png";  // empty: no plot
+    std::filesystem::path pdf;                  // the log as PDF; empty: none
+    std::filesystem::path certificate;          // calibrate: the certificate PDF; empty: none
+    int scale = 200;                            // depth scale 1:scale of the PNG and PDF, 200 or 500
+    double radiusMinMm = 50.0;                  // the radii track's scale
+    double radiusMaxMm = 250.0;
+    double casingMm = 0.0;                      // casing outer diameter for the annular volume; 0: none
     std::filesystem::path truth;
     TextEncoding encoding = TextEncoding::Ascii;
     LasWell well;  // date empty: the day of the run, or for a replay the day of the recording

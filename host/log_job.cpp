@@ -87,8 +87,22 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
     };
     if (channels.firstCalibrated >= 0) lo.header.otherText = session.ChannelInfo(channels.firstCalibrated);
     lo.summary.bitSizeMm = o.bitSizeMm;
-    lo.plot.bitSizeMm = o.bitSizeMm;
-    lo.plot.title = session.TypeName() + " №" + number + (o.well.well.empty() ? "" : "  " + o.well.well);
+    lo.pdf = o.pdf;
+    LogHeaderData& h = lo.plotHeader;
+    h.company = o.well.company;
+    h.well = o.well.well;
+    h.field = o.well.field;
+    h.location = o.well.location;
+    h.date = out.date;
+    h.instrumentType = session.TypeName();
+    h.instrumentNumber = number;
+    h.calibrationText = lo.header.otherText;
+    h.bitSizeMm = o.bitSizeMm;
+    h.lasFile = o.las.filename().string();
+    lo.plot.scale = o.scale;
+    lo.plot.radiusMinMm = o.radiusMinMm;
+    lo.plot.radiusMaxMm = o.radiusMaxMm;
+    lo.plot.casingMm = o.casingMm;
     CaliperLog log(channels, lo);
 
     std::optional<TelemetryWriter> recorder;
@@ -145,10 +159,11 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
     std::fprintf(console.out, "\n");
     if (result.figures) {
         if (!o.png.empty()) std::fprintf(console.out, "plot: %s\n", o.png.c_str());
+        if (!o.pdf.empty()) std::fprintf(console.out, "PDF: %s\n", o.pdf.c_str());
         std::fputs(SummaryReport(*result.figures, lo.summary).c_str(), console.out);
     } else {
         std::fprintf(console.out,
-                     "the calibrated radii are switched off (instrument %s has no calibration): no plot and no summary\n",
+                     "the calibrated radii are switched off (instrument %s has no calibration): no plot, no PDF and no summary\n",
                      number.c_str());
     }
     std::fflush(console.out);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job on a simulated instrument, from nothing to a finished log: registers the stand-in
-# calibration library, calibrates a simulated "КЛ-58-Р" in two rings, logs a simulated well and
-# leaves caliper.las and caliper.png (and the raw telemetry, caliper.tlm) in the demo folder, with
-# the summary printed. Settings and the calibration store live in that folder too, never in the
+# calibration library, calibrates a simulated "КЛ-58-Р" in two rings (checked in the rings after
+# the save: certificate.pdf, its text printed), logs a simulated well and leaves caliper.las,
+# caliper.png and caliper.pdf (and the raw telemetry, caliper.tlm) in the demo folder, with the
+# summary printed. Settings and the calibration store live in that folder too, never in the
 # user's own.
 #
 #   DEMO_DIR   the folder of the job (default: demo/ in the project)
@@ -40,14 +41,16 @@ echo "== 1. the calibration library, registered for this job only"
 
 echo
 echo "== 2. field calibration of simulated tool $NUMBER in rings of $RING1_MM and $RING2_MM mm"
-"$BUILD_DIR/bin/loghost" calibrate --number "$NUMBER" --ring1 "$RING1_MM" --ring2 "$RING2_MM"
+"$BUILD_DIR/bin/loghost" calibrate --number "$NUMBER" --ring1 "$RING1_MM" --ring2 "$RING2_MM" \
+  --certificate certificate.pdf
 
 echo
 echo "== 3. logging the simulated well from $FROM_M to $TO_M m"
 "$BUILD_DIR/bin/loghost" log --number "$NUMBER" --from "$FROM_M" --to "$TO_M" \
   --well "Скважина 1 (симуляция)" --field "Учебное" \
-  --las caliper.las --png caliper.png --record caliper.tlm
+  --company "Учебная геофизика" --location "Куст 4" \
+  --las caliper.las --png caliper.png --pdf caliper.pdf --record caliper.tlm
 
 echo
-echo "== done: $DEMO_DIR/caliper.las and $DEMO_DIR/caliper.png"
+echo "== done: $DEMO_DIR/caliper.las, caliper.png, caliper.pdf and certificate.pdf"
 echo "   (caliper.tlm is the raw telemetry: 'loghost replay caliper.tlm' converts it again)"

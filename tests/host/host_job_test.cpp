@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "host/host_home.h"
+#include "host/log_picture.h"
 #include "hostio/las_test_reader.h"
 #include "simulator/borehole_model.h"
 
@@ -89,11 +90,13 @@ protected:
     {
         home = new HostHome;
         registration = home->Calibr({"register"});
-        calibration = home->Loghost({"calibrate", "--number", NUMBER});
+        calibration = home->Loghost({"calibrate", "--number", NUMBER, "--certificate", "certificate.pdf"});
         logging = home->Loghost({"log", "--number", NUMBER, "--truth", "truth.csv", "--record", "pass.tlm",
-                                 "--date", DATE, "--well", WELL});
-        replay = home->Loghost({"replay", "pass.tlm", "--las", "replay.las", "--png", "replay.png", "--date", DATE,
-                                "--well", WELL});
+                                 "--date", DATE, "--well", WELL, "--pdf", "caliper.pdf"});
+        // In a folder of its own, so that the LAS file the plot names is called the same.
+        std::filesystem::create_directory(home->Path("replay"));
+        replay = home->Loghost({"replay", "pass.tlm", "--las", "replay/caliper.las", "--png", "replay/caliper.png",
+                                "--date", DATE, "--well", WELL});
         reader = home->Run("/usr/bin/env", {"node", KL58_LAS_CHECK_SCRIPT, "caliper.las"});
         las = ParseLas(home->Read("caliper.las"));
     }
@@ -269,11 +272,95 @@ TEST_F(HostJob, SummaryAndPlotAreLeftWithTheLog)
     EXPECT_GT(plot.height(), plot.width());  // depth runs down the page
 }
 
+// The certificate's coefficients are the store's, and the check in the rings after the save hits
+// each ring within half a millimetre on every arm.
+TEST_F(HostJob, CertificateShowsTheStoredCoefficientsAndSmallResiduals)
+{
+    const std::string page = home->Run("/usr/bin/pdftotext", {"-layout", "certificate.pdf", "-"}).out;
+    ASSERT_NE(page.find("Calibration certificate"), std::string::npos) << page;
+    EXPECT_NE(page.find(NUMBER), std::string::npos);
+    const ProgramRun shown = home->Calibr({"show", "КЛ-58-Р", NUMBER});
+    ASSERT_EQ(shown.exitCode, 0) << shown.Transcript();
+    // The store numbers them 0 a1, 1 b1, 2 a2, ... and shows the names its probe gives them, if any.
+    const char* const names[] = {"a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"};
+    for (int index = 0; index < 8; ++index) {
+        const std::string name = names[index];
+        std::smatch stored, printed;
+        const std::regex storedLine("  (?:c" + std::to_string(index) + "|" + name + R"() = (\S+))");
+        ASSERT_TRUE(std::regex_search(shown.out, stored, storedLine)) << shown.out;
+        ASSERT_TRUE(std::regex_search(page, printed, std::regex(" " + name + R"(\s+(\S+))"))) << page;
+        const double value = Number(stored[1].str());
+        EXPECT_NEAR(Number(printed[1].str()), value, 1e-9 * std::fabs(value)) << name;
+    }
+    // Eight check rows: arm, ring, raw median, calibrated median, residual.
+    const std::regex row(R"(\n\s*([1-4])\s+([12]) \(([0-9.]+) mm\)\s+([-0-9.]+)\s+([-0-9.]+)\s+([-+0-9.]+))");
+    int rows = 0;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it, ++rows) {
+        const double ring = Number((*it)[3].str());
+        const double calibrated = Number((*it)[5].str());
+        const double residual = Number((*it)[6].str());
+        EXPECT_NEAR(calibrated - ring, residual, 0.0015) << (*it)[0].str();
+        EXPECT_LT(std::fabs(residual), 0.5) << (*it)[0].str();
+        EXPECT_NE(Number((*it)[4].str()), calibrated) << "raw and calibrated radii differ";
+    }
+    EXPECT_EQ(rows, 8) << page;
+    // The console carries the same certificate.
+    EXPECT_NE(calibration.out.find("Check in the rings"), std::string::npos) << calibration.out;
+    EXPECT_NE(calibration.out.find("certificate: certificate.pdf"), std::string::npos) << calibration.out;
+}
+
+// The PDF log: the header's texts, the driver's calibration text and the depth labels, as text.
+TEST_F(HostJob, PdfLogCarriesTheHeaderAndTheDepthLabels)
+{
+    const std::string text = home->Run("/usr/bin/pdftotext", {"-layout", "caliper.pdf", "-"}).out;
+    for (const std::string& expected : {std::string(WELL), std::string(NUMBER), std::string(DATE), std::string("КЛ-58-Р"),
+                                       std::string("Дата калибровки каверномера"), std::string("caliper.las"),
+                                       std::string("1:200"), std::string("950"), std::string("1000"),
+                                       std::string("1250"), std::string("1400")}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+    // The coefficients as the driver gives them, the same as in the LAS file's ~Other section.
+    std::smatch m;
+    const std::string other = home->Read("caliper.las");
+    ASSERT_TRUE(std::regex_search(other, m, std::regex(R"(a1 = (\S+), b1 = (\S+))")));
+    EXPECT_NE(text.find("a1 = " + m[1].str() + ", b1 = " + m[2].str()), std::string::npos) << m[0].str();
+}
+
+// The PNG: the enlargement shading stands in the washouts the summary lists and not in the gauge
+// hole at the top of the pass.
+TEST_F(HostJob, PngShadesTheSummarysWashoutsAndNotTheGaugeHole)
+{
+    const QImage plot = QImage(QString::fromStdString(home->Path("caliper.png").string())).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(plot.isNull());
+    // Where the tracks start: the header holds the well's texts and the driver's calibration text.
+    host::LogHeaderData header;
+    std::smatch info;
+    const std::string las = home->Read("caliper.las");
+    ASSERT_TRUE(std::regex_search(las, info, std::regex(R"(~Other[^\n]*\n([\s\S]*?)~A)")));
+    header.calibrationText = info[1].str();
+    host::CaliperSummary none(host::CaliperSummaryOptions{});
+    host::LogPicture layoutOnly(header, host::LogRenderOptions{}, none);
+    host::LogPictureLayout l = layoutOnly.Layout();
+    l.window.topM = FROM_M;
+    l.window.mmPerMetre = host::PaperMmPerMetre(200);
+    const int shadeX = l.XPx(layoutOnly.Renderer().XForDiameter(BIT_SIZE_MM + 20.0));
+    const auto shaded = [&](double depth) { return plot.pixelColor(shadeX, l.YPx(depth)) == host::LogRenderer::EnlargementColor(); };
+
+    const std::regex washout(R"(up to ([0-9.]+) mm at ([0-9.]+) m)");
+    int found = 0;
+    for (auto it = std::sregex_iterator(logging.out.begin(), logging.out.end(), washout); it != std::sregex_iterator(); ++it) {
+        ++found;
+        EXPECT_TRUE(shaded(Number((*it)[2].str()))) << (*it)[0].str();
+    }
+    EXPECT_GT(found, 0) << logging.out;
+    for (double depth = FROM_M + 1.0; depth < GAUGE_BOTTOM_M; depth += 1.0) EXPECT_FALSE(shaded(depth)) << depth;
+}
+
 TEST_F(HostJob, ReplayOfTheRecordingGivesTheSameLogAndPlot)
 {
     ASSERT_EQ(replay.exitCode, 0) << replay.Transcript();
-    EXPECT_EQ(home->Read("replay.las"), home->Read("caliper.las"));
-    EXPECT_EQ(home->Read("replay.png"), home->Read("caliper.png"));
+    EXPECT_EQ(home->Read("replay/caliper.las"), home->Read("caliper.las"));
+    EXPECT_EQ(home->Read("replay/caliper.png"), home->Read("caliper.png"));
 }
 
 // An instrument without calibration: the driver switches its calibrated radii off, and the log
@@ -314,6 +401,10 @@ TEST(DemoScript, RunsTheWholeJobInItsOwnFolder)
     EXPECT_FALSE(QImage(QString::fromStdString(home.Path("demo/caliper.png").string())).isNull());
     EXPECT_NE(run.out.find("summary:"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("hole volume"), std::string::npos) << run.out;
+    // The PDF log and the certificate beside them, the certificate's text on the console.
+    for (const char* pdf : {"demo/caliper.pdf", "demo/certificate.pdf"}) EXPECT_TRUE(home.Read(pdf).starts_with("%PDF-")) << pdf;
+    EXPECT_NE(run.out.find("Calibration certificate"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Check in the rings"), std::string::npos) << run.out;
     EXPECT_TRUE(std::filesystem::is_empty(home.Path("home"))) << "the demo wrote into HOME";
 }
 

@@ -1,0 +1,22 @@
+// Reads one instrument's coefficients and calibration date back from the calibration library,
+// through its component interface, as any client of the library reads them: the certificate
+// shows the store's own numbers, never the ones a window displayed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/certificate.h"
+
+namespace kl58::host {
+
+struct StoredCalibration {
+    ArmCoefficients coefficients;
+    std::string dateText;  // UTF-8, the user's formats; empty when the record has no date
+};
+
+// nullopt when the library cannot be reached or holds no complete calibration for the number
+// (all eight coefficients). The calling thread must have initialised the component runtime.
+std::optional<StoredCalibration> ReadStoredCalibration(const std::string& instrumentNumber);
+
+}  // namespace kl58::host

@@ -1,0 +1,193 @@
+#include "host/certificate.h"
+
+#include <QFont>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace kl58::host {
+namespace {
+
+constexpr const char* FONT_FAMILY = "DejaVu Sans";
+constexpr int PDF_DPI = 720;
+constexpr double MM_PER_INCH = 25.4;
+constexpr double PAGE_WIDTH_MM = 210.0;
+constexpr double MARGIN_MM = 20.0;
+constexpr double TITLE_MM = 5.5;
+constexpr double TEXT_MM = 3.2;
+constexpr double LINE_MM = 5.2;
+
+std::string Format(const char* format, auto... values)
+{
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+
+// Coefficients with the digits the store keeps worth reading: 10 significant.
+std::string Coefficient(double v) { return Format("%.10g", v); }
+std::string Change(double now, double before) { return Format("%+.6g", now - before); }
+
+// The certificate as lines: a title, then sections of rows; the page and the text share them.
+struct Row {
+    std::vector<std::string> cells;  // one cell: a line of text
+};
+struct Section {
+    std::string title;
+    std::vector<double> columnsMm;  // left edges of the cells on the page, from the margin
+    std::vector<Row> rows;
+};
+
+std::vector<Section> Sections(const CertificateData& d)
+{
+    std::vector<Section> out;
+    Section instrument{"Instrument", {0, 45}, {}};
+    instrument.rows.push_back({{"Type", d.instrumentType}});
+    instrument.rows.push_back({{"Number", d.instrumentNumber}});
+    instrument.rows.push_back({{"Calibrated", d.dateTime}});
+    instrument.rows.push_back({{"Kind", "field calibration in two rings"}});
+    instrument.rows.push_back({{"Ring radii", Format("ring 1: %.3f mm, ring 2: %.3f mm", d.ringRadiiMm[0], d.ringRadiiMm[1])}});
+    out.push_back(instrument);
+
+    Section coefficients{"Coefficients of Ri = ai*ri + bi", {0, 12, 45, 80, 115, 145}, {}};
+    coefficients.rows.push_back({{"Arm", "", "New", "Previous", "Change", ""}});
+    for (int i = 0; i < CERTIFICATE_ARMS; ++i) {
+        for (int ab = 0; ab < 2; ++ab) {
+            const double now = ab == 0 ? d.coefficients.a[i] : d.coefficients.b[i];
+            Row r{{ab == 0 ? std::to_string(i + 1) : "", Format("%c%d", ab == 0 ? 'a' : 'b', i + 1), Coefficient(now)}};
+            if (d.previous) {
+                const double before = ab == 0 ? d.previous->a[i] : d.previous->b[i];
+                r.cells.push_back(Coefficient(before));
+                r.cells.push_back(Change(now, before));
+            } else {
+                r.cells.push_back("none");
+                r.cells.push_back("");
+            }
+            coefficients.rows.push_back(r);
+        }
+    }
+    out.push_back(coefficients);
+
+    Section check{"Check in the rings (after the save, with the saved record loaded by Setup)", {0, 12, 40, 80, 120}, {}};
+    check.rows.push_back({{"Arm", "Ring", "Raw median, units", "Calibrated median, mm", "Residual, mm"}});
+    for (int ring = 0; ring < 2; ++ring) {
+        const RingCheck& c = d.check[ring];
+        for (int i = 0; i < CERTIFICATE_ARMS; ++i) {
+            check.rows.push_back({{std::to_string(i + 1), Format("%d (%.3f mm)", ring + 1, c.ringRadiusMm),
+                                   Format("%.4f", c.rawMedian[i]), Format("%.3f", c.calibratedMedianMm[i]),
+                                   Format("%+.3f", c.ResidualMm(i))}});
+        }
+    }
+    check.rows.push_back({{Format("Frames converted in normal mode: %lld in ring 1, %lld in ring 2; medians of each arm.",
+                                  static_cast<long long>(d.check[0].frames), static_cast<long long>(d.check[1].frames))}});
+    out.push_back(check);
+
+    Section sign{"Operator", {0, 45}, {}};
+    sign.rows.push_back({{"Name", "________________________________"}});
+    sign.rows.push_back({{"Signature", "________________________________"}});
+    out.push_back(sign);
+    return out;
+}
+
+constexpr const char* TITLE = "Calibration certificate";
+
+QFont Font(double mm, double unitsPerMm, bool bold = false)
+{
+    QFont f(QString::fromLatin1(FONT_FAMILY));
+    f.setPixelSize(static_cast<int>(std::lround(mm * unitsPerMm)));
+    f.setBold(bold);
+    // No ligatures: "fi" stays two letters, so the PDF's text is found as typed.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+}  // namespace
+
+double CalibrationMedian(std::span<double> samples)
+{
+    if (samples.empty()) return std::numeric_limits<double>::quiet_NaN();
+    const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
+}
+
+std::string CertificateText(const CertificateData& data)
+{
+    std::string out = std::string(TITLE) + ": " + data.instrumentType + " № " + data.instrumentNumber + "\n";
+    for (const Section& s : Sections(data)) {
+        out += "  " + s.title + "\n";
+        for (const Row& r : s.rows) {
+            std::string line = "    ";
+            for (size_t c = 0; c < r.cells.size(); ++c) {
+                line += r.cells[c];
+                if (c + 1 < r.cells.size()) {
+                    // Columns at the page's positions, a character for every 2.5 mm.
+                    const size_t column = 4 + static_cast<size_t>(s.columnsMm[c + 1] / 2.5);
+                    line.resize(std::max(column, line.size() + 1), ' ');
+                }
+            }
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + "\n";
+        }
+    }
+    return out;
+}
+
+void DrawCertificate(QPainter& p, const CertificateData& data)
+{
+    const double u = p.device()->logicalDpiX() / MM_PER_INCH;  // device units per mm
+    const auto at = [u](double mm) { return mm * u; };
+    double y = MARGIN_MM + TITLE_MM;
+    p.setPen(Qt::black);
+    p.setFont(Font(TITLE_MM, u, true));
+    p.drawText(QPointF(at(MARGIN_MM), at(y)), QString::fromUtf8(TITLE));
+    y += LINE_MM * 1.6;
+    for (const Section& s : Sections(data)) {
+        p.setFont(Font(TEXT_MM, u, true));
+        p.drawText(QPointF(at(MARGIN_MM), at(y)), QString::fromStdString(s.title));
+        p.setPen(QPen(Qt::gray, at(0.2)));
+        p.drawLine(QPointF(at(MARGIN_MM), at(y + 1.2)), QPointF(at(PAGE_WIDTH_MM - MARGIN_MM), at(y + 1.2)));
+        p.setPen(Qt::black);
+        y += LINE_MM;
+        p.setFont(Font(TEXT_MM, u));
+        for (const Row& r : s.rows) {
+            for (size_t c = 0; c < r.cells.size(); ++c) {
+                p.drawText(QPointF(at(MARGIN_MM + s.columnsMm[c]), at(y)), QString::fromStdString(r.cells[c]));
+            }
+            y += LINE_MM;
+        }
+        y += LINE_MM * 0.8;
+    }
+}
+
+bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, std::string* error)
+{
+    QSaveFile file(QString::fromStdString(path.string()));
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        QPdfWriter writer(&file);
+        writer.setResolution(PDF_DPI);
+        writer.setCreator(QStringLiteral("loghost"));
+        writer.setTitle(QString::fromUtf8(TITLE));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p;
+        ok = p.begin(&writer);
+        if (ok) {
+            DrawCertificate(p, data);
+            ok = p.end();
+        }
+    }
+    ok = ok && file.commit();
+    if (!ok && error) *error = path.string() + ": cannot write the certificate: " + file.errorString().toStdString();
+    return ok;
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,61 @@
+// The certificate of a field calibration, one A4 page to file with the job and the same content as
+// text for the console: the instrument, when, the ring radii, the new coefficients beside the
+// previous ones and their change, and the check in the rings (frames converted after the save
+// with the saved record loaded), with lines for the operator's name and signature. It takes the
+// figures and knows nothing of the driver or of the host that measured them.
+#pragma once
+
+#include <QPainter>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kl58::host {
+
+inline constexpr int CERTIFICATE_ARMS = 4;
+
+// a1..a4 and b1..b4 of Ri = ai*ri + bi.
+struct ArmCoefficients {
+    std::array<double, CERTIFICATE_ARMS> a{};
+    std::array<double, CERTIFICATE_ARMS> b{};
+};
+
+// One ring of the check: per arm the median raw radius (instrument units, channels 1-4) and the
+// median calibrated radius (mm) of the frames converted in that ring.
+struct RingCheck {
+    double ringRadiusMm = 0.0;
+    int64_t frames = 0;
+    std::array<double, CERTIFICATE_ARMS> rawMedian{};
+    std::array<double, CERTIFICATE_ARMS> calibratedMedianMm{};
+    double ResidualMm(int arm) const { return calibratedMedianMm[arm] - ringRadiusMm; }
+};
+
+struct CertificateData {
+    std::string instrumentType;    // UTF-8
+    std::string instrumentNumber;
+    std::string dateTime;          // of the calibration, as the store dates it
+    std::array<double, 2> ringRadiiMm{};
+    ArmCoefficients coefficients;              // as saved in the calibration store
+    std::optional<ArmCoefficients> previous;   // the store's before the calibration; none: first one
+    std::array<RingCheck, 2> check;
+};
+
+// The median as the field calibration takes it: element n / 2 of the ascending order (for 512
+// samples the 257th smallest). The samples are reordered. NaN for no samples.
+double CalibrationMedian(std::span<double> samples);
+
+// The certificate as console text, UTF-8, lines ending in '\n'.
+std::string CertificateText(const CertificateData& data);
+
+// Draws the page onto a painter whose device is an A4 page (any resolution).
+void DrawCertificate(QPainter& painter, const CertificateData& data);
+
+// Writes the one-page PDF under a temporary name beside the target, renamed when complete.
+// False, with a message naming the file, when it cannot.
+bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, std::string* error);
+
+}  // namespace kl58::host

@@ -1,0 +1,75 @@
+// The caliper log as a PDF: vector drawing with selectable text, at the chosen depth scale. A log
+// that fits is one continuous strip (a page up to the PDF page-size limit of 200 inches); a longer
+// one goes on A4 pages, each drawn and written as soon as the pass has left it behind, so memory
+// does not grow with the length of the log. Pages come in the order the pass met them.
+//
+// The file is written under a temporary name beside the target and renamed to it only by a
+// successful Finish; destroyed before that, it leaves nothing behind.
+#pragma once
+
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/log_renderer.h"
+
+namespace kl58::host {
+
+inline constexpr double PDF_MAX_PAGE_MM = 200.0 * 25.4;  // the PDF page-size limit, 200 inches
+inline constexpr double A4_WIDTH_MM = 210.0;
+inline constexpr double A4_HEIGHT_MM = 297.0;
+
+class LogPdf {
+public:
+    // The summary takes each row before this PDF does: its washouts and volume are drawn.
+    LogPdf(std::filesystem::path target, LogHeaderData header, const LogRenderOptions& options,
+           const CaliperSummary& summary);
+    ~LogPdf();
+    LogPdf(const LogPdf&) = delete;
+    LogPdf& operator=(const LogPdf&) = delete;
+
+    // Throws std::runtime_error when a page cannot be written.
+    void Add(const CaliperRow& row);
+    // Draws what is left and the footer and renames the file to the target. Throws
+    // std::runtime_error (no file is left) when that fails.
+    void Finish();
+
+    int Pages() const { return m_pages; }
+    bool OnA4Pages() const { return m_writer != nullptr && !m_strip; }
+    // Bins held for pages not drawn yet.
+    size_t BinsKept() const { return m_rows.Size(); }
+
+private:
+    double StripCapacityM() const;
+    double PagePlotM(bool first) const;
+    void OpenWriter(double pageHeightMm);
+    void StartPages();
+    void DrawPage(double topM, double bottomM, bool withFooter);
+    void DrainPages(double depthM, bool all);
+    [[noreturn]] void Fail(const std::string& what);
+
+    std::filesystem::path m_target;
+    LogRenderOptions m_options;
+    LogRenderer m_renderer;
+    const CaliperSummary& m_summary;
+    LogTicks m_ticks;
+    RowReducer m_rows;
+    double m_mmPerMetre;
+    QString m_scaleText;
+
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_strip = false;
+    int m_pages = 0;
+    std::optional<double> m_firstDepth;
+    int m_direction = 0;  // +1 logged downwards, -1 upwards, 0 not known yet
+    double m_next = 0.0;  // the edge of the next page to draw: its top (downwards) or bottom (upwards)
+    bool m_done = false;
+};
+
+}  // namespace kl58::host

@@ -1,0 +1,89 @@
+#include "host/log_picture.h"
+
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace kl58::host {
+namespace {
+
+constexpr double PAGE_MARGIN_MM = 4.0;
+
+double NativeMmPerMetre(const LogRenderOptions& o) { return PaperMmPerMetre(o.scale); }
+
+}  // namespace
+
+int LogPictureLayout::YPx(double depthM) const
+{
+    return static_cast<int>(std::floor(plotTopPx + (depthM - window.topM) * window.mmPerMetre * PICTURE_PX_PER_MM));
+}
+
+LogPicture::LogPicture(LogHeaderData header, const LogRenderOptions& options, const CaliperSummary& summary)
+    : m_options(options),
+      m_renderer(std::move(header), options),
+      m_summary(summary),
+      m_ticks(options.casingMm),
+      m_rows(1.0 / (PICTURE_PX_PER_MM * NativeMmPerMetre(options)), PICTURE_MAX_PLOT_ROWS)
+{
+}
+
+void LogPicture::Add(const CaliperRow& row)
+{
+    const RowTicks t = m_ticks.Next(m_summary);
+    m_rows.Add(row, t.hole, t.annulus);
+}
+
+LogPictureLayout LogPicture::Layout() const
+{
+    LogPictureLayout l;
+    l.window.topM = m_rows.Empty() ? 0.0 : m_rows.TopM();
+    l.window.bottomM = m_rows.Empty() ? 0.0 : m_rows.BottomM();
+    l.window.mmPerMetre = NativeMmPerMetre(m_options);
+    const double span = l.window.bottomM - l.window.topM;
+    if (span * l.window.mmPerMetre * PICTURE_PX_PER_MM > PICTURE_MAX_PLOT_ROWS) {
+        l.fitted = true;
+        l.window.mmPerMetre = PICTURE_MAX_PLOT_ROWS / (span * PICTURE_PX_PER_MM);
+    }
+    const double plotMm = span * l.window.mmPerMetre;
+    const double topMm = PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + LogRenderer::TrackHeadHeightMm();
+    l.plotTopPx = topMm * PICTURE_PX_PER_MM;
+    l.width = static_cast<int>(std::ceil(LogRenderer::WidthMm() * PICTURE_PX_PER_MM));
+    l.height = static_cast<int>(
+        std::ceil((topMm + plotMm + LogRenderer::FooterHeightMm() + PAGE_MARGIN_MM) * PICTURE_PX_PER_MM));
+    return l;
+}
+
+QImage LogPicture::Render() const
+{
+    const LogPictureLayout l = Layout();
+    QImage image(l.width, l.height, QImage::Format_RGB32);
+    image.fill(LogRenderer::BackgroundColor());
+    QPainter p(&image);
+    p.scale(PICTURE_PX_PER_MM / UNITS_PER_MM, PICTURE_PX_PER_MM / UNITS_PER_MM);
+    QString scale = QStringLiteral("1:%1").arg(m_options.scale);
+    if (l.fitted) {
+        scale = QStringLiteral("1:%1 (1:%2 asked; the log fitted to %3 pixel rows)")
+                    .arg(std::lround(l.window.ScaleDenominator()))
+                    .arg(m_options.scale)
+                    .arg(PICTURE_MAX_PLOT_ROWS);
+    }
+    double y = PAGE_MARGIN_MM;
+    y += m_renderer.DrawHeader(p, y, scale);
+    y += m_renderer.DrawTrackHeads(p, y);
+    if (!m_rows.Empty()) m_renderer.DrawTracks(p, y, l.window, m_rows, m_summary.Washouts());
+    y += (l.window.bottomM - l.window.topM) * l.window.mmPerMetre;
+    const CaliperFigures figures = m_summary.Figures();
+    m_renderer.DrawFooter(p, y, scale, &figures);
+    p.end();
+    return image;
+}
+
+bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error) const
+{
+    QSaveFile file(QString::fromStdString(path.string()));
+    const bool ok = file.open(QIODevice::WriteOnly) && Render().save(&file, "PNG") && file.commit();
+    if (!ok && error) *error = path.string() + ": cannot write the plot: " + file.errorString().toStdString();
+    return ok;
+}
+
+}  // namespace kl58::host

@@ -1,0 +1,543 @@
+#include "host/log_renderer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPen>
+#include <QPolygonF>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kl58::host {
+namespace {
+
+using C = LogColumns;
+
+constexpr const char* FONT_FAMILY = "DejaVu Sans";
+constexpr double TITLE_FONT_MM = 4.2;
+constexpr double TEXT_FONT_MM = 2.8;
+constexpr double SMALL_FONT_MM = 2.3;
+constexpr double LINE_MM = 4.0;          // baseline to baseline of header text
+constexpr double SMALL_LINE_MM = 3.3;
+constexpr double PAD_MM = 1.5;
+constexpr double LABEL_COLUMN_MM = 21.0; // width of the labels in the header's columns
+constexpr double RIGHT_COLUMN_MM = 92.0; // left edge of the header's right column
+constexpr int LEFT_ROWS = 9;             // company .. LAS file
+constexpr int TRACK_HEAD_LINES = 6;
+constexpr int FOOTER_LINES = 3;
+
+// Rows further apart than this are not joined: the log has a gap there.
+constexpr double MAX_JOIN_M = 1.0;
+constexpr double RADIUS_GRID_MM = 25.0;    // thin lines of the radii track, every other one medium
+constexpr double DIAMETER_GRID_MM = 50.0;
+constexpr double TICK_SMALL_MM = 2.5;
+constexpr double TICK_LARGE_MM = 6.0;
+constexpr double WASHOUT_BAR_MM = 1.6;
+constexpr double MIN_THIN_SPACING_MM = 4.0;  // the thin depth lines stay at least this far apart
+constexpr double M3_PER_TICK = 0.1;
+constexpr long long TICKS_PER_LARGE = 10;
+constexpr double MM2_PER_M2 = 1e6;
+
+// Depth grids: thin, medium and heavy (labelled) lines, metres. 1:200 takes the first, 1:500 the
+// second; a log fitted to a picture takes the first that keeps the thin lines apart.
+struct DepthGrid {
+    double thin, medium, heavy;
+};
+constexpr DepthGrid DEPTH_GRIDS[] = {{1, 5, 10}, {2, 10, 50}, {10, 50, 100}, {20, 100, 500},
+                                     {100, 500, 1000}, {200, 1000, 5000}, {1000, 5000, 10000}};
+
+const QColor BACKGROUND(Qt::white);
+const QColor INK(Qt::black);
+const QColor GRID_THIN(215, 215, 215);
+const QColor GRID_MEDIUM(160, 160, 160);
+const QColor GRID_HEAVY(70, 70, 70);
+const QColor BIT_SIZE(110, 110, 110);
+const QColor ENLARGEMENT(255, 196, 110);
+const QColor UNDER_GAUGE(140, 200, 255);
+const QColor WASHOUT(170, 0, 70);
+const QColor CURVE_COLORS[CURVE_COUNT] = {QColor(210, 0, 0),   QColor(0, 140, 0),  QColor(0, 0, 230),
+                                          QColor(180, 0, 180), QColor(220, 110, 0), QColor(0, 140, 160),
+                                          QColor(0, 0, 0)};
+const char* const CURVE_NAMES[CURVE_COUNT] = {"R1", "R2", "R3", "R4", "R1+R3", "R2+R4", "mean"};
+
+double U(double mm) { return mm * UNITS_PER_MM; }
+
+QFont Font(double mm, bool bold = false)
+{
+    QFont f(QString::fromLatin1(FONT_FAMILY));
+    f.setPixelSize(static_cast<int>(std::lround(U(mm))));
+    f.setBold(bold);
+    // No ligatures: "fi" stays two letters, so the PDF's text is found as typed.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+QPen Pen(const QColor& color, double widthMm, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(color, U(widthMm), style, Qt::FlatCap, Qt::MiterJoin);
+    return pen;
+}
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// Text on one line from x, elided with "…" rather than cut when it does not fit.
+void Line(QPainter& p, double xMm, double baselineMm, double widthMm, const QString& text)
+{
+    const QString shown = QFontMetricsF(p.font(), p.device()).elidedText(text, Qt::ElideRight, U(widthMm));
+    p.drawText(QPointF(U(xMm), U(baselineMm)), shown);
+}
+
+void Centered(QPainter& p, double leftMm, double widthMm, double baselineMm, const QString& text)
+{
+    const QFontMetricsF fm(p.font(), p.device());
+    const QString shown = fm.elidedText(text, Qt::ElideRight, U(widthMm));
+    p.drawText(QPointF(U(leftMm + widthMm / 2.0) - fm.horizontalAdvance(shown) / 2.0, U(baselineMm)), shown);
+}
+
+double TextWidthMm(QPainter& p, const QString& text)
+{
+    return QFontMetricsF(p.font(), p.device()).horizontalAdvance(text) / UNITS_PER_MM;
+}
+
+QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+// A legend entry: a short stroke or a swatch and its name; returns the x after it.
+double LegendStroke(QPainter& p, double xMm, double baselineMm, const QPen& pen, const QString& name)
+{
+    const double strokeMm = 5.0;
+    p.setPen(pen);
+    p.drawLine(QPointF(U(xMm), U(baselineMm - 0.8)), QPointF(U(xMm + strokeMm), U(baselineMm - 0.8)));
+    p.setPen(INK);
+    p.drawText(QPointF(U(xMm + strokeMm + 0.8), U(baselineMm)), name);
+    return xMm + strokeMm + 0.8 + TextWidthMm(p, name) + 2.0;
+}
+
+double LegendSwatch(QPainter& p, double xMm, double baselineMm, const QColor& color, const QString& name)
+{
+    const double swatchMm = 3.0;
+    p.fillRect(QRectF(U(xMm), U(baselineMm - 2.2), U(swatchMm), U(2.2)), color);
+    p.setPen(INK);
+    p.drawText(QPointF(U(xMm + swatchMm + 0.8), U(baselineMm)), name);
+    return xMm + swatchMm + 0.8 + TextWidthMm(p, name) + 2.0;
+}
+
+const DepthGrid& GridFor(double mmPerMetre)
+{
+    for (const DepthGrid& g : DEPTH_GRIDS) {
+        if (g.thin * mmPerMetre >= MIN_THIN_SPACING_MM - 1e-9) return g;
+    }
+    return DEPTH_GRIDS[std::size(DEPTH_GRIDS) - 1];
+}
+
+bool Multiple(double depth, double step) { return std::fabs(depth / step - std::round(depth / step)) < 1e-6; }
+
+// Calls f(top, bottom, curve, joined) for each bin in the window with a value of the curve; joined
+// when the curve runs on from the bin before with a value, with no NULL and no gap between.
+template <typename F>
+void ForEachValued(const RowReducer& rows, const LogWindow& w, int curve, F f)
+{
+    const double step = rows.MetresPerBin();
+    bool broken = true;
+    double lastTop = 0.0;
+    for (size_t i = 0; i < rows.Size(); ++i) {
+        const double top = rows.TopOf(i);
+        if (top + step <= w.topM + 1e-9 || top >= w.bottomM - 1e-9) continue;
+        const ReducedRow& r = rows.At(i);
+        if (!r.taken) continue;
+        const ReducedCurve& v = r.curves[curve];
+        if (v.nullSeen) broken = true;
+        if (v.Has()) {
+            const bool joined = !broken && top - lastTop <= MAX_JOIN_M + step + 1e-9;
+            f(top, top + step, v, joined);
+            lastTop = top;
+            broken = false;
+        }
+        if (v.nullSeen) broken = true;  // a bin with a NULL joins neither neighbour
+    }
+}
+
+}  // namespace
+
+LogRenderer::LogRenderer(LogHeaderData header, const LogRenderOptions& options)
+    : m_header(std::move(header)), m_options(options)
+{
+    for (QString line : Text(m_header.calibrationText).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char(';'))) line = line.mid(1).trimmed();  // the driver's date line begins "; "
+        if (!line.isEmpty()) m_calibrationLines.push_back(line);
+    }
+}
+
+QColor LogRenderer::CurveColor(int curve) { return CURVE_COLORS[curve]; }
+QColor LogRenderer::EnlargementColor() { return ENLARGEMENT; }
+QColor LogRenderer::UnderGaugeColor() { return UNDER_GAUGE; }
+QColor LogRenderer::WashoutColor() { return WASHOUT; }
+QColor LogRenderer::BackgroundColor() { return BACKGROUND; }
+
+double LogRenderer::XForRadius(double mm) const
+{
+    const double f = (mm - m_options.radiusMinMm) / (m_options.radiusMaxMm - m_options.radiusMinMm);
+    return C::RADII_LEFT + std::clamp(f, 0.0, 1.0) * C::RADII_WIDTH;
+}
+
+double LogRenderer::XForDiameter(double mm) const
+{
+    const double lo = 2.0 * m_options.radiusMinMm;
+    const double hi = 2.0 * m_options.radiusMaxMm;
+    return C::DIAMETER_LEFT + std::clamp((mm - lo) / (hi - lo), 0.0, 1.0) * C::DIAMETER_WIDTH;
+}
+
+double LogRenderer::HeaderHeightMm() const
+{
+    const int right = 2 + static_cast<int>(m_calibrationLines.size());  // instrument, "Calibration", its lines
+    return PAD_MM + TITLE_FONT_MM + PAD_MM + LINE_MM * std::max(LEFT_ROWS, right) + PAD_MM;
+}
+
+double LogRenderer::TrackHeadHeightMm() { return PAD_MM + SMALL_LINE_MM * TRACK_HEAD_LINES + PAD_MM; }
+double LogRenderer::FooterHeightMm() { return TrackHeadHeightMm() + PAD_MM + LINE_MM * FOOTER_LINES + PAD_MM; }
+double LogRenderer::RunningLineHeightMm() { return LINE_MM + PAD_MM; }
+
+double LogRenderer::DrawHeader(QPainter& p, double topMm, const QString& scaleText) const
+{
+    const double height = HeaderHeightMm();
+    p.setPen(Pen(INK, 0.3));
+    p.drawRect(QRectF(U(C::MARGIN), U(topMm), U(C::WIDTH - 2 * C::MARGIN), U(height)));
+
+    p.setFont(Font(TITLE_FONT_MM, true));
+    p.setPen(INK);
+    const double titleBase = topMm + PAD_MM + TITLE_FONT_MM;
+    Line(p, C::MARGIN + PAD_MM, titleBase, C::WIDTH - 2 * C::MARGIN - 2 * PAD_MM,
+         QStringLiteral("Four-arm caliper log   ") + Text(m_header.instrumentType) + QStringLiteral(" № ") +
+             Text(m_header.instrumentNumber));
+
+    const double left = C::MARGIN + PAD_MM;
+    const double leftValue = left + LABEL_COLUMN_MM;
+    const double leftWidth = RIGHT_COLUMN_MM - leftValue - PAD_MM;
+    const double right = RIGHT_COLUMN_MM;
+    const double rightWidth = C::WIDTH - C::MARGIN - PAD_MM - right;
+    const QString rows[LEFT_ROWS][2] = {
+        {QStringLiteral("Company"), Text(m_header.company)},
+        {QStringLiteral("Well"), Text(m_header.well)},
+        {QStringLiteral("Field"), Text(m_header.field)},
+        {QStringLiteral("Location"), Text(m_header.location)},
+        {QStringLiteral("Date"), Text(m_header.date)},
+        {QStringLiteral("Bit size"), Number(m_header.bitSizeMm, 1) + QStringLiteral(" mm")},
+        {QStringLiteral("Depth scale"), scaleText},
+        {QStringLiteral("Depth units"), Text(m_header.depthUnits)},
+        {QStringLiteral("LAS file"), Text(m_header.lasFile)},
+    };
+    double base = titleBase + PAD_MM + LINE_MM;
+    p.setFont(Font(TEXT_FONT_MM));
+    for (const auto& row : rows) {
+        p.setPen(GRID_HEAVY);
+        Line(p, left, base, LABEL_COLUMN_MM - 1.0, row[0]);
+        p.setPen(INK);
+        Line(p, leftValue, base, leftWidth, row[1]);
+        base += LINE_MM;
+    }
+
+    base = titleBase + PAD_MM + LINE_MM;
+    p.setPen(GRID_HEAVY);
+    Line(p, right, base, LABEL_COLUMN_MM, QStringLiteral("Instrument"));
+    p.setPen(INK);
+    Line(p, right + LABEL_COLUMN_MM, base, rightWidth - LABEL_COLUMN_MM,
+         Text(m_header.instrumentType) + QStringLiteral(" № ") + Text(m_header.instrumentNumber));
+    base += LINE_MM;
+    p.setPen(GRID_HEAVY);
+    Line(p, right, base, rightWidth,
+         m_calibrationLines.empty() ? QStringLiteral("Calibration: none loaded") : QStringLiteral("Calibration"));
+    p.setPen(INK);
+    for (const QString& line : m_calibrationLines) {
+        base += LINE_MM;
+        Line(p, right, base, rightWidth, line);
+    }
+    p.setPen(Pen(GRID_MEDIUM, 0.15));
+    p.drawLine(QPointF(U(right - PAD_MM), U(titleBase + PAD_MM)), QPointF(U(right - PAD_MM), U(topMm + height)));
+    return height;
+}
+
+double LogRenderer::DrawTrackHeads(QPainter& p, double topMm) const
+{
+    const double height = TrackHeadHeightMm();
+    const double line1 = topMm + PAD_MM + SMALL_LINE_MM;
+    const auto lineAt = [&](int n) { return line1 + SMALL_LINE_MM * n; };
+    p.setPen(Pen(INK, 0.3));
+    for (const auto& [left, width] : {std::pair{C::DEPTH_LEFT, C::DEPTH_WIDTH}, std::pair{C::RADII_LEFT, C::RADII_WIDTH},
+                                      std::pair{C::DIAMETER_LEFT, C::DIAMETER_WIDTH},
+                                      std::pair{C::VOLUME_LEFT, C::VOLUME_WIDTH}}) {
+        p.drawRect(QRectF(U(left), U(topMm), U(width), U(height)));
+    }
+
+    p.setFont(Font(SMALL_FONT_MM, true));
+    p.setPen(INK);
+    Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(0), QStringLiteral("Depth"));
+    Centered(p, C::RADII_LEFT, C::RADII_WIDTH, lineAt(0), QStringLiteral("Radii R1-R4, mm"));
+    Centered(p, C::DIAMETER_LEFT, C::DIAMETER_WIDTH, lineAt(0), QStringLiteral("Diameters, mm"));
+    Centered(p, C::VOLUME_LEFT, C::VOLUME_WIDTH, lineAt(0), QStringLiteral("Volume, m³"));
+
+    p.setFont(Font(SMALL_FONT_MM));
+    Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(1), Text(m_header.depthUnits));
+
+    double x = C::RADII_LEFT + PAD_MM;
+    for (int arm = 0; arm < CALIPER_ARMS; ++arm) {
+        x = LegendStroke(p, x, lineAt(2), Pen(CURVE_COLORS[arm], 0.35), QString::fromLatin1(CURVE_NAMES[arm]));
+    }
+    x = C::DIAMETER_LEFT + PAD_MM;
+    x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D13], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D13]));
+    x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D24], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D24]));
+    LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_DMEAN], 0.5), QString::fromLatin1(CURVE_NAMES[CURVE_DMEAN]));
+    x = C::DIAMETER_LEFT + PAD_MM;
+    x = LegendStroke(p, x, lineAt(2), Pen(BIT_SIZE, 0.35, Qt::DashLine),
+                     QStringLiteral("bit ") + Number(m_header.bitSizeMm, 1));
+    LegendSwatch(p, x, lineAt(2), WASHOUT, QStringLiteral("washout"));
+    x = C::DIAMETER_LEFT + PAD_MM;
+    x = LegendSwatch(p, x, lineAt(3), ENLARGEMENT, QStringLiteral("above bit"));
+    LegendSwatch(p, x, lineAt(3), UNDER_GAUGE, QStringLiteral("below bit"));
+
+    p.setPen(INK);
+    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(1), C::VOLUME_WIDTH - 2 * PAD_MM, QStringLiteral("left: hole"));
+    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(2), C::VOLUME_WIDTH - 2 * PAD_MM,
+         m_options.casingMm > 0.0 ? QStringLiteral("right: annulus,") : QStringLiteral("no casing given"));
+    if (m_options.casingMm > 0.0) {
+        Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(3), C::VOLUME_WIDTH - 2 * PAD_MM,
+             QStringLiteral("casing ") + Number(m_options.casingMm, 1) + QStringLiteral(" mm"));
+    }
+    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(4), C::VOLUME_WIDTH - 2 * PAD_MM, QStringLiteral("tick 0.1, long 1"));
+
+    // The scales along the bottom edge of the heads.
+    const double scaleBase = lineAt(5);
+    const auto scale = [&](double left, double width, double lo, double hi) {
+        p.setPen(INK);
+        p.drawText(QPointF(U(left + 0.6), U(scaleBase)), Number(lo, 0));
+        Centered(p, left, width, scaleBase, Number((lo + hi) / 2.0, 0));
+        const QString h = Number(hi, 0);
+        p.drawText(QPointF(U(left + width - 0.6 - TextWidthMm(p, h)), U(scaleBase)), h);
+    };
+    scale(C::RADII_LEFT, C::RADII_WIDTH, m_options.radiusMinMm, m_options.radiusMaxMm);
+    scale(C::DIAMETER_LEFT, C::DIAMETER_WIDTH, 2.0 * m_options.radiusMinMm, 2.0 * m_options.radiusMaxMm);
+    return height;
+}
+
+double LogRenderer::DrawRunningLine(QPainter& p, double topMm, int page) const
+{
+    p.setFont(Font(TEXT_FONT_MM));
+    p.setPen(INK);
+    Line(p, C::MARGIN, topMm + LINE_MM - 0.8, C::WIDTH - 2 * C::MARGIN,
+         Text(m_header.instrumentType) + QStringLiteral(" № ") + Text(m_header.instrumentNumber) +
+             QStringLiteral("   ") + Text(m_header.well) + QStringLiteral("   ") + Text(m_header.field) +
+             QStringLiteral("   page ") + QString::number(page));
+    return RunningLineHeightMm();
+}
+
+double LogRenderer::DrawMainLines(QPainter& p, double topMm, const QString& scaleText, bool) const
+{
+    p.setFont(Font(TEXT_FONT_MM));
+    p.setPen(INK);
+    const double width = C::WIDTH - 2 * C::MARGIN - 2 * PAD_MM;
+    double base = topMm + PAD_MM + LINE_MM - 0.8;
+    Line(p, C::MARGIN + PAD_MM, base, width,
+         QStringLiteral("Company: ") + Text(m_header.company) + QStringLiteral("   Well: ") + Text(m_header.well) +
+             QStringLiteral("   Field: ") + Text(m_header.field));
+    base += LINE_MM;
+    Line(p, C::MARGIN + PAD_MM, base, width,
+         QStringLiteral("Instrument: ") + Text(m_header.instrumentType) + QStringLiteral(" № ") +
+             Text(m_header.instrumentNumber) + QStringLiteral("   Date: ") + Text(m_header.date) +
+             QStringLiteral("   Depth scale: ") + scaleText + QStringLiteral("   Bit size: ") +
+             Number(m_header.bitSizeMm, 1) + QStringLiteral(" mm"));
+    return LINE_MM * 2;
+}
+
+double LogRenderer::DrawFooter(QPainter& p, double topMm, const QString& scaleText, const CaliperFigures* figures) const
+{
+    const double heads = DrawTrackHeads(p, topMm);
+    const double top = topMm + heads;
+    p.setPen(Pen(INK, 0.3));
+    p.drawRect(QRectF(U(C::MARGIN), U(top), U(C::WIDTH - 2 * C::MARGIN), U(FooterHeightMm() - heads)));
+    DrawMainLines(p, top, scaleText, false);
+    p.setFont(Font(TEXT_FONT_MM));
+    QString last = QStringLiteral("LAS file: ") + Text(m_header.lasFile);
+    if (figures && figures->rows > 0) {
+        last += QStringLiteral("   Depth ") + Number(figures->topM, 1) + QStringLiteral(" - ") +
+                Number(figures->bottomM, 1) + QStringLiteral(" m   Hole volume ") + Number(figures->volumeM3, 2) +
+                QStringLiteral(" m³   Washouts ") + QString::number(figures->washouts.size());
+    }
+    Line(p, C::MARGIN + PAD_MM, top + PAD_MM + 3 * LINE_MM - 0.8, C::WIDTH - 2 * C::MARGIN - 2 * PAD_MM, last);
+    return FooterHeightMm();
+}
+
+void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, const RowReducer& rows,
+                             std::span<const WashoutInterval> washouts) const
+{
+    const double heightMm = (w.bottomM - w.topM) * w.mmPerMetre;
+    const auto Y = [&](double depthM) { return U(topMm + (depthM - w.topM) * w.mmPerMetre); };
+    const double yTop = U(topMm);
+    const double yBottom = U(topMm + heightMm);
+    const QRectF all(U(C::DEPTH_LEFT), yTop, U(C::VOLUME_LEFT + C::VOLUME_WIDTH - C::DEPTH_LEFT), yBottom - yTop);
+    p.save();
+    p.setClipRect(all);
+    p.fillRect(all, BACKGROUND);
+
+    // Shading between the mean diameter and the bit size, under everything else.
+    const double bitX = U(XForDiameter(m_header.bitSizeMm));
+    bool havePrevious = false;
+    double prevTop = 0.0, prevBottom = 0.0;
+    ReducedCurve prev;
+    const auto shade = [&](double bottomM) {
+        const double y0 = Y(prevTop);
+        const double y1 = Y(bottomM);
+        if (prev.hi > m_header.bitSizeMm) {
+            p.fillRect(QRectF(QPointF(bitX, y0), QPointF(U(XForDiameter(prev.hi)), y1)), ENLARGEMENT);
+        }
+        if (prev.lo < m_header.bitSizeMm) {
+            p.fillRect(QRectF(QPointF(U(XForDiameter(prev.lo)), y0), QPointF(bitX, y1)), UNDER_GAUGE);
+        }
+    };
+    ForEachValued(rows, w, CURVE_DMEAN, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
+        if (havePrevious) shade(joined ? top : prevBottom);
+        prev = v;
+        prevTop = top;
+        prevBottom = bottom;
+        havePrevious = true;
+    });
+    if (havePrevious) shade(prevBottom);
+
+    // Depth grid across all tracks; the vertical grid of the radii and diameter tracks.
+    const DepthGrid& grid = GridFor(w.mmPerMetre);
+    for (double mm = m_options.radiusMinMm + RADIUS_GRID_MM; mm < m_options.radiusMaxMm - 1e-9; mm += RADIUS_GRID_MM) {
+        p.setPen(Pen(Multiple(mm, 2 * RADIUS_GRID_MM) ? GRID_MEDIUM : GRID_THIN, 0.12));
+        p.drawLine(QPointF(U(XForRadius(mm)), yTop), QPointF(U(XForRadius(mm)), yBottom));
+    }
+    for (double mm = 2 * m_options.radiusMinMm + DIAMETER_GRID_MM; mm < 2 * m_options.radiusMaxMm - 1e-9;
+         mm += DIAMETER_GRID_MM) {
+        p.setPen(Pen(Multiple(mm, 2 * DIAMETER_GRID_MM) ? GRID_MEDIUM : GRID_THIN, 0.12));
+        p.drawLine(QPointF(U(XForDiameter(mm)), yTop), QPointF(U(XForDiameter(mm)), yBottom));
+    }
+    std::vector<double> labels;
+    for (double d = std::ceil(w.topM / grid.thin - 1e-9) * grid.thin; d < w.bottomM + 1e-9; d += grid.thin) {
+        const bool heavy = Multiple(d, grid.heavy);
+        const bool medium = Multiple(d, grid.medium);
+        p.setPen(heavy ? Pen(GRID_HEAVY, 0.3) : medium ? Pen(GRID_MEDIUM, 0.2) : Pen(GRID_THIN, 0.1));
+        p.drawLine(QPointF(U(C::DEPTH_LEFT), Y(d)), QPointF(U(C::VOLUME_LEFT + C::VOLUME_WIDTH), Y(d)));
+        if (heavy) labels.push_back(d);
+    }
+
+    QPen bitPen = Pen(BIT_SIZE, 0.35, Qt::DashLine);
+    p.setPen(bitPen);
+    p.drawLine(QPointF(bitX, yTop), QPointF(bitX, yBottom));
+    const double bitRadiusX = U(XForRadius(m_header.bitSizeMm / 2.0));
+    p.drawLine(QPointF(bitRadiusX, yTop), QPointF(bitRadiusX, yBottom));
+
+    // The curves: a polyline per stretch without a gap.
+    for (int c = 0; c < CURVE_COUNT; ++c) {
+        const bool radius = c <= CURVE_R4;
+        const auto X = [&](double v) { return U(radius ? XForRadius(v) : XForDiameter(v)); };
+        p.setPen(Pen(CURVE_COLORS[c], c == CURVE_DMEAN ? 0.45 : 0.3));
+        QPolygonF run;
+        const auto flush = [&] {
+            if (run.size() == 1) run << run.front() + QPointF(U(0.3), 0.0);  // a lone value still shows
+            if (!run.isEmpty()) p.drawPolyline(run);
+            run.clear();
+        };
+        ForEachValued(rows, w, c, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
+            if (!joined) flush();
+            const double y = Y((top + bottom) / 2.0);
+            const double lo = X(v.lo), hi = X(v.hi);
+            // Enter the span from the side nearer the point before, so the line does not double back.
+            if (!run.isEmpty() && std::fabs(run.back().x() - hi) < std::fabs(run.back().x() - lo)) {
+                run << QPointF(hi, y);
+                if (hi != lo) run << QPointF(lo, y);
+            } else {
+                run << QPointF(lo, y);
+                if (hi != lo) run << QPointF(hi, y);
+            }
+        });
+        flush();
+    }
+
+    // Washouts of the summary: a bar at the right edge of the diameter track.
+    const double step = rows.MetresPerBin();
+    for (const WashoutInterval& wo : washouts) {
+        if (wo.bottomM + step < w.topM || wo.topM - step > w.bottomM) continue;
+        const double right = U(C::DIAMETER_LEFT + C::DIAMETER_WIDTH - 0.3);
+        p.fillRect(QRectF(QPointF(right - U(WASHOUT_BAR_MM), Y(wo.topM - step / 2.0)),
+                          QPointF(right, Y(wo.bottomM + step / 2.0))),
+                   WASHOUT);
+    }
+
+    // Volume ticks: the hole from the track's left edge, the annulus from its right.
+    p.setFont(Font(SMALL_FONT_MM));
+    const QFontMetricsF fm(p.font(), p.device());
+    for (size_t i = 0; i < rows.Size(); ++i) {
+        const double top = rows.TopOf(i);
+        if (top + step <= w.topM + 1e-9 || top >= w.bottomM - 1e-9) continue;
+        const ReducedRow& r = rows.At(i);
+        const double y = Y(top + step / 2.0);
+        if (r.hole.tick != TICK_NONE) {
+            const bool large = r.hole.tick == TICK_LARGE;
+            p.setPen(Pen(INK, large ? 0.35 : 0.2));
+            p.drawLine(QPointF(U(C::VOLUME_LEFT), y), QPointF(U(C::VOLUME_LEFT + (large ? TICK_LARGE_MM : TICK_SMALL_MM)), y));
+            if (large) p.drawText(QPointF(U(C::VOLUME_LEFT + TICK_LARGE_MM + 0.5), y + fm.ascent() / 2.5), Number(r.hole.volumeM3, 0));
+        }
+        if (r.annulus.tick != TICK_NONE) {
+            const bool large = r.annulus.tick == TICK_LARGE;
+            const double right = U(C::VOLUME_LEFT + C::VOLUME_WIDTH);
+            p.setPen(Pen(WASHOUT, large ? 0.35 : 0.2));
+            p.drawLine(QPointF(right - U(large ? TICK_LARGE_MM : TICK_SMALL_MM), y), QPointF(right, y));
+            if (large) {
+                const QString t = Number(r.annulus.volumeM3, 0);
+                p.drawText(QPointF(right - U(TICK_LARGE_MM + 0.5) - fm.horizontalAdvance(t), y + fm.ascent() / 2.5), t);
+            }
+        }
+    }
+
+    // Depth labels on a white ground, over the heavy lines.
+    p.setFont(Font(TEXT_FONT_MM));
+    const QFontMetricsF dm(p.font(), p.device());
+    for (double d : labels) {
+        const QString t = Number(d, 0);
+        const double tw = dm.horizontalAdvance(t);
+        const double x = U(C::DEPTH_LEFT + C::DEPTH_WIDTH / 2.0) - tw / 2.0;
+        // A label at the window's edge stays whole inside it.
+        const double half = dm.ascent() / 2.0 + U(0.4);
+        const double y = std::clamp(Y(d), yTop + half, yBottom - half);
+        p.fillRect(QRectF(x - U(0.6), y - dm.ascent() / 2.0 - U(0.4), tw + U(1.2), dm.ascent() + U(0.8)), BACKGROUND);
+        p.setPen(INK);
+        p.drawText(QPointF(x, y + dm.ascent() / 2.0 - U(0.2)), t);
+    }
+    p.restore();
+
+    p.setPen(Pen(INK, 0.3));
+    for (const auto& [left, width] : {std::pair{C::DEPTH_LEFT, C::DEPTH_WIDTH}, std::pair{C::RADII_LEFT, C::RADII_WIDTH},
+                                      std::pair{C::DIAMETER_LEFT, C::DIAMETER_WIDTH},
+                                      std::pair{C::VOLUME_LEFT, C::VOLUME_WIDTH}}) {
+        p.drawRect(QRectF(U(left), yTop, U(width), yBottom - yTop));
+    }
+}
+
+VolumeMark VolumeTicker::Next(double volumeM3)
+{
+    const auto tenths = static_cast<long long>(std::floor(volumeM3 / M3_PER_TICK + 1e-9));
+    if (tenths <= m_tenths) return {};
+    // Several ticks passed in one row (a very large hole): the largest of them is kept.
+    VolumeMark mark{TICK_SMALL, static_cast<float>(tenths * M3_PER_TICK)};
+    for (long long t = m_tenths + 1; t <= tenths; ++t) {
+        if (t % TICKS_PER_LARGE == 0) mark = {TICK_LARGE, static_cast<float>(static_cast<double>(t) * M3_PER_TICK)};
+    }
+    m_tenths = tenths;
+    return mark;
+}
+
+RowTicks LogTicks::Next(const CaliperSummary& summary)
+{
+    RowTicks t;
+    t.hole = m_hole.Next(summary.VolumeM3());
+    if (m_casingMm > 0.0) {
+        const double casingAreaM2 = std::numbers::pi / 4.0 * m_casingMm * m_casingMm / MM2_PER_M2;
+        t.annulus = m_annulus.Next(summary.VolumeM3() - casingAreaM2 * summary.LengthM());
+    }
+    return t;
+}
+
+}  // namespace kl58::host

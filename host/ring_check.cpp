@@ -1,0 +1,63 @@
+#include "host/ring_check.h"
+
+#include <vector>
+
+#include "host/event_wait.h"
+#include "host/frame_feeder.h"
+#include "host/host_error.h"
+#include "host/log_channels.h"
+#include "host/simulated_frames.h"
+
+namespace kl58::host {
+namespace {
+
+constexpr double FRAME_INTERVAL_S = 0.1;           // the tool's own pace standing in a ring
+constexpr int32_t RAW_TO_CALIBRATED_ROWS = 4;      // raw radius i stands four rows before calibrated radius i
+constexpr std::chrono::milliseconds CHECK_TIMEOUT{120000};
+
+}  // namespace
+
+RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz)
+{
+    const LogChannels channels = PickLogChannels(session.Table());
+    if (!channels.HasCaliper() || channels.firstCalibrated < RAW_TO_CALIBRATED_ROWS) {
+        throw HostError("the driver shows no calibrated radii after Setup: the saved record was not loaded");
+    }
+    tool.PlaceInRing(ringRadiusMm);
+    RingCheck check;
+    check.ringRadiusMm = ringRadiusMm;
+    std::vector<std::vector<double>> raw(CERTIFICATE_ARMS), calibrated(CERTIFICATE_ARMS);
+    const int64_t settle = sim::SimulatedTool::SettleFrames();
+    int64_t converted = 0;
+    StationaryTool source(tool, FRAME_INTERVAL_S);
+    FrameFeeder feeder(
+        source, rateHz,
+        [&](const SourceFrame& f) {
+            const ValueArray cells = session.Convert(0.0f, f.frameCode, f.frame);
+            if (!cells) return;  // rejected by the driver, or not in normal mode: not a frame of the check
+            if (++converted <= settle || check.frames >= CHECK_FRAMES) return;
+            for (int arm = 0; arm < CERTIFICATE_ARMS; ++arm) {
+                const int32_t record = channels.firstCalibrated + arm;
+                raw[arm].push_back(cells.get()[1 + record - RAW_TO_CALIBRATED_ROWS]);
+                calibrated[arm].push_back(cells.get()[1 + record]);
+            }
+            ++check.frames;
+        },
+        [&] { session.Link().UpdateStatus(); });
+    feeder.Start();
+    const bool done = RunEventsUntil([&] { return feeder.Stopped() || check.frames >= CHECK_FRAMES; }, CHECK_TIMEOUT);
+    feeder.Stop();
+    if (feeder.Error()) std::rethrow_exception(feeder.Error());
+    if (!done || check.frames < CHECK_FRAMES) {
+        throw HostError("the check in the ring of " + std::to_string(ringRadiusMm) + " mm got " +
+                        std::to_string(check.frames) + " of " + std::to_string(CHECK_FRAMES) + " frames in normal mode");
+    }
+    for (int arm = 0; arm < CERTIFICATE_ARMS; ++arm) {
+        check.rawMedian[arm] = CalibrationMedian(raw[arm]);
+        check.calibratedMedianMm[arm] = CalibrationMedian(calibrated[arm]);
+    }
+    tool.RemoveFromRing();
+    return check;
+}
+
+}  // namespace kl58::host
