@@ -1,48 +1,17 @@
 // The library's entry point: the class object of the calibration library's class.
+#include "class_factory.h"
+
 #include <new>
 #include <type_traits>
 
-#include "calib/calib_library.h"
 #include "calib_library_object.h"
 
 namespace calibr {
 namespace {
 
-using namespace kl58::platform;
+kl58::ICalibLibrary* MakeObject() { return new (std::nothrow) CCalibLibraryObject; }
 
-// One static factory for the process: the runtime never unloads the library, so its references
-// only need counting for show.
-class CClassFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-
-    HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override
-    {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (outer) return CLASS_E_NOAGGREGATION;
-        auto* created = new (std::nothrow) CCalibLibraryObject;
-        if (!created) return E_OUTOFMEMORY;
-        HRESULT status = created->QueryInterface(iid, object);
-        created->Release();  // the caller's reference, if any, keeps it
-        return status;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-CClassFactory g_factory;
+CClassFactory g_factory(MakeObject);
 
 }  // namespace
 }  // namespace calibr

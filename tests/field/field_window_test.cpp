@@ -14,6 +14,7 @@
 #include "calib/calib_mode_dlg.h"
 #include "driver/window_messages.h"
 #include "field/field_fixture.h"
+#include "support/recording_calib_library.h"
 
 namespace kl58::test {
 namespace {
@@ -104,6 +105,26 @@ TEST_F(FieldCalibration, WindowOpensWithTheFirstNumberAndItsCoefficients)
     EXPECT_EQ(Shown(IDC_SHOWN_RADII[0]), "0");
     EXPECT_EQ(Shown(IDC_CALIB_STATUS), "");
     EXPECT_TRUE(op.boxes.empty());
+}
+
+// The number list, then the load of the first number on a connection of its own: its own order
+// of the eight reads, then the date and the kind, which the window asks for and keeps neither.
+TEST_F(FieldCalibration, TheLoadCallsTheLibraryInItsOrder)
+{
+    SaveCalibration(u"A-1", {1, 2, 3, 4, 5, 6, 7, 8}, 45000.0, false);
+    ICallRecorder* recorder = RegisterRecordingLibrary(KL58_CALIBR_RECORDING_LIBRARY);
+    ASSERT_NE(recorder, nullptr) << platform::ComLastError();
+    OpenWindow(false);
+    std::vector<std::string> calls = RecordedCalls(recorder);
+    std::erase(calls, "release 1");  // whether the list's connection goes before the load or after
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "connect 1", "OpenStore(Calibr)", "SelectType(КЛ-58-Р)",
+                         "EnumInstrument(0)", "EnumInstrument(1)",
+                         "connect 2", "OpenStore(Calibr)", "SelectInstrument(КЛ-58-Р, A-1, Каверномер, 0)",
+                         "GetCoefficient(7)", "GetCoefficient(5)", "GetCoefficient(0)", "GetCoefficient(6)",
+                         "GetCoefficient(3)", "GetCoefficient(4)", "GetCoefficient(1)", "GetCoefficient(2)",
+                         "GetDate", "GetKind", "release 2"}));
+    EXPECT_EQ(CoefficientTexts(), (std::vector<std::string>{"1", "3", "5", "7", "2", "4", "6", "8"}));
 }
 
 TEST_F(FieldCalibration, MissingCoefficientsStayZeroWithoutAMessage)

@@ -6,6 +6,7 @@
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"
 #include "setup/setup_fixture.h"
+#include "support/recording_calib_library.h"
 #include "support/widgets.h"
 
 namespace kl58 {
@@ -196,6 +197,44 @@ TEST_F(SetupFixture, APartialLoadAfterADatedOneClaimsNoDateAndNoKind)
               "\nRi = ai*ri + bi\nКалибровочные коэффициенты:\n"
               "Для r1: a1 = 2, b1 = 3\nДля r2: a2 = 4, b2 = 28.5\n"
               "Для r3: a3 = 6, b3 = 7\nДля r4: a4 = 8, b4 = 9");
+}
+
+// The selection dialog's list, then the load: each on a connection of its own, released at its
+// end; a1 first, then from b4 down; the date and the kind only after eight good reads.
+TEST_F(SetupFixture, CallsTheLibraryInItsOrder)
+{
+    StoreCalibration(u"1234", kCoefficients, true);
+    StoreCalibration(u"77", kCoefficients, true);
+    test::ICallRecorder* recorder = test::RegisterRecordingLibrary(KL58_CALIBR_RECORDING_LIBRARY);
+    ASSERT_NE(recorder, nullptr) << platform::ComLastError();
+    EXPECT_EQ(SetupWith("1234"), 1);
+    EXPECT_EQ(test::RecordedCalls(recorder),
+              (std::vector<std::string>{
+                  "connect 1", "OpenStore(Calibr)", "SelectType(КЛ-58-Р)", "EnumInstrument(0)",
+                  "EnumInstrument(1)", "EnumInstrument(2)", "release 1",
+                  "connect 2", "OpenStore(Calibr)", "SelectInstrument(КЛ-58-Р, 1234, Каверномер, 0)",
+                  "GetCoefficient(0)", "GetCoefficient(7)", "GetCoefficient(6)", "GetCoefficient(5)",
+                  "GetCoefficient(4)", "GetCoefficient(3)", "GetCoefficient(2)", "GetCoefficient(1)",
+                  "GetDate", "GetKind", "release 2"}));
+}
+
+// The library leaves the kind as it was when it cannot read one: Setup clears it before asking,
+// so the second instrument is not shown with the first one's kind.
+TEST_F(SetupFixture, AKindThatDoesNotReadLeavesNoKindOfTheInstrumentBefore)
+{
+    StoreCalibration(u"1", kCoefficients, true, 45658.75, true);  // typed by hand
+    StoreCalibration(u"2", kCoefficients, true, 46000.5);        // measured
+    test::ICallRecorder* recorder = test::RegisterRecordingLibrary(KL58_CALIBR_RECORDING_LIBRARY);
+    ASSERT_NE(recorder, nullptr) << platform::ComLastError();
+    SetupWith("1");
+    ASSERT_EQ(driver->m_calibKind, CALIB_KIND_TYPED);
+    recorder->Fail("GetKind");
+    SetupWith("2");
+    ASSERT_EQ(test::RecordedCalls(recorder).end()[-2], "GetKind");  // asked, and it failed
+    EXPECT_EQ(driver->m_calibKind, CALIB_KIND_NONE);
+    EXPECT_EQ(driver->m_calibDate.status, DATE_VALID);
+    EXPECT_EQ(InfoText(driver, table),
+              "; Дата калибровки каверномера " + platform::FormatOleDate(46000.5) + "\n" + kInfoBody);
 }
 
 // A number the library does not know is shown in the field, and no entry of the list is
