@@ -1,10 +1,13 @@
 #include "calib_store.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -193,6 +196,13 @@ HRESULT CCalibStore::Open(const std::string& name)
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
+        // SQLite says only that it could not open the file; the system says why.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) {
+            message += ": " + std::string(std::strerror(errno));
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
         return Fail(CALIBR_E_STORAGE, path + ": " + message);
     }
     m_db = db;

@@ -1,7 +1,12 @@
 // calibr: the calibration library's command-line tool. Registers the library's component for the
 // current user and shows, sets, exports and imports the calibrations of a store. Texts on the
 // command line and the terminal are UTF-8.
+#include <dlfcn.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +19,7 @@
 #include "calib_csv.h"
 #include "calib_store.h"
 #include "calibr_date.h"
+#include "kl58platform/code_page.h"
 
 namespace calibr {
 namespace {
@@ -54,6 +60,11 @@ struct Options {
     std::vector<std::string> arguments;  // the command and its operands
 };
 
+// The longest instrument number the calibration library takes, in characters of code page 1251.
+constexpr size_t kMaxNumberLength = 99;
+// What a calibration library exports for its component.
+constexpr const char* kLibraryEntry = "DllGetClassObject";
+
 int Usage()
 {
     std::cerr << kUsage;
@@ -74,6 +85,59 @@ std::string KindText(const std::optional<uint8_t>& kind)
 
 std::string DateText(const std::optional<DATE>& date) { return date ? FormatDate(*date) : "-"; }
 
+// An instrument number as the driver passes it: not empty, in code page 1251, at most 99
+// characters. Empty when it is one; otherwise what is wrong with it.
+std::string NumberProblem(const std::string& number)
+{
+    std::string cp1251;
+    if (number.empty()) return "the instrument number must not be empty";
+    if (!Utf8ToCp1251(number, cp1251)) {
+        return "the instrument number \"" + number + "\" holds characters that code page 1251 cannot hold";
+    }
+    if (cp1251.size() > kMaxNumberLength) {
+        return "the instrument number has " + std::to_string(cp1251.size()) + " characters, more than " +
+               std::to_string(kMaxNumberLength);
+    }
+    return {};
+}
+
+// The whole of a file, or of standard input for "-"-less calls; false with `error` set.
+bool ReadAll(const std::string& path, std::string& text, std::string& error)
+{
+    std::error_code code;
+    if (fs::is_directory(path, code)) {
+        error = "cannot read " + path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    try {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        error = "cannot read " + path + ": " + e.what();
+        return false;
+    }
+    if (file.bad()) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// A calibration library is a shared library that exports the component's entry point.
+std::string LibraryProblem(const fs::path& library)
+{
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return library.string() + " is no loadable library: " + dlerror();
+    const bool entry = dlsym(handle, kLibraryEntry) != nullptr;
+    dlclose(handle);
+    if (!entry) return library.string() + " is no calibration library: it exports no " + kLibraryEntry;
+    return {};
+}
+
 int OpenStore(CCalibStore& store, const Options& options)
 {
     if (FAILED(store.Open(options.store))) return Failure(store.LastError());
@@ -93,6 +157,7 @@ int Register(const Options& options)
     if (error || !fs::is_regular_file(library, error)) {
         return Failure("no library at " + library.string());
     }
+    if (const std::string problem = LibraryProblem(library); !problem.empty()) return Failure(problem);
     if (FAILED(RegisterInprocServer(kl58::CLSID_CalibLibrary, library.string()))) {
         return Failure(ComLastError());
     }
@@ -136,6 +201,7 @@ int Show(const Options& options)
     if (options.arguments.size() != 3) return Usage();
     const std::string& type = options.arguments[1];
     const std::string& number = options.arguments[2];
+    if (const std::string problem = NumberProblem(number); !problem.empty()) return Failure(problem);
     CCalibStore store;
     if (int code = OpenStore(store, options)) return code;
     std::vector<std::string> probes;
@@ -174,6 +240,7 @@ int Set(const Options& options)
         if (result.ec != std::errc() || result.ptr != text.data() + text.size()) {
             return Failure(kCaliperNames[index] + ": \"" + text + "\" is not a number");
         }
+        if (!std::isfinite(value)) return Failure(kCaliperNames[index] + ": \"" + text + "\" is not a finite number");
         change.coefficients[static_cast<int32_t>(index)] = value;
     }
     change.date = OleDateNow();
@@ -181,6 +248,7 @@ int Set(const Options& options)
 
     const InstrumentKey key{options.arguments[1], options.arguments[2], options.probe};
     if (key.type.empty()) return Failure("the type must not be empty");
+    if (const std::string problem = NumberProblem(key.number); !problem.empty()) return Failure(problem);
     CCalibStore store;
     if (int code = OpenStore(store, options)) return code;
     ProbeDefinition known;
@@ -219,10 +287,8 @@ int Import(const Options& options)
     std::string text;
     if (options.arguments.size() == 1) {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream file(options.arguments[1], std::ios::binary);
-        if (!file) return Failure("cannot read " + options.arguments[1]);
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else if (std::string error; !ReadAll(options.arguments[1], text, error)) {
+        return Failure(error);
     }
     std::vector<CalibrationRecord> records;
     std::string error;
@@ -260,6 +326,10 @@ int Run(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) return Usage();
     const std::string& command = options.arguments[0];
+    if ((command == "--help" || command == "-h" || command == "help") && options.arguments.size() == 1) {
+        std::cout << kUsage;
+        return kExitOk;
+    }
     if (command == "register" && options.arguments.size() <= 2) return Register(options);
     if (command == "unregister" && options.arguments.size() == 1) return Unregister();
     if (command == "list" && options.arguments.size() == 1) return List(options);

@@ -1,6 +1,7 @@
 #include "host/calibration_run.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <array>
@@ -8,13 +9,17 @@
 
 #include "host/calibration_store.h"
 #include "host/certificate.h"
+#include "host/c_number.h"
 #include "host/driver_session.h"
 #include "host/event_wait.h"
 #include "host/frame_feeder.h"
 #include "host/instrument_setup.h"
+#include "host/output_files.h"
 #include "host/ring_check.h"
 #include "host/simulated_frames.h"
 #include "host/unattended_operator.h"
+#include "calib/calib_library.h"
+#include "kl58platform/com_runtime.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -66,7 +71,7 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const RunConsol
                 return;
             }
             tool.PlaceInRing(radius);
-            std::fprintf(console.out, "simulated tool placed in a ring of %g mm\n", radius);
+            std::fputs(CFormat("simulated tool placed in a ring of %g mm\n", radius).c_str(), console.out);
             std::fflush(console.out);
         });
     }
@@ -77,9 +82,11 @@ void PrintCoefficients(QWidget* window, const sim::SimulatedTool& tool, const Ru
     const sim::ToolCalibration& truth = tool.TrueCalibration();
     std::fprintf(console.out, "coefficients (Ri = ai*ri + bi), beside the simulated tool's own:\n");
     for (size_t i = 0; i < A_EDITS.size(); ++i) {
-        std::fprintf(console.out, "  a%zu = %-18s (%.6f)   b%zu = %-18s (%.4f)\n", i + 1,
-                     ControlText(window, A_EDITS[i]).toUtf8().constData(), truth.slope[i], i + 1,
-                     ControlText(window, B_EDITS[i]).toUtf8().constData(), truth.intercept[i]);
+        std::fputs(CFormat("  a%zu = %-18s (%.6f)   b%zu = %-18s (%.4f)\n", i + 1,
+                           ControlText(window, A_EDITS[i]).toUtf8().constData(), truth.slope[i], i + 1,
+                           ControlText(window, B_EDITS[i]).toUtf8().constData(), truth.intercept[i])
+                       .c_str(),
+                   console.out);
     }
     std::fflush(console.out);
 }
@@ -107,6 +114,9 @@ void WriteCertificate(const HostOptions& o, DriverSession& session, UnattendedOp
                       const std::string& number, const std::optional<StoredCalibration>& previous,
                       const RunConsole& console)
 {
+    // Like every output of a run, the certificate is put in place only when it is complete.
+    OutputFiles files;
+    files.Add(o.certificate);
     const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
     if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
     SetUpInstrument(session, op, number);
@@ -122,7 +132,8 @@ void WriteCertificate(const HostOptions& o, DriverSession& session, UnattendedOp
     d.check[1] = CheckInRing(session, tool, o.ring2Mm, FeedRateHz(o));
     std::fputs(CertificateText(d).c_str(), console.out);
     std::string error;
-    if (!SaveCertificatePdf(o.certificate, d, &error)) throw HostError(error);
+    if (!SaveCertificatePdf(files.PathOf(o.certificate), d, &error)) throw HostError(error);
+    files.Commit();
     std::fprintf(console.out, "certificate: %s\n", o.certificate.c_str());
     std::fflush(console.out);
 }
@@ -134,6 +145,13 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
     if (o.gui && !o.certificate.empty()) {
         throw HostError("the certificate needs the check in the rings that the unattended calibration runs: "
                         "leave out --gui or --certificate");
+    }
+    // The coefficients of a field calibration are saved through the calibration library: without
+    // it the rings would be recorded for nothing.
+    std::string library;
+    if (platform::QueryInprocServer(CLSID_CalibLibrary, library) != platform::S_OK) {
+        throw HostError("the calibration library is not registered, so a field calibration cannot be saved: "
+                        "run \"calibr register\" first, then loghost calibrate again");
     }
     DriverSession session(module);
     std::optional<UnattendedOperator> op;
@@ -185,7 +203,15 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
     }
 
     window->activateWindow();
+    // The number first: leaving its field reloads the coefficients and the ring radii stored for
+    // it, so the radii asked for are typed only after that reload.
     PutText(window, NUMBER_COMBO, QString::fromStdString(number));
+    QWidget* ring1 = FindControl(window, RING1_EDIT);
+    QWidget* combo = FindControl(window, NUMBER_COMBO);
+    if (!ring1 || !combo) throw HostError("the field calibration window has no number field or ring radius field");
+    ring1->setFocus(Qt::TabFocusReason);
+    Await([&] { return !combo->hasFocus(); }, RECORDING_TIMEOUT, "the number field of the calibration window kept the focus");
+    QCoreApplication::processEvents();
     PutText(window, RING1_EDIT, Millimetres(o.ring1Mm));
     PutText(window, RING2_EDIT, Millimetres(o.ring2Mm));
     // The driver's zero filters start from nothing: a recording begins once they have settled.

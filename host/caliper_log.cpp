@@ -1,7 +1,10 @@
 #include "host/caliper_log.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
+
+#include "host/host_error.h"
 
 namespace kl58::host {
 namespace {
@@ -26,9 +29,13 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_summary(options.summary),
       m_png(options.png),
       m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
-      m_values(channels.records.size(), 0.0)
+      m_values(channels.records.size(), 0.0),
+      m_uncalibrated(options.uncalibrated),
+      m_maxRows(options.maxRows),
+      m_maxGap(options.maxGap),
+      m_decimals(options.header.depth.decimals)
 {
-    if (!m_channels.HasCaliper()) return;
+    if (!m_channels.HasCaliper() || m_uncalibrated) return;
     if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
     if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
 }
@@ -50,9 +57,22 @@ void CaliperLog::Take(int64_t depth, const float* cells)
             ++m_result.framesBehind;
             return;
         }
+        if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
+            throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
+                            FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
+                            FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
+        }
         Flush();
     }
+    if (offset / m_step >= m_maxRows) {
+        throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
+                        FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
+                        " m, --max-rows): the log was not written");
+    }
     for (size_t i = 0; i < m_values.size(); ++i) m_values[i] = cells[1 + m_channels.records[i]];
+    if (m_uncalibrated) {
+        for (int32_t position : m_channels.calibratedCurves) m_values[position] = std::numeric_limits<double>::quiet_NaN();
+    }
     m_pending = true;
     m_pendingDepth = depth;
 }
@@ -63,7 +83,7 @@ void CaliperLog::Flush()
     m_writer.AddRow(m_pendingDepth, m_values);
     ++m_result.rows;
     m_pending = false;
-    if (!m_channels.HasCaliper()) return;
+    if (!m_channels.HasCaliper() || m_uncalibrated) return;
     CaliperRow row;
     row.depthM = static_cast<double>(m_pendingDepth) * m_metresPerCount;
     for (int arm = 0; arm < CALIPER_ARMS; ++arm) row.radiiMm[arm] = m_values[m_channels.radii[arm]];
@@ -77,7 +97,7 @@ CaliperLogResult CaliperLog::Finish()
 {
     Flush();
     m_writer.Finish();
-    if (m_channels.HasCaliper()) m_result.figures = m_summary.Figures();
+    if (m_channels.HasCaliper() && !m_uncalibrated) m_result.figures = m_summary.Figures();
     if (m_plot) {
         std::string error;
         if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(error);

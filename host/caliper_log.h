@@ -30,6 +30,13 @@ struct CaliperLogOptions {
     CaliperSummaryOptions summary;
     LogHeaderData plotHeader;   // the header of the plot and the PDF
     LogRenderOptions plot;
+    // No usable calibration: the calibrated curves are written as NULL, and there is no plot and
+    // no summary figures.
+    bool uncalibrated = false;
+    // Bounds of the log: rows from the first depth to the last (NULL rows of gaps included), and
+    // the longest depth gap between two frames, in counts of the depth axis.
+    int64_t maxRows = 2000000;
+    int64_t maxGap = 100000;
 };
 
 struct CaliperLogResult {
@@ -37,7 +44,7 @@ struct CaliperLogResult {
     int64_t framesTaken = 0;
     int64_t framesOffGrid = 0;
     int64_t framesBehind = 0;
-    std::optional<CaliperFigures> figures;  // with the caliper's channels in the log
+    std::optional<CaliperFigures> figures;  // with the caliper's channels in the log, calibrated
 };
 
 class CaliperLog {
@@ -49,6 +56,8 @@ public:
     // returned (cell 1 + i is the value of table record i).
     void Take(int64_t depth, const float* cells);
 
+    // Throws HostError for a frame whose depth lies more than maxGap beyond the last one taken,
+    // or that would make the log longer than maxRows rows.
     // Writes the last row, completes the LAS file, saves the plot and completes the PDF. Throws
     // LasError, or std::runtime_error when the plot or the PDF cannot be written.
     CaliperLogResult Finish();
@@ -67,6 +76,10 @@ private:
     std::filesystem::path m_png;
     double m_metresPerCount;
     std::vector<double> m_values;  // of the pending row
+    bool m_uncalibrated;
+    int64_t m_maxRows;
+    int64_t m_maxGap;
+    int32_t m_decimals;
     bool m_pending = false;
     int64_t m_pendingDepth = 0;
     bool m_started = false;

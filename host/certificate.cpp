@@ -1,10 +1,11 @@
 #include "host/certificate.h"
 
+#include "host/output_device.h"
+
 #include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -169,10 +170,10 @@ void DrawCertificate(QPainter& p, const CertificateData& data)
 
 bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, std::string* error)
 {
-    QSaveFile file(QString::fromStdString(path.string()));
-    bool ok = file.open(QIODevice::WriteOnly);
+    OutputDevice file(path);
+    bool ok = file.Open();
     if (ok) {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.Device());
         writer.setResolution(PDF_DPI);
         writer.setCreator(QStringLiteral("loghost"));
         writer.setTitle(QString::fromUtf8(TITLE));
@@ -185,8 +186,9 @@ bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData
             ok = p.end();
         }
     }
-    ok = ok && file.commit();
-    if (!ok && error) *error = path.string() + ": cannot write the certificate: " + file.errorString().toStdString();
+    if (!ok) file.Cancel();
+    ok = ok && file.Commit();
+    if (!ok && error) *error = path.string() + ": cannot write the certificate: " + file.ErrorString().toStdString();
     return ok;
 }
 

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "host/stop_signal.h"
+
 namespace kl58::host {
 namespace {
 
@@ -22,9 +24,11 @@ bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds
     QObject::connect(&heartbeat, &QTimer::timeout, [] {});
     heartbeat.start();
     while (!done()) {
+        ThrowIfStopped();
         if (timeout != WAIT_FOREVER && clock.elapsed() > timeout.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    ThrowIfStopped();
     return true;
 }
 

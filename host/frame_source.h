@@ -28,6 +28,9 @@ public:
     // Steps taken and steps in all, for the progress line; total 0 when unknown.
     virtual int64_t StepsTaken() const = 0;
     virtual int64_t StepsTotal() const = 0;
+    // Completes what the source writes on the way (the simulated pass's truth file); throws
+    // std::runtime_error when that fails.
+    virtual void Close() {}
 };
 
 }  // namespace kl58::host

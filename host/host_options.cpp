@@ -6,11 +6,17 @@
 #include <map>
 
 #include "host/pass_steps.h"
+#include "host/c_number.h"
+#include "host/path_checks.h"
+#include "kl58platform/code_page.h"
+#include "link/program_image.h"
 
 namespace kl58::host {
 namespace {
 
 constexpr double MM_PER_M = 1000.0;
+constexpr double MAX_GAP_M = 1e7;  // a gap longer than any depth a recording can hold
+constexpr int64_t MAX_LEAD_IN = 1000000000;  // frames: keeps the count of a pass far from overflow
 constexpr double DECIMAL_SLACK = 1e-6;  // mm: what the conversion of a decimal may leave over
 
 const char* const USAGE =
@@ -51,8 +57,12 @@ const char* const USAGE =
     "  --company, --well, --field, --location, --country, --service, --uwi TEXT\n"
     "  --date TEXT       the ~Well names and the log date\n"
     "  --truth FILE      log: what the simulated tool really measured, per frame, as CSV\n"
+    "  --uncalibrated    log or replay without a usable calibration: the raw readings only, the\n"
+    "                    millimetre curves NULL\n"
+    "  --max-rows N      the most depth rows a log may have (default 2000000)\n"
+    "  --max-gap M       the longest depth gap between two frames, metres (default 100)\n"
     "  --fault drop-line:N | alter-line:N\n"
-    "                    for tests: damage program line N of the first upload on its way\n";
+    "                    for tests: damage program line N (0 to 619) of the first upload on its way\n";
 
 bool ParseDouble(const std::string& text, double& out)
 {
@@ -96,6 +106,7 @@ bool ParseMillimetres(const std::string& metres, int64_t& out)
     const double mm = value * MM_PER_M;
     const double whole = std::round(mm);
     if (std::fabs(mm - whole) > DECIMAL_SLACK) return false;
+    if (std::fabs(whole) > static_cast<double>(MAX_DEPTH_MM)) return false;
     out = static_cast<int64_t>(whole);
     return true;
 }
@@ -118,13 +129,25 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     };
     const std::map<std::string, Setter> valued = {
         {"--module", path(o.module)},
-        {"--number", Setter([&o](const std::string& v) { o.number = v; return true; })},
+        {"--number", Setter([&o](const std::string& v) {
+             // The driver and the calibration library keep the number in code page 1251.
+             std::string cp1251;
+             o.number = v;
+             return !v.empty() && platform::Utf8ToCp1251(v, cp1251);
+         })},
+        {"--max-rows", Setter([&o](const std::string& v) { return ParseCount(v, o.maxRows) && o.maxRows > 0; })},
+        {"--max-gap", Setter([&o](const std::string& v) {
+             double metres = 0.0;
+             if (!ParseDouble(v, metres) || metres <= 0.0 || metres > MAX_GAP_M) return false;
+             o.maxGapMm = static_cast<int64_t>(std::llround(metres * MM_PER_M));
+             return o.maxGapMm > 0;
+         })},
         {"--rate", Setter([&o](const std::string& v) { return ParseDouble(v, o.rateHz) && o.rateHz >= 0.0; })},
         {"--from", depth(o.fromMm)},
         {"--to", depth(o.toMm)},
         {"--step", Setter([&](const std::string& v) { stepGiven = true; return ParseMillimetres(v, stepMm) && stepMm > 0; })},
         {"--speed", positive(o.speedMPerH)},
-        {"--lead-in", Setter([&o](const std::string& v) { return ParseCount(v, o.leadInFrames); })},
+        {"--lead-in", Setter([&o](const std::string& v) { return ParseCount(v, o.leadInFrames) && o.leadInFrames <= MAX_LEAD_IN; })},
         {"--bit-size", positive(o.bitSizeMm)},
         {"--hole-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.holeSeed); })},
         {"--tool-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.toolSeed); })},
@@ -151,7 +174,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         {"--service", text(o.well.serviceCompany)},
         {"--uwi", text(o.well.uwi)},
         {"--date", text(o.well.date)},
-        {"--fault", Setter([&o](const std::string& v) { return ParseLinkFault(v, o.fault); })},
+        {"--fault", Setter([&o](const std::string& v) {
+             return ParseLinkFault(v, o.fault) && o.fault.line < PROGRAM_LINE_COUNT;
+         })},
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -164,6 +189,8 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
             o.gui = true;
         } else if (a == "--cp1251") {
             o.encoding = TextEncoding::Cp1251;
+        } else if (a == "--uncalibrated") {
+            o.uncalibrated = true;
         } else if (a == "--no-png") {
             o.png.clear();
         } else if (auto setter = valued.find(a); setter != valued.end()) {
@@ -206,11 +233,47 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         return std::nullopt;
     }
     if (stepGiven) o.stepMm = stepMm;
+    if (o.fromMm == o.toMm) {
+        error = "--from and --to are the same depth: a pass needs two";
+        return std::nullopt;
+    }
     if (o.toMm < o.fromMm) o.stepMm = -o.stepMm;
     int64_t steps = 0;
     if (!PassSteps(o.fromMm, o.toMm, o.stepMm, steps)) {
         error = "the depth step does not divide the range from --from to --to";
         return std::nullopt;
+    }
+    if (o.command == HostCommand::Log && steps >= o.maxRows) {
+        error = "the pass from --from to --to in steps of --step has " + std::to_string(steps + 1) +
+                " depths, more than --max-rows " + std::to_string(o.maxRows);
+        return std::nullopt;
+    }
+    const double rate = FeedRateHz(o);
+    const int64_t leadIn = o.leadInFrames >= 0 ? o.leadInFrames : 0;
+    if (o.command == HostCommand::Log && rate > 0.0 &&
+        (static_cast<double>(steps) + static_cast<double>(leadIn)) / rate > MAX_PASS_SECONDS) {
+        error = CFormat("at %g frames per second the pass of %lld frames would take more than a day: give a higher "
+                        "--rate or a shorter pass",
+                        rate, static_cast<long long>(steps + leadIn + 1));
+        return std::nullopt;
+    }
+    // Every output its own file, and none of them the recording being read.
+    const std::pair<const char*, const std::filesystem::path*> outputs[] = {
+        {"--las", &o.las},     {"--png", &o.png},         {"--pdf", &o.pdf},
+        {"--record", &o.recordTo}, {"--truth", &o.truth}, {"--certificate", &o.certificate}};
+    for (size_t i = 0; i < std::size(outputs); ++i) {
+        if (outputs[i].second->empty() || WrittenDirectly(*outputs[i].second)) continue;
+        if (!o.recording.empty() && SameFile(*outputs[i].second, o.recording)) {
+            error = std::string(outputs[i].first) + " names the recording being read: " + o.recording.string();
+            return std::nullopt;
+        }
+        for (size_t j = i + 1; j < std::size(outputs); ++j) {
+            if (!outputs[j].second->empty() && SameFile(*outputs[i].second, *outputs[j].second)) {
+                error = std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file " +
+                        outputs[j].second->string();
+                return std::nullopt;
+            }
+        }
     }
     return o;
 }

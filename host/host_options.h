@@ -41,6 +41,11 @@ struct HostOptions {
     double ring1Mm = 200.0;
     double ring2Mm = 100.0;
     LinkFault fault;
+    bool uncalibrated = false;  // log and replay without a usable calibration: raw curves only
+
+    // Bounds of the log: depth rows in all, and the longest depth gap between two frames.
+    int64_t maxRows = 2000000;
+    int64_t maxGapMm = 100000;
 
     // Files.
     std::filesystem::path recording;  // replay: the file to read
@@ -71,8 +76,13 @@ double FeedRateHz(const HostOptions& options);
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error);
 const char* HostUsage();
 
+// Depths, steps and gaps lie within this many millimetres of 0 (100 km).
+inline constexpr int64_t MAX_DEPTH_MM = 100000000;
+// The longest pass fed at a given rate: a day of wall-clock time.
+inline constexpr double MAX_PASS_SECONDS = 86400.0;
+
 // Metres as written ("950", "0.1", "-12.345") to whole millimetres; false for anything else or
-// for more than three decimals.
+// for more than three decimals, and for more than MAX_DEPTH_MM.
 bool ParseMillimetres(const std::string& metres, int64_t& out);
 
 }  // namespace kl58::host

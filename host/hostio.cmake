@@ -2,6 +2,9 @@
 # window and no driver: a host links this beside the platform library and loads the module itself.
 find_package(Qt6 REQUIRED COMPONENTS Gui)
 add_library(kl58_hostio STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/c_number.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_device.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path_checks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transliteration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/las_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/caliper_summary.cpp

@@ -10,11 +10,14 @@ namespace {
 constexpr int32_t SELECTION_DIALOG = 129;
 constexpr int32_t NUMBER_COMBO = 1004;
 constexpr int32_t OK_BUTTON = 1;
+// The driver's refusal of a number the calibration library cannot take.
+constexpr const char* NUMBER_REFUSED = "Номер прибора длиннее";
 
 }  // namespace
 
-void SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::string& number)
+std::vector<std::string> SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::string& number)
 {
+    const size_t before = op ? op->Messages().size() : 0;
     if (op) {
         const QString text = QString::fromStdString(number);
         op->OnDialog(SELECTION_DIALOG, [text](QWidget* dialog) {
@@ -23,6 +26,15 @@ void SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::
         });
     }
     if (!session.Setup()) throw HostError("Setup was cancelled: nothing to do without an instrument");
+    if (!op) return {};
+    std::vector<std::string> shown(op->Messages().begin() + static_cast<std::ptrdiff_t>(before), op->Messages().end());
+    for (const std::string& message : shown) {
+        if (message.starts_with(NUMBER_REFUSED)) {
+            throw HostError("the driver refused the instrument number (" + std::to_string(number.size()) +
+                            " bytes): \"" + message + "\". Give a shorter number.");
+        }
+    }
+    return shown;
 }
 
 void WaitForBringUp(DriverSession& session)

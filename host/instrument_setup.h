@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "host/driver_session.h"
 #include "host/unattended_operator.h"
@@ -15,8 +16,10 @@ namespace kl58::host {
 inline constexpr std::chrono::milliseconds BRING_UP_TIMEOUT{60000};
 
 // Runs Setup; `op` (null with an operator at the display) types `number` into the selection
-// dialog and presses OK. Throws HostError when Setup was cancelled.
-void SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::string& number);
+// dialog and presses OK. Returns the texts of the message boxes Setup showed (none with an
+// operator at the display). Throws HostError when Setup was cancelled, or when the driver refused
+// the number.
+std::vector<std::string> SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::string& number);
 
 // Runs the event loop until the driver has nothing more to send. Throws HostError when that
 // takes longer than BRING_UP_TIMEOUT.

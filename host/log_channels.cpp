@@ -8,6 +8,7 @@ namespace {
 
 constexpr int32_t DEFAULT_DECIMALS = 3;
 constexpr char STAND_IN = '_';
+constexpr const char* MILLIMETRE_UNIT_CODE = "MM";
 
 }  // namespace
 
@@ -54,6 +55,7 @@ LogChannels PickLogChannels(const ChannelTable& table)
         const std::string units = TextOf(r.units);
         curve.description = TextOf(r.description) + (units.empty() ? "" : " (" + units + ")");
         curve.decimals = FormatDecimals(TextOf(r.format), DEFAULT_DECIMALS);
+        if (curve.unitCode == MILLIMETRE_UNIT_CODE) out.calibratedCurves.push_back(position);
         if (calibrated && arm < CALIPER_ARMS) out.radii[arm++] = position;
         if (TextOf(r.mnemonic) == DIAMETER_MNEMONIC && out.diameter < 0) out.diameter = position;
         out.records.push_back(i);

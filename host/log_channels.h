@@ -29,6 +29,10 @@ struct LogChannels {
     // Table index of the first calibrated radius channel, on or off: the one whose calibration
     // text the driver gives; -1 when the driver has none.
     int32_t firstCalibrated = -1;
+    // Positions among the curves of the channels in millimetres: the calibrated radii and what
+    // the driver computes from them (profiles, diameter). They measure nothing without a
+    // calibration.
+    std::vector<int32_t> calibratedCurves;
 
     bool HasCaliper() const;
 };

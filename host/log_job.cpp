@@ -7,10 +7,13 @@
 #include <cmath>
 #include <optional>
 
+#include "host/c_number.h"
 #include "host/caliper_log.h"
+#include "host/calibration_verdict.h"
 #include "host/driver_session.h"
 #include "host/event_wait.h"
 #include "host/frame_feeder.h"
+#include "host/output_files.h"
 #include "host/instrument_setup.h"
 #include "host/progress_line.h"
 #include "host/recorded_frames.h"
@@ -18,6 +21,7 @@
 #include "host/summary_report.h"
 #include "host/telemetry_file.h"
 #include "host/unattended_operator.h"
+#include "kl58platform/code_page.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -45,12 +49,13 @@ int32_t DepthDecimals(int32_t unitsPerMetre)
     return -1;
 }
 
-std::string Number(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
+std::string Number(double value, int decimals) { return CFormat("%.*f", decimals, value); }
+
+// What the ~Other section and the console say of a pass without a usable calibration.
+constexpr const char* UNCALIBRATED_NOTE =
+    "UNCALIBRATED: no usable calibration; the radii, profiles and diameter in millimetres are NULL, "
+    "only the raw readings were logged";
+constexpr const char* UNCALIBRATED_SUMMARY = "uncalibrated: no diameters, no volume";
 
 struct PassOutputs {
     const HostOptions& options;
@@ -59,11 +64,12 @@ struct PassOutputs {
     std::string date;            // UTF-8
     double frameIntervalS = 0.0; // for a recording of the pass
     const char* progressText;
+    CalibrationVerdict calibration;
 };
 
 // Feeds the source's frames to the driver and logs what it returns.
-void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out, double rateHz,
-             const RunConsole& console)
+void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, const PassOutputs& out,
+             double rateHz, const RunConsole& console)
 {
     const HostOptions& o = out.options;
     const int32_t decimals = DepthDecimals(out.depthUnitsPerMetre);
@@ -74,9 +80,11 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
     const LogChannels channels = PickLogChannels(session.Table());
     const std::string number = session.InstrumentNumber();
 
+    const bool uncalibrated = !out.calibration.usable;
     CaliperLogOptions lo;
-    lo.las = o.las;
-    lo.png = o.png;
+    lo.las = files.PathOf(o.las);
+    if (!o.png.empty() && !uncalibrated) lo.png = files.PathOf(o.png);
+    const std::filesystem::path recordPath = o.recordTo.empty() ? std::filesystem::path() : files.PathOf(o.recordTo);
     lo.header.well = o.well;
     lo.header.well.date = out.date;
     lo.header.depth = LasDepthAxis{decimals, out.depthStep};
@@ -86,8 +94,14 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
         LasParameter{BIT_MNEMONIC, BIT_UNIT, Number(o.bitSizeMm, 1), BIT_DESCRIPTION},
     };
     if (channels.firstCalibrated >= 0) lo.header.otherText = session.ChannelInfo(channels.firstCalibrated);
+    if (uncalibrated) {
+        lo.header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason + ")\n" + lo.header.otherText;
+    }
+    lo.uncalibrated = uncalibrated;
+    lo.maxRows = o.maxRows;
+    lo.maxGap = o.maxGapMm * out.depthUnitsPerMetre / SIM_DEPTH_UNITS_PER_METRE;
     lo.summary.bitSizeMm = o.bitSizeMm;
-    lo.pdf = o.pdf;
+    if (!o.pdf.empty() && !uncalibrated) lo.pdf = files.PathOf(o.pdf);
     LogHeaderData& h = lo.plotHeader;
     h.company = o.well.company;
     h.well = o.well.well;
@@ -116,8 +130,8 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
     const double metresPerUnit = 1.0 / out.depthUnitsPerMetre;
     int64_t rejected = 0;
     auto sink = [&](const SourceFrame& f) {
-        if (!o.recordTo.empty()) {
-            if (!recorder) recorder.emplace(o.recordTo, recordInfo);
+        if (!recordPath.empty()) {
+            if (!recorder) recorder.emplace(recordPath, recordInfo);
             recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
         }
         const auto depthM = static_cast<float>(static_cast<double>(f.depth) * metresPerUnit);
@@ -132,20 +146,39 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
         }
         log.Take(f.depth, cells.get());
     };
-    ProgressLine progress(out.progressText, console.err);
-    CommandLink& link = session.Link();
-    FrameFeeder feeder(source, rateHz, sink, [&] {
-        link.UpdateStatus();
-        progress.Show(source.StepsTaken(), source.StepsTotal());
-    });
-    feeder.Start();
-    RunEventsUntil([&feeder] { return feeder.Stopped(); }, WAIT_FOREVER);
-    progress.Done();
-    if (feeder.Error()) std::rethrow_exception(feeder.Error());
+    CaliperLogResult result;
+    try {
+        ProgressLine progress(out.progressText, console.err);
+        CommandLink& link = session.Link();
+        FrameFeeder feeder(source, rateHz, sink, [&] {
+            link.UpdateStatus();
+            progress.Show(source.StepsTaken(), source.StepsTotal());
+        });
+        feeder.Start();
+        RunEventsUntil([&feeder] { return feeder.Stopped(); }, WAIT_FOREVER);
+        progress.Done();
+        if (feeder.Error()) std::rethrow_exception(feeder.Error());
+        result = log.Finish();
+        source.Close();
+        if (recorder) recorder->Close();
+        files.Commit();
+    } catch (...) {
+        // The recording is the raw data: closed with its frame count and kept whenever it holds
+        // frames, whatever became of the rest.
+        if (recorder && recorder->FramesWritten() > 0) {
+            try {
+                recorder->Close();
+                files.KeepOnFailure(o.recordTo);
+                std::fprintf(console.err, "loghost: the recording %s is kept (%lld frames)\n", o.recordTo.c_str(),
+                             static_cast<long long>(recorder->FramesWritten()));
+            } catch (const std::exception& e) {
+                std::fprintf(console.err, "loghost: the recording could not be completed: %s\n", e.what());
+            }
+        }
+        throw;
+    }
 
-    const CaliperLogResult result = log.Finish();
-    if (recorder) recorder->Close();
-
+    if (uncalibrated) std::fprintf(console.out, "%s\n", UNCALIBRATED_NOTE);
     std::fprintf(console.out, "LAS: %s (%lld depths, %zu curves besides the depth)\n", o.las.c_str(),
                  static_cast<long long>(result.rows), channels.curves.size());
     if (recorder) {
@@ -157,16 +190,41 @@ void LogPass(DriverSession& session, FrameSource& source, const PassOutputs& out
     if (result.framesOffGrid) std::fprintf(console.out, ", %lld off the depth step", static_cast<long long>(result.framesOffGrid));
     if (result.framesBehind) std::fprintf(console.out, ", %lld behind the log", static_cast<long long>(result.framesBehind));
     std::fprintf(console.out, "\n");
-    if (result.figures) {
+    if (uncalibrated) {
+        std::fprintf(console.out, "%s\n", UNCALIBRATED_SUMMARY);
+    } else if (result.figures) {
         if (!o.png.empty()) std::fprintf(console.out, "plot: %s\n", o.png.c_str());
         if (!o.pdf.empty()) std::fprintf(console.out, "PDF: %s\n", o.pdf.c_str());
         std::fputs(SummaryReport(*result.figures, lo.summary).c_str(), console.out);
-    } else {
-        std::fprintf(console.out,
-                     "the calibrated radii are switched off (instrument %s has no calibration): no plot, no PDF and no summary\n",
-                     number.c_str());
     }
     std::fflush(console.out);
+}
+
+// The outputs of a pass, in one set (the truth file is added by the run that writes it).
+// An uncalibrated pass has no plot and no PDF.
+void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdict& calibration)
+{
+    files.Add(o.las);
+    if (!o.png.empty() && calibration.usable) files.Add(o.png);
+    if (!o.pdf.empty() && calibration.usable) files.Add(o.pdf);
+    if (!o.recordTo.empty()) files.Add(o.recordTo);
+}
+
+// Whether the pass may go on with the coefficients Setup left: without a usable calibration it
+// stops here, before the pass, unless the raw readings alone were asked for.
+CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,
+                              const HostOptions& o, const RunConsole& console)
+{
+    const LogChannels channels = PickLogChannels(session.Table());
+    const std::string info = channels.firstCalibrated >= 0 ? session.ChannelInfo(channels.firstCalibrated) : "";
+    CalibrationVerdict verdict = JudgeCalibration(channels, info, setupMessages);
+    if (verdict.usable) return verdict;
+    const std::string number = session.InstrumentNumber();
+    if (!o.uncalibrated) throw HostError(UncalibratedAdvice(number, verdict));
+    std::fprintf(console.out, "instrument %s has no usable calibration (%s): logging the raw readings only, no plot and no PDF (--uncalibrated)\n",
+                 number.c_str(), verdict.reason.c_str());
+    std::fflush(console.out);
+    return verdict;
 }
 
 std::string Today() { return QDate::currentDate().toString(DATE_FORMAT).toStdString(); }
@@ -201,7 +259,7 @@ void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& 
         std::fprintf(console.err, "loghost: fault on the link: %s\n", DescribeLinkFault(o.fault).c_str());
     }
 
-    SetUpInstrument(session, op ? &*op : nullptr, number);
+    const CalibrationVerdict calibration = JudgeSetup(session, SetUpInstrument(session, op ? &*op : nullptr, number), o, console);
     WaitForBringUp(session);
     if (!tool.Streaming()) {
         throw HostError("the instrument did not start: " + tool.Report() +
@@ -217,10 +275,12 @@ void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& 
     plan.leadInFrames = o.leadInFrames >= 0 ? o.leadInFrames : sim::SimulatedTool::SettleFrames();
     plan.frameIntervalS = std::fabs(static_cast<double>(o.stepMm)) / SIM_DEPTH_UNITS_PER_METRE /
                           (o.speedMPerH / SECONDS_PER_HOUR);
-    SimulatedPass source(tool, plan, o.truth);
+    OutputFiles files;
+    AddOutputs(files, o, calibration);
+    SimulatedPass source(tool, plan, o.truth.empty() ? std::filesystem::path() : files.Add(o.truth));
     const PassOutputs out{o, SIM_DEPTH_UNITS_PER_METRE, o.stepMm, o.well.date.empty() ? Today() : o.well.date,
-                          plan.frameIntervalS, "logging"};
-    LogPass(session, source, out, FeedRateHz(o), console);
+                          plan.frameIntervalS, "logging", calibration};
+    LogPass(session, source, files, out, FeedRateHz(o), console);
 }
 
 void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsole& console)
@@ -240,13 +300,30 @@ void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsol
     // No instrument is connected: every command of the bring-up is answered as not carried out,
     // so the driver gives the sequence up at once.
     session.Link().SetTool(nullptr);
-    SetUpInstrument(session, op ? &*op : nullptr, o.number.value_or(info.instrumentNumber));
+    const std::string number = o.number.value_or(info.instrumentNumber);
+    std::string cp1251;
+    if (number.empty() || !platform::Utf8ToCp1251(number, cp1251)) {
+        throw HostError(o.recording.string() + ": the recording's instrument number \"" + number +
+                        "\" cannot be given to the driver (empty, or not in code page 1251): give one with --number");
+    }
+    const CalibrationVerdict calibration = JudgeSetup(session, SetUpInstrument(session, op ? &*op : nullptr, number), o, console);
     WaitForBringUp(session);
 
+    OutputFiles files;
+    AddOutputs(files, o, calibration);
     const PassOutputs out{o, info.depthUnitsPerMetre, info.depthStep,
                           o.well.date.empty() ? DayOfFile(o.recording) : o.well.date, info.frameIntervalS,
-                          "replaying"};
-    LogPass(session, source, out, FeedRateHz(o), console);
+                          "replaying", calibration};
+    if (info.frameCount == TELEMETRY_COUNT_UNKNOWN) {
+        std::fprintf(console.err, "loghost: warning: %s was cut short (its frame count was never written): its complete "
+                     "frames are replayed\n", o.recording.c_str());
+    }
+    LogPass(session, source, files, out, FeedRateHz(o), console);
+    if (source.PartialRecordBytes() > 0) {
+        std::fprintf(console.err, "loghost: warning: %s ends in a partial frame record (%lld of %d bytes at byte %lld), "
+                     "left out\n", o.recording.c_str(), static_cast<long long>(source.PartialRecordBytes()),
+                     TELEMETRY_RECORD_BYTES, static_cast<long long>(source.PartialRecordOffset()));
+    }
 }
 
 }  // namespace kl58::host

@@ -34,7 +34,7 @@ LogPdf::~LogPdf()
     // Not finished: the temporary file goes.
     m_painter.reset();
     m_writer.reset();
-    if (m_file) m_file->cancelWriting();
+    if (m_file) m_file->Cancel();
 }
 
 double LogPdf::StripCapacityM() const
@@ -55,10 +55,10 @@ double LogPdf::PagePlotM(bool first) const
 
 void LogPdf::Fail(const std::string& what)
 {
-    const std::string reason = m_file ? m_file->errorString().toStdString() : std::string();
+    const std::string reason = m_file ? m_file->ErrorString().toStdString() : std::string();
     m_painter.reset();
     m_writer.reset();
-    if (m_file) m_file->cancelWriting();
+    if (m_file) m_file->Cancel();
     m_file.reset();
     m_done = true;
     throw std::runtime_error(m_target.string() + ": cannot write the PDF log: " + what +
@@ -67,9 +67,9 @@ void LogPdf::Fail(const std::string& what)
 
 void LogPdf::OpenWriter(double pageHeightMm)
 {
-    m_file = std::make_unique<QSaveFile>(QString::fromStdString(m_target.string()));
-    if (!m_file->open(QIODevice::WriteOnly)) Fail("the file cannot be created");
-    m_writer = std::make_unique<QPdfWriter>(m_file.get());
+    m_file = std::make_unique<OutputDevice>(m_target);
+    if (!m_file->Open()) Fail("the file cannot be created");
+    m_writer = std::make_unique<QPdfWriter>(m_file->Device());
     m_writer->setResolution(PDF_DPI);
     m_writer->setCreator(QStringLiteral("loghost"));
     m_writer->setTitle(QStringLiteral("Caliper log"));
@@ -167,7 +167,7 @@ void LogPdf::Finish()
     if (!m_painter->end()) Fail("the PDF cannot be completed");
     m_painter.reset();
     m_writer.reset();
-    if (!m_file->commit()) Fail("the file cannot be completed");
+    if (!m_file->Commit()) Fail("the file cannot be completed");
     m_file.reset();
     m_done = true;
 }

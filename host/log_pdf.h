@@ -8,7 +8,7 @@
 #pragma once
 
 #include <QPdfWriter>
-#include <QSaveFile>
+#include "host/output_device.h"
 
 #include <filesystem>
 #include <memory>
@@ -61,7 +61,7 @@ private:
     double m_mmPerMetre;
     QString m_scaleText;
 
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<OutputDevice> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
     std::unique_ptr<QPainter> m_painter;
     bool m_strip = false;

@@ -1,6 +1,6 @@
 #include "host/log_picture.h"
 
-#include <QSaveFile>
+#include "host/output_device.h"
 
 #include <cmath>
 
@@ -80,9 +80,9 @@ QImage LogPicture::Render() const
 
 bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error) const
 {
-    QSaveFile file(QString::fromStdString(path.string()));
-    const bool ok = file.open(QIODevice::WriteOnly) && Render().save(&file, "PNG") && file.commit();
-    if (!ok && error) *error = path.string() + ": cannot write the plot: " + file.errorString().toStdString();
+    OutputDevice file(path);
+    const bool ok = file.Open() && Render().save(file.Device(), "PNG") && file.Commit();
+    if (!ok && error) *error = path.string() + ": cannot write the plot: " + file.ErrorString().toStdString();
     return ok;
 }
 

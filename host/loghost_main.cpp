@@ -2,6 +2,7 @@
 // depth channel of the host's own, a status block and a send callback, and runs a logging pass,
 // a field calibration or the replay of a recording (see HostUsage()).
 #include <QApplication>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <exception>
@@ -10,12 +11,24 @@
 
 #include "host/calibration_run.h"
 #include "host/log_job.h"
+#include "host/stop_signal.h"
 #include "host/telemetry_file.h"
 #include "kl58platform/com_runtime.h"
 
 namespace {
 
 using namespace kl58::host;
+
+// A run stopped by a signal exits as shells report one: 128 + the signal's number.
+constexpr int EXIT_SIGNAL_BASE = 128;
+
+// The toolkit's own diagnostics (the offscreen platform's "does not support propagateSizeHints()",
+// the runtime folder it defaults) mean nothing to an operator and are not shown; a fatal one still
+// ends the process with its text.
+void QuietToolkit(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) std::fprintf(stderr, "loghost: %s\n", message.toUtf8().constData());
+}
 
 int Run(const HostOptions& options)
 {
@@ -41,7 +54,7 @@ int main(int argc, char** argv)
     std::string error;
     const std::optional<HostOptions> options = ParseHostOptions(args, error);
     if (!options) {
-        std::fprintf(stderr, "loghost: %s\n\n%s", error.c_str(), HostUsage());
+        std::fprintf(stderr, "loghost: %s; see loghost --help\n", error.c_str());
         return EXIT_USAGE;
     }
     if (options->command == HostCommand::Help) {
@@ -50,13 +63,18 @@ int main(int argc, char** argv)
     }
     // Unattended runs need no display.
     if (!options->gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(QuietToolkit);
     QApplication app(argc, argv);
+    InstallStopSignals();
     // The driver and the calibration library it reaches rely on the host's initialisation of
     // the UI thread for the component runtime.
     kl58::platform::OleInitialize(nullptr);
     int code = EXIT_FAILED;
     try {
         code = Run(*options);
+    } catch (const RunStopped& e) {
+        std::fprintf(stderr, "loghost: %s\n", e.what());
+        code = EXIT_SIGNAL_BASE + e.Signal();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "loghost: %s\n", e.what());
     }

@@ -20,6 +20,8 @@ public:
     int64_t StepsTotal() const override { return m_total; }
 
     const TelemetryInfo& Info() const { return m_reader.Info(); }
+    int64_t PartialRecordBytes() const { return m_reader.PartialRecordBytes(); }
+    int64_t PartialRecordOffset() const { return m_reader.PartialRecordOffset(); }
 
 private:
     TelemetryReader m_reader;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "host/c_number.h"
 #include "host/las_writer.h"
 #include "simulator/simulated_tool.h"
 
@@ -20,6 +21,7 @@ SimulatedPass::SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, con
         throw std::invalid_argument("the depth step does not lead from the first depth to the last");
     }
     m_total = plan.leadInFrames + steps + 1;
+    m_truthPath = truth;
     if (!truth.empty()) {
         m_truth = std::fopen(truth.c_str(), "w");
         if (!m_truth) throw std::runtime_error(truth.string() + ": cannot be written");
@@ -30,6 +32,15 @@ SimulatedPass::SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, con
 SimulatedPass::~SimulatedPass()
 {
     if (m_truth) std::fclose(m_truth);
+}
+
+void SimulatedPass::Close()
+{
+    if (!m_truth) return;
+    const bool written = std::ferror(m_truth) == 0;
+    const bool closed = std::fclose(m_truth) == 0;
+    m_truth = nullptr;
+    if (!written || !closed) throw std::runtime_error(m_truthPath.string() + ": the truth file could not be written");
 }
 
 std::optional<SourceFrame> SimulatedPass::Next()
@@ -43,8 +54,9 @@ std::optional<SourceFrame> SimulatedPass::Next()
     if (!frame) return std::nullopt;
     if (m_truth) {
         const sim::ArmRadii& r = m_tool.LastRadiiMm();
-        std::fprintf(m_truth, "%s,%.4f,%.4f,%.4f,%.4f\n", FormatDepth(depth, DEPTH_DECIMALS).c_str(), r[0], r[1],
-                     r[2], r[3]);
+        std::fputs(CFormat("%s,%.4f,%.4f,%.4f,%.4f\n", FormatDepth(depth, DEPTH_DECIMALS).c_str(), r[0], r[1], r[2], r[3])
+                       .c_str(),
+                   m_truth);
     }
     return SourceFrame{depth, FRAME_CODE, *frame};
 }

@@ -40,10 +40,12 @@ public:
     int32_t DepthUnitsPerMetre() const override { return SIM_DEPTH_UNITS_PER_METRE; }
     int64_t StepsTaken() const override { return m_taken; }
     int64_t StepsTotal() const override { return m_total; }
+    void Close() override;
 
 private:
     sim::SimulatedTool& m_tool;
     PassPlan m_plan;
+    std::filesystem::path m_truthPath;
     int64_t m_total = 0;
     int64_t m_taken = 0;
     std::FILE* m_truth = nullptr;

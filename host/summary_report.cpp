@@ -1,16 +1,12 @@
 #include "host/summary_report.h"
 
-#include <cstdio>
+#include "host/c_number.h"
 
 namespace kl58::host {
 namespace {
 
-std::string Line(const char* format, auto... values)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return std::string(buffer) + "\n";
-}
+// Numbers with the decimal point, whatever the process's locale.
+std::string Line(const char* format, auto... values) { return CFormat(format, values...) + "\n"; }
 
 }  // namespace
 

@@ -218,6 +218,13 @@ bool TelemetryReader::Next(TelemetryRecord& record)
         }
         return false;
     }
+    if (got < sizeof bytes && !counted) {
+        // Cut short while it was written (the power failed): the complete records are the recording.
+        m_partialBytes = static_cast<int64_t>(got);
+        std::fclose(m_file);
+        m_file = nullptr;
+        return false;
+    }
     if (got < sizeof bytes) {
         throw TelemetryFileError(m_path, m_offset, "truncated frame record " + std::to_string(m_frames) + ": " +
                                                        std::to_string(got) + " of " +

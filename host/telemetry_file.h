@@ -25,7 +25,9 @@
 // recording that stops with the host still has every complete frame in it. The reader checks the
 // magic, the version and the header, then reads record by record; a file that ends inside a record,
 // or that holds fewer records than its count says, or bytes beyond them, is reported with the file
-// and the byte offset at which it goes wrong.
+// and the byte offset at which it goes wrong. A recording cut short (count -1) is taken as it is:
+// its complete records are read, and a partial record at its end is left out and reported by
+// PartialRecordBytes().
 #pragma once
 
 #include <cstdint>
@@ -102,10 +104,15 @@ public:
 
     // The header; frameCount as recorded (TELEMETRY_COUNT_UNKNOWN for a recording cut short).
     const TelemetryInfo& Info() const { return m_info; }
-    // The next record; false at the end of the recording. Throws TelemetryFileError when the file
-    // ends inside a record, holds fewer records than its count or bytes beyond them.
+    // The next record; false at the end of the recording. Throws TelemetryFileError when a
+    // counted recording ends inside a record, holds fewer records than its count or bytes beyond
+    // them.
     bool Next(TelemetryRecord& record);
     int64_t FramesRead() const { return m_frames; }
+    // Bytes of the partial record that ends a recording cut short (0 when there is none), and the
+    // offset where that record begins.
+    int64_t PartialRecordBytes() const { return m_partialBytes; }
+    int64_t PartialRecordOffset() const { return m_offset; }
 
 private:
     std::filesystem::path m_path;
@@ -113,6 +120,7 @@ private:
     TelemetryInfo m_info;
     int64_t m_offset = 0;  // of the next byte to read
     int64_t m_frames = 0;
+    int64_t m_partialBytes = 0;
 };
 
 }  // namespace kl58::host

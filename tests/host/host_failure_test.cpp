@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <regex>
 
 #include "host/host_home.h"
@@ -28,16 +29,14 @@ TEST_P(UploadOnTheWay, ToolReportsItNothingStreamsAndTheHostSaysSo)
 {
     const BrokenUpload& c = GetParam();
     HostHome home;
-    const ProgramRun run = home.Loghost({"log", "--fault", c.fault, "--record", "pass.tlm", "--truth", "truth.csv"});
+    const ProgramRun run =
+        home.Loghost({"log", "--uncalibrated", "--fault", c.fault, "--record", "pass.tlm", "--truth", "truth.csv"});
     EXPECT_NE(run.exitCode, 0) << run.Transcript();
     EXPECT_NE(run.err.find("the instrument did not start: program upload rejected"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(c.finding), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("nothing was logged"), std::string::npos) << run.err;
-    // Not a frame streamed: no log, no plot, no recording; the truth file has its header only.
-    std::vector<std::string> files = home.OutputFiles();
-    std::erase(files, "truth.csv");
-    EXPECT_TRUE(files.empty()) << ::testing::PrintToString(files);
-    EXPECT_EQ(home.Read("truth.csv").find('\n'), home.Read("truth.csv").size() - 1);
+    // Not a frame streamed: no log, no plot, no recording, no truth file, no temporary file.
+    EXPECT_TRUE(home.OutputFiles().empty()) << ::testing::PrintToString(home.OutputFiles());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,6 +56,9 @@ protected:
     static void SetUpTestSuite()
     {
         home = new HostHome;
+        // Instrument 1 with coefficients of its own, so that replays get as far as the frames.
+        home->Calibr({"register"});
+        home->Calibr({"set", "КЛ-58-Р", "1", "1.25", "31", "1.18", "31", "1.2", "32", "1.25", "32"});
         made = home->Loghost({"log", "--from", "1000", "--to", "1010", "--record", "pass.tlm", "--las", "made.las",
                               "--no-png"});
         recording = home->Read("pass.tlm");
@@ -140,7 +142,9 @@ TEST(HostCommandLine, MistakesAreUsageErrors)
                                                  {"survey"}}) {
         const ProgramRun run = home.Loghost(args);
         EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args) << "\n" << run.Transcript();
-        EXPECT_NE(run.err.find("usage: loghost"), std::string::npos);
+        // One line that says what is wrong and where the help is, not the whole help.
+        EXPECT_TRUE(run.err.ends_with("; see loghost --help\n")) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
 }
 

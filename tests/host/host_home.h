@@ -46,11 +46,21 @@ public:
 
     ProgramRun Loghost(const std::vector<std::string>& args) const { return Run(KL58_LOGHOST, args); }
     ProgramRun Calibr(const std::vector<std::string>& args) const { return Run(KL58_CALIBR_TOOL, args); }
-    ProgramRun Run(const std::string& program, const std::vector<std::string>& args) const
+    ProgramRun Run(const std::string& program, const std::vector<std::string>& args, const StopRule& stop = {}) const
     {
         std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
-        return RunProgram(all, folder, environment);
+        return RunProgram(all, folder, environment, stop);
+    }
+    // The folder's files and their contents (the homes this fixture made left out), to compare
+    // what a run left on disk with what was there before.
+    std::map<std::string, std::string> Snapshot() const
+    {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : OutputFiles()) {
+            files[name] = std::filesystem::is_directory(folder / name) ? "(folder)" : Read(name);
+        }
+        return files;
     }
 
     std::filesystem::path Path(const std::string& name) const { return folder / name; }

@@ -363,25 +363,45 @@ TEST_F(HostJob, ReplayOfTheRecordingGivesTheSameLogAndPlot)
     EXPECT_EQ(home->Read("replay/caliper.png"), home->Read("caliper.png"));
 }
 
-// An instrument without calibration: the driver switches its calibrated radii off, and the log
-// holds the channels it left on and no others.
-TEST(HostLog, OnlyEnabledChannelsGoToTheLog)
+// An instrument without calibration: the driver switches its calibrated radii off. The host
+// stops before the pass, saying what to do; with --uncalibrated it logs the channels the driver
+// left on, with the profiles and the diameter, computed from no radii, as NULL.
+TEST(HostLog, WithoutCalibrationStopsOrLogsOnlyTheRawReadings)
 {
     HostHome home;
     ASSERT_EQ(home.Calibr({"register"}).exitCode, 0);
-    const ProgramRun run = home.Loghost({"log", "--number", "99", "--from", "1000", "--to", "1001"});
+    const std::vector<std::string> pass = {"log", "--number", "99", "--from", "1000", "--to", "1001"};
+    const ProgramRun refused = home.Loghost(pass);
+    EXPECT_EQ(refused.exitCode, 1) << refused.Transcript();
+    EXPECT_NE(refused.out.find("отсутствуют калибровки"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.err.find("instrument 99 has no usable calibration"), std::string::npos) << refused.err;
+    for (const char* advice : {"calibr register", "loghost calibrate --number 99", "calibr set", "--uncalibrated"}) {
+        EXPECT_NE(refused.err.find(advice), std::string::npos) << advice << " in\n" << refused.err;
+    }
+    EXPECT_EQ(refused.out.find("is up"), std::string::npos) << "the pass began: " << refused.out;
+    EXPECT_TRUE(home.OutputFiles().empty()) << ::testing::PrintToString(home.OutputFiles());
+
+    std::vector<std::string> raw = pass;
+    raw.push_back("--uncalibrated");
+    const ProgramRun run = home.Loghost(raw);
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
-    EXPECT_NE(run.out.find("отсутствуют калибровки"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("uncalibrated: no diameters, no volume"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("summary:"), std::string::npos) << run.out;
     const LasFile f = ParseLas(home.Read("caliper.las"));
     EXPECT_TRUE(f.problems.empty()) << ::testing::PrintToString(f.problems);
     std::vector<std::string> mnemonics;
     for (const LasItem& c : f.items.at('C')) mnemonics.push_back(c.mnemonic);
     EXPECT_EQ(mnemonics, (std::vector<std::string>{"DEPT", "I", "CAL1_", "CAL2_", "CAL3_", "CAL4_", "PROF1",
                                                    "PROF1_2", "CALI"}));
-    ASSERT_FALSE(f.rows.empty());
-    EXPECT_EQ(f.rows.front().size(), mnemonics.size());
+    ASSERT_EQ(f.rows.size(), 11u);
+    for (const std::vector<std::string>& row : f.rows) {
+        ASSERT_EQ(row.size(), mnemonics.size());
+        EXPECT_NE(row[2], "-999.25") << "a raw reading is missing";
+        for (size_t column = 6; column < row.size(); ++column) EXPECT_EQ(row[column], "-999.25") << mnemonics[column];
+    }
+    EXPECT_NE(home.Read("caliper.las").find("UNCALIBRATED"), std::string::npos);
     // Without the calibrated radii there is no caliper picture to draw.
-    EXPECT_FALSE(std::filesystem::exists(home.Path("caliper.png")));
+    EXPECT_EQ(home.OutputFiles(), std::vector<std::string>{"caliper.las"});
 }
 
 // `make demo`'s job, run by its script with nothing of the person's environment but the PATH:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +14,20 @@ namespace {
 
 constexpr int EXEC_FAILED = 127;
 constexpr size_t CHUNK = 65536;
+constexpr int LOOK_EVERY_MS = 5;
 
 }  // namespace
 
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                       const std::map<std::string, std::string>& environment)
 {
+    return RunProgram(args, folder, environment, StopRule{});
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                      const std::map<std::string, std::string>& environment, const StopRule& stop)
+{
+    bool signalled = false;
     std::vector<std::string> envText;
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
     std::vector<char*> argv;
@@ -50,7 +59,11 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
     int openPipes = 2;
     char buffer[CHUNK];
     while (openPipes > 0) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        if (stop.when && !signalled && stop.when()) {
+            kill(child, stop.signal);
+            signalled = true;
+        }
+        if (poll(fds.data(), fds.size(), stop.when && !signalled ? LOOK_EVERY_MS : -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,5 +22,14 @@ struct ProgramRun {
 // no variable of the test process (or of the person running it) leaks into the run.
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                       const std::map<std::string, std::string>& environment);
+
+// As an operator who stops a run: `signal` is sent once, as soon as `when` holds (looked at every
+// few milliseconds while the program runs).
+struct StopRule {
+    int signal = 0;
+    std::function<bool()> when;
+};
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                      const std::map<std::string, std::string>& environment, const StopRule& stop);
 
 }  // namespace kl58::test

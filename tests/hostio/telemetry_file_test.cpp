@@ -121,14 +121,12 @@ TEST_F(TelemetryFiles, RecordingCutShortKeepsItsCompleteFrames)
     EXPECT_EQ(reader.Info().frameCount, host::TELEMETRY_COUNT_UNKNOWN);
     TelemetryRecord r;
     int frames = 0;
-    try {
-        while (reader.Next(r)) ++frames;
-        ADD_FAILURE() << "the half record went unnoticed";
-    } catch (const TelemetryFileError& e) {
-        EXPECT_EQ(e.Offset(), HEADER_BYTES + 5 * 24);
-        EXPECT_NE(std::string(e.what()).find("truncated frame record 5: 10 of 24 bytes"), std::string::npos) << e.what();
-    }
+    // The recording is taken as it is: its complete frames, the half record left out and reported.
+    while (reader.Next(r)) ++frames;
     EXPECT_EQ(frames, 5);
+    EXPECT_EQ(reader.PartialRecordBytes(), 10);
+    EXPECT_EQ(reader.PartialRecordOffset(), HEADER_BYTES + 5 * 24);
+    EXPECT_FALSE(reader.Next(r));
 }
 
 // Each fault made in a good recording of 4 frames, with the offset the reader must name.
