@@ -1,6 +1,6 @@
 // CCaliperDriver: the one implementation of IToolDriver, holding the whole state of one driver.
-// Members are declared in the order of the driver's state table; each is written by the part of
-// the driver named beside it.
+// Members are declared in the order of the driver's state table; those that nothing outside the
+// driver reads or writes are private, the rest stay open to the tests that look at the state.
 #pragma once
 
 #include <atomic>
@@ -21,6 +21,7 @@ namespace kl58 {
 
 inline constexpr uint16_t TYPE_CODE = 0x0202;
 inline constexpr int32_t DRIVER_CHANNELS = 12;
+
 // The driver implements the ports of its windows and of Setup; the windows reach it only through
 // them.
 class CCaliperDriver final : public IToolDriver,
