@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "driver/caliper_driver.h"
 #include "kl58platform/com_runtime.h"
 #include "res/dialogs.h"
@@ -47,8 +47,9 @@ BENCHMARK(BM_ProcessFrameWithWindow);
 bool OpenFieldWindow(benchmark::State& state, kl58::CCaliperDriver* driver)
 {
     using namespace kl58;
-    for (float*& buffer : driver->m_sampleBuffers) {
-        buffer = static_cast<float*>(std::malloc(sizeof(float) * SAMPLES_PER_RING));
+    if (!driver->m_ringRecorder.Renew()) {
+        state.SkipWithError("no memory for the sample buffers");
+        return false;
     }
     driver->m_fieldCalibWnd.m_driver = driver;
     platform::ResourceScope scope(DriverResources());
@@ -73,13 +74,15 @@ void BM_FrameEndingARecording(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         driver->m_measureMode = MEASURE_RING2;
-        driver->m_recording = 1;
-        driver->m_sampleCount = SAMPLES_PER_RING;
-        for (float* buffer : driver->m_sampleBuffers) {
-            for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+        // The samples stored as frames store them, the recording complete.
+        driver->m_ringRecorder.Start();
+        for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+            float radii[ARM_COUNT];
+            for (float& radius : radii) {
                 seed = seed * 1103515245u + 12345u;
-                buffer[n] = 80.0f + static_cast<float>(seed >> 24) / 16.0f;
+                radius = 80.0f + static_cast<float>(seed >> 24) / 16.0f;
             }
+            driver->m_ringRecorder.Store(radii);
         }
         state.ResumeTiming();
         float* cells = driver->ProcessFrame(nullptr, FRAME_CODE, &kFrames[0]);
@@ -115,8 +118,7 @@ void BM_RecordingFramesBesideNormal(benchmark::State& state)
         }
         const Clock::time_point middle = Clock::now();
         driver->m_measureMode = MEASURE_RING1;
-        driver->m_sampleCount = 0;
-        driver->m_recording = 1;
+        driver->m_ringRecorder.Start();
         for (int n = 0; n < SAMPLES_PER_RING; ++n) {
             benchmark::DoNotOptimize(driver->ProcessFrame(nullptr, FRAME_CODE, &kFrames[n & 1]));
         }
@@ -125,7 +127,7 @@ void BM_RecordingFramesBesideNormal(benchmark::State& state)
         recordingTime += end - middle;
         frames += SAMPLES_PER_RING;
         state.PauseTiming();
-        driver->m_recording = 0;  // frame 513 would end the recording: not this benchmark's
+        driver->m_ringRecorder.Stop();  // frame 513 would end the recording: not this benchmark's
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 
 namespace kl58 {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 
 namespace kl58 {
 

@@ -1,19 +1,18 @@
 #include "calib/field_calib_dlg.h"
 
 #include <cstdio>
-#include <span>
 
 #include "calib/calib_library_ref.h"
 #include "calib/connect_calib_library.h"
 #include "calib/instrument_number.h"
 #include "calib/number_list.h"
 #include "calib/ring_calibration.h"
-#include "driver/caliper_driver.h"
-#include "driver/window_messages.h"
+#include "calib/ring_recorder.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/com_runtime.h"
 #include "kl58platform/message_box.h"
+#include "measure/calib_info_text.h"
 #include "kl58platform/race_annotations.h"
 #include "res/dialogs.h"
 
@@ -108,7 +107,7 @@ bool CFieldCalibDlg::OnInitDialog()
     // The rings of an earlier opening are forgotten before the load, which would otherwise say so.
     ClearRings();
     LoadCoefficients();
-    m_driver->m_measureMode = MEASURE_CALIB_VIEW;
+    m_driver->SetMeasureMode(MEASURE_CALIB_VIEW);
     m_driver->StartBringUp();
     // The focus goes to the first tab stop, the combo box, so that leaving it loads once more.
     return true;
@@ -182,7 +181,7 @@ void CFieldCalibDlg::OnRecordRing2() { RecordRing(MEASURE_RING2); }
 
 void CFieldCalibDlg::RecordRing(int32_t measureMode)
 {
-    m_driver->m_measureMode = measureMode;
+    m_driver->SetMeasureMode(measureMode);
     EnableControl(IDC_RECORD_RING1, false);
     EnableControl(IDC_RECORD_RING2, false);
     StartRecording();
@@ -190,10 +189,7 @@ void CFieldCalibDlg::RecordRing(int32_t measureMode)
 
 void CFieldCalibDlg::StartRecording()
 {
-    // The count is cleared before the flag is raised: a frame converted on another thread that
-    // sees the flag then sees the count at 0 and the buffers of this opening.
-    m_driver->m_sampleCount = 0;
-    m_driver->m_recording = 1;
+    m_driver->Recorder().Start();
     ShowStatus(platform::Cp1251("Накопление данных..."));
 }
 
@@ -223,12 +219,12 @@ int32_t CFieldCalibDlg::OnRecordDone()
     // values, and the recording counts all the same.
     UpdateData(true);
 
-    const int32_t mode = m_driver->m_measureMode.load();
+    const int32_t mode = m_driver->MeasureMode();
     const int32_t ring = mode == MEASURE_RING1 ? 0 : mode == MEASURE_RING2 ? 1 : -1;
     if (ring >= 0) m_ringRecorded[ring] = 1;
+    RingRecorder& recorder = m_driver->Recorder();
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
-        const float median =
-            RingMedian(std::span<float>(m_driver->m_sampleBuffers[arm], SAMPLES_PER_RING));
+        const float median = RingMedian(recorder.Samples(arm));
         if (ring >= 0) m_medians[ring][arm] = median;
     }
     if (m_ringRecorded[0] && m_ringRecorded[1]) ComputeCoefficients();
@@ -276,8 +272,8 @@ bool CFieldCalibDlg::CoefficientsAsComputed() const
 void CFieldCalibDlg::OnCloseWindow()
 {
     // The mode stays in calibration view: the host gets values again only after the next Setup.
-    m_driver->m_measureMode = MEASURE_CALIB_VIEW;
-    m_driver->m_recording = 0;
+    m_driver->SetMeasureMode(MEASURE_CALIB_VIEW);
+    m_driver->Recorder().Stop();
     DestroyWindow();
 }
 

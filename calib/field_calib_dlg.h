@@ -20,8 +20,37 @@
 
 namespace kl58 {
 
-class CCaliperDriver;
 class CCalibLibraryRef;
+class RingRecorder;
+
+// The driver's measure mode: 0 normal acquisition; 1 calibration view; 2 and 3 recording ring 1
+// or 2 and after.
+enum MeasureMode : int32_t {
+    MEASURE_NORMAL = 0,
+    MEASURE_CALIB_VIEW = 1,
+    MEASURE_RING1 = 2,
+    MEASURE_RING2 = 3,
+};
+
+// The window's own messages; both parameters are always 0.
+enum FieldCalibDlgMessage : int32_t {
+    UM_RADII = 1036,       // show the displayed radii
+    UM_RECORDDONE = 1037,  // a ring recording is complete (sent)
+};
+
+// What the field calibration window needs from its driver.
+class FieldCalibPort {
+public:
+    virtual int32_t MeasureMode() = 0;  // MeasureMode
+    virtual void SetMeasureMode(int32_t mode) = 0;
+    // The measurement bring-up, from the mode command on.
+    virtual void StartBringUp() = 0;
+    // The driver's ring recorder, which frame conversion stores into.
+    virtual RingRecorder& Recorder() = 0;
+
+protected:
+    ~FieldCalibPort() = default;
+};
 
 enum FieldCalibDlgId : int32_t {
     IDC_CALIB_NUMBER = 1004,  // combo box of instrument numbers
@@ -67,7 +96,7 @@ public:
     // Ring 1 and ring 2 recorded since the coefficients were last loaded (0 or 1).
     int32_t m_ringRecorded[2] = {};
     float m_medians[2][ARM_COUNT] = {};  // per ring, M1..M4 (instrument units)
-    CCaliperDriver* m_driver = nullptr;  // set before the window is created
+    FieldCalibPort* m_driver = nullptr;  // its driver, set before the window is created
 
 protected:
     bool OnInitDialog() override;

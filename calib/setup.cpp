@@ -1,6 +1,5 @@
-// Setup: the operator picks the instrument; its number is stored, its coefficients loaded from
-// the calibration library, the calibrated channels switched on or off by the outcome, the
-// control window opened the first time and the bring-up started.
+#include "calib/setup.h"
+
 #include <string>
 #include <vector>
 
@@ -9,10 +8,10 @@
 #include "calib/connect_calib_library.h"
 #include "calib/instrument_number.h"
 #include "calib/settings_dlg.h"
-#include "driver/caliper_driver.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/com_runtime.h"
 #include "kl58platform/message_box.h"
+#include "measure/calib_info_text.h"
 #include "res/dialogs.h"
 
 namespace kl58 {
@@ -29,23 +28,24 @@ void Warn(const std::string& text1251)
 
 }  // namespace
 
-int32_t CCaliperDriver::Setup(HostString* typeName)
+int32_t Setup(SetupPort& port, HostString* typeName)
 {
     platform::ResourceScope scope(DriverResources());
 
     CSettingsDlg dialog;
-    dialog.m_number = HostStringText(&m_instrumentNumber);
+    const SetupFields f = port.SetupState();
+    dialog.m_number = HostStringText(f.instrumentNumber);
     if (dialog.DoModal() != platform::ID_OK) return 0;
 
-    HostStringAssign(&m_instrumentNumber, dialog.m_number.c_str());
+    HostStringAssign(f.instrumentNumber, dialog.m_number.c_str());
     static const std::string typeText = platform::Cp1251("КЛ-58-Р");
     HostStringAssign(typeName, typeText.c_str());
-    SaveInstrumentNumber();
-    EnableMillimetreChannels();
-    m_coefficientsOk = 1;
+    port.SaveInstrumentNumber();
+    port.EnableMillimetreChannels();
+    *f.coefficientsOk = 1;
     platform::OleInitialize(nullptr);
 
-    const std::string number = HostStringText(&m_instrumentNumber);
+    const std::string number = HostStringText(f.instrumentNumber);
     std::vector<std::string> missingProbes;
     CCalibLibraryRef library;
     LibraryNumber libraryNumber;
@@ -62,7 +62,7 @@ int32_t CCaliperDriver::Setup(HostString* typeName)
                 bool readFailed = false;
                 if (!missing) {
                     for (int32_t index : kSetupReadOrder) {
-                        if (library->GetCoefficient(index, nullptr, &CoefficientAt(m_coefficients.a, m_coefficients.b, index)) < 0) {
+                        if (library->GetCoefficient(index, nullptr, &CoefficientAt(f.coefficients->a, f.coefficients->b, index)) < 0) {
                             readFailed = true;
                         }
                     }
@@ -70,19 +70,19 @@ int32_t CCaliperDriver::Setup(HostString* typeName)
                 }
                 if (!missing) {
                     // Each load that reads the date says whether the coefficients came with one.
-                    m_calibDate.status =
-                        library->GetDate(&m_calibDate.value) < 0 ? DATE_INVALID : DATE_VALID;
-                    m_calibKind = CALIB_KIND_NONE;
-                    library->GetKind(&m_calibKind);
+                    f.calibDate->status =
+                        library->GetDate(&f.calibDate->value) < 0 ? DATE_INVALID : DATE_VALID;
+                    *f.calibKind = CALIB_KIND_NONE;
+                    library->GetKind(f.calibKind);
                 } else {
-                    m_coefficientsOk = 0;
+                    *f.coefficientsOk = 0;
                     missingProbes.push_back(" > " + platform::Cp1251("Каверномер"));
                 }
                 if (missing && readFailed) {
                     // Some reads replaced their coefficients, some did not: the set in use now
                     // comes from no one calibration, so no date and no kind belong to it.
-                    m_calibDate.status = DATE_INVALID;
-                    m_calibKind = CALIB_KIND_NONE;
+                    f.calibDate->status = DATE_INVALID;
+                    *f.calibKind = CALIB_KIND_NONE;
                 }
             }
         } catch (const CComError&) {
@@ -96,10 +96,8 @@ int32_t CCaliperDriver::Setup(HostString* typeName)
         for (const std::string& probe : missingProbes) text += probe + "\n";
         Warn(text);
     }
-    if (!m_coefficientsOk) DisableCalibratedChannels();
-    EnsureControlWindow();
-    m_measureMode = MEASURE_NORMAL;
-    StartBringUp();
+    if (!*f.coefficientsOk) port.DisableCalibratedChannels();
+    port.StartMeasuring();
     library.Reset();
     platform::OleUninitialize();
     return 1;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "calib_store.h"
 
 namespace calibr {

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <vector>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "calib_csv.h"
 #include "calib_store.h"
 #include "calibr_date.h"

@@ -4,7 +4,7 @@
 // references only need counting for show.
 #pragma once
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 
 namespace calibr {
 

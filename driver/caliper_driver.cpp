@@ -3,10 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "calib/calibrate.h"
 #include "driver/channel_registration.h"
-#include "driver/window_messages.h"
 #include "kl58platform/race_annotations.h"
 #include "kl58platform/sleep.h"
 #include "res/dialogs.h"
@@ -19,6 +18,8 @@ namespace {
 
 constexpr double kThrottleLimit = 1.0;  // a shown tool current within 1.0 is left alone
 constexpr int32_t kThrottlePeriod = 8;  // every 8th differing frame updates the display
+
+}  // namespace
 
 // Connects the pure sequencer to this driver's send callback, the platform sleep and the arm
 // poll timer.
@@ -36,13 +37,9 @@ private:
     CCaliperDriver& m_driver;
 };
 
-}  // namespace
-
 CCaliperDriver::CCaliperDriver()
 {
-    for (const auto* shared : {&m_sampleCount, &m_measureMode, &m_recording, &m_accumulating}) {
-        platform::DeclareAtomicVariable(shared, sizeof *shared);
-    }
+    platform::DeclareAtomicVariable(&m_measureMode, sizeof m_measureMode);
 }
 
 CCaliperDriver::~CCaliperDriver()
@@ -52,10 +49,7 @@ CCaliperDriver::~CCaliperDriver()
     HostStringFree(&m_instrumentNumber);
     m_fieldCalibWnd.DestroyWindow();
     m_controlWnd.DestroyWindow();
-    for (float*& buffer : m_sampleBuffers) {
-        std::free(buffer);
-        buffer = nullptr;
-    }
+    m_ringRecorder.Release();
     if (m_settingsKey) platform::SettingsCloseKey(m_settingsKey);
 }
 
@@ -81,12 +75,53 @@ void CCaliperDriver::Destroy()
     delete this;
 }
 
+int32_t CCaliperDriver::Setup(HostString* typeName) { return kl58::Setup(*this, typeName); }
+
+int32_t CCaliperDriver::Calibrate() { return kl58::Calibrate(m_fieldCalibWnd, *this); }
+
+void CCaliperDriver::Accumulate() { kl58::Accumulate(m_fieldCalibWnd, m_ringRecorder, m_radii); }
+
 void CCaliperDriver::EnsureControlWindow()
 {
     if (m_controlWnd.IsWindowOpen()) return;
     m_controlWnd.m_driver = this;
     platform::ResourceScope scope(DriverResources());
     m_controlWnd.Create();
+}
+
+SetupFields CCaliperDriver::SetupState()
+{
+    return SetupFields{&m_instrumentNumber, &m_coefficients, &m_coefficientsOk, &m_calibDate,
+                       &m_calibKind};
+}
+
+void CCaliperDriver::StartMeasuring()
+{
+    EnsureControlWindow();
+    m_measureMode = MEASURE_NORMAL;
+    StartBringUp();
+}
+
+void CCaliperDriver::StartArmTimer(uint32_t milliseconds) { kl58::StartArmTimer(*this, milliseconds); }
+void CCaliperDriver::StopArmTimer() { kl58::StopArmTimer(*this); }
+void CCaliperDriver::PollArm() { kl58::PollArm(*this); }
+
+ArmDriveFields CCaliperDriver::ArmFields()
+{
+    return ArmDriveFields{&m_pollCount, &m_armTimer, &m_controlWnd};
+}
+
+void CCaliperDriver::SendStopBlock(int32_t state)
+{
+    m_state = state;
+    SendZeroBlock();
+}
+
+float CCaliperDriver::LimitSwitchCurrent()
+{
+    float value;
+    std::memcpy(&value, &m_hostStatus->limitSwitchCurrent, sizeof value);
+    return value;
 }
 
 SequencerFields CCaliperDriver::Sequencer()
@@ -138,7 +173,7 @@ float* CCaliperDriver::ProcessFrame(const float* upstream, int32_t frameCode,
     if (m_measureMode.load() != MEASURE_NORMAL) {
         // Calibration view: the field calibration window gets the radii, the host nothing.
         m_fieldCalibWnd.ShowRadii(m_radii);
-        if (m_recording.load()) Accumulate();
+        if (m_ringRecorder.Recording()) Accumulate();
         return nullptr;
     }
 

@@ -1,14 +1,17 @@
 // CCaliperDriver: the one implementation of IToolDriver, holding the whole state of one driver.
-// Members are declared in the order of the driver's state table; each is written by the part of
-// the driver named beside it.
+// Members are declared in the order of the driver's state table; those that nothing outside the
+// driver reads or writes are private, the rest stay open to the tests that look at the state.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "calib/field_calib_dlg.h"
+#include "calib/ring_recorder.h"
+#include "calib/setup.h"
 #include "kl58platform/settings_store.h"
 #include "kl58r/tool_driver.h"
+#include "link/arm_drive.h"
 #include "link/command_sequencer.h"
 #include "link/control_dlg.h"
 #include "measure/calib_info_text.h"
@@ -18,25 +21,13 @@ namespace kl58 {
 
 inline constexpr uint16_t TYPE_CODE = 0x0202;
 inline constexpr int32_t DRIVER_CHANNELS = 12;
-inline constexpr int32_t SAMPLES_PER_RING = 512;
 
-// MeasureMode: 0 normal acquisition; 1 calibration view; 2 and 3 recording ring 1 or 2 and after.
-enum MeasureMode : int32_t {
-    MEASURE_NORMAL = 0,
-    MEASURE_CALIB_VIEW = 1,
-    MEASURE_RING1 = 2,
-    MEASURE_RING2 = 3,
-};
-
-// An OLE Automation date (days from 30 December 1899) with its status.
-struct CalibDate {
-    double value;
-    int32_t status;  // 0 valid, 1 invalid
-};
-inline constexpr int32_t DATE_VALID = 0;
-inline constexpr int32_t DATE_INVALID = 1;
-
-class CCaliperDriver final : public IToolDriver {
+// The driver implements the ports of its windows and of Setup; the windows reach it only through
+// them.
+class CCaliperDriver final : public IToolDriver,
+                             public ArmDrivePort,
+                             public FieldCalibPort,
+                             public SetupPort {
 public:
     CCaliperDriver();
 
@@ -56,67 +47,97 @@ public:
 
     // Channel registration (driver/channel_registration.cpp).
     void RegisterChannels(HostChannelTable* table);
-    void EnableMillimetreChannels();
-    void DisableCalibratedChannels();
+    void EnableMillimetreChannels() override;
+    void DisableCalibratedChannels() override;
     HostChannelRecord& Record(int32_t row);
 
     // Instrument number store (driver/instrument_number_store.cpp).
     int32_t RestoreInstrumentNumber();
-    void SaveInstrumentNumber();
+    void SaveInstrumentNumber() override;
 
     // The sequencer's view of this driver's fields and outside world.
     SequencerFields Sequencer();
-    void StartBringUp();
+    void StartBringUp() override;
     void SendZeroBlock();
 
-    // Field calibration (calib/): one frame's radii into the sample buffers while recording.
+    // Field calibration: one frame's radii into the ring recorder while recording.
     void Accumulate();
 
-    // Arm drive (link/arm_drive.cpp).
+    // Arm drive: its poll of this driver's motion.
     void StartArmTimer(uint32_t milliseconds);
     void StopArmTimer();
     void PollArm();
     // Creates the control window the first time; its window then stays until Destroy.
     void EnsureControlWindow();
 
+    // ArmDrivePort.
+    ArmDriveFields ArmFields() override;
+    void SendStopBlock(int32_t state) override;
+    float LimitSwitchCurrent() override;
+    // FieldCalibPort.
+    int32_t MeasureMode() override { return m_measureMode.load(); }
+    void SetMeasureMode(int32_t mode) override { m_measureMode = mode; }
+    RingRecorder& Recorder() override { return m_ringRecorder; }
+    // SetupPort.
+    SetupFields SetupState() override;
+    void StartMeasuring() override;
+
     CControlDlg m_controlWnd;
     CFieldCalibDlg m_fieldCalibWnd;
     int32_t m_state = SEQ_IDLE;                 // SequencerState
     ParamBlock m_measureParams = {};
     ParamBlock m_armParams = {};
+
+private:
     int32_t m_firstChannel = 0;                 // index of the first record of this driver
+
+public:
     int32_t m_lineIndex = 0;                    // next program line
+
+private:
     ModePayload m_modePayload = {0, 0};
     HostChannelTable* m_channelTable = nullptr;
     HostStatus* m_hostStatus = nullptr;
     SendCommandFn m_send = nullptr;
     platform::SettingsKey* m_settingsKey = nullptr;
+
+public:
     HostString m_instrumentNumber = {nullptr};  // code page 1251
+
+private:
     int32_t m_valueCount = 0;                   // cells of a ValueArray: m_firstChannel + 13
+
+public:
     // Shared between frame conversion, which may run on another thread, and the windows.
-    std::atomic<int32_t> m_sampleCount{0};
     std::atomic<int32_t> m_measureMode{MEASURE_NORMAL};  // MeasureMode
-    std::atomic<int32_t> m_recording{0};
     float m_zeroLevel = 0.0f;                   // filtered zero reading (w6), counts
     float m_currentZero = 0.0f;                 // filtered supply current zero (w7), counts
     float m_radii[ARM_COUNT] = {};              // R1..R4 of the latest accepted frame
+
+private:
     float m_scaledRadii[ARM_COUNT] = {};        // r1..r4
     float m_correctedRadii[ARM_COUNT] = {};     // r'1..r'4
+
+public:
     CalibCoefficients m_coefficients = {};      // a1..a4, then b1..b4
-    float* m_sampleBuffers[ARM_COUNT] = {};     // 512 floats each while a calibration is open
+    // The sample buffers, their count and the recording flag, shared with frame conversion.
+    RingRecorder m_ringRecorder;
     int32_t m_pollCount = 0;
     int32_t m_throttleCount = 0;
+
+private:
     int32_t m_coefficientsOk = 0;
+
+public:
     // No date is known before a load: none is claimed in the info text.
     CalibDate m_calibDate = {0.0, DATE_INVALID};
     uint8_t m_calibKind = CALIB_KIND_NONE;
     uint32_t m_armTimer = 0;  // the pending arm poll of this driver, 0 for none
-    // Frames inside Accumulate's use of the sample buffers: a set is released only when none is.
-    std::atomic<int32_t> m_accumulating{0};
 
 private:
     ~CCaliperDriver();
     void ShowToolCurrent(float toolCurrent);
+    friend class DriverPort;
 };
 
 // The driver created last; the arm poll timer reaches its driver through it.

@@ -18,7 +18,7 @@
 #include "host/ring_check.h"
 #include "host/simulated_frames.h"
 #include "host/unattended_operator.h"
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "kl58platform/com_runtime.h"
 #include "simulator/simulated_tool.h"
 

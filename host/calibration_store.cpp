@@ -1,6 +1,6 @@
 #include "host/calibration_store.h"
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "calib/calib_texts.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"

@@ -1,12 +1,13 @@
 // The arm drive's poll of the limit-switch current. Each poll runs on a one-shot timer: the tick
 // kills the timer that fired and polls the driver that started it, which starts the next one.
+#include "link/arm_drive.h"
+
 #include <cmath>
-#include <cstring>
 #include <map>
 
-#include "driver/caliper_driver.h"
-#include "driver/window_messages.h"
 #include "kl58platform/timer.h"
+#include "link/command_sequencer.h"
+#include "link/control_dlg.h"
 
 namespace kl58 {
 
@@ -18,9 +19,9 @@ constexpr double kLimitThreshold = 100.0;    // a current counts as high only ab
 
 // Pending timers and the driver that started each; timers run on the UI thread only. Routing by
 // timer lets several drivers in one module each poll their own motion.
-std::map<uint32_t, CCaliperDriver*>& PendingPolls()
+std::map<uint32_t, ArmDrivePort*>& PendingPolls()
 {
-    static std::map<uint32_t, CCaliperDriver*> polls;
+    static std::map<uint32_t, ArmDrivePort*> polls;
     return polls;
 }
 
@@ -30,57 +31,51 @@ void OnArmTimer(uint32_t timerId)
     auto& polls = PendingPolls();
     auto it = polls.find(timerId);
     if (it == polls.end()) return;
-    CCaliperDriver* driver = it->second;
+    ArmDrivePort* port = it->second;
     polls.erase(it);
-    driver->m_armTimer = 0;
-    driver->PollArm();
-}
-
-float LimitCurrent(const HostStatus* status)
-{
-    float value;
-    std::memcpy(&value, &status->limitSwitchCurrent, sizeof value);
-    return value;
+    *port->ArmFields().armTimer = 0;
+    PollArm(*port);
 }
 
 }  // namespace
 
-// One pending poll per driver: a second Open or Close while a motion is polled replaces it.
-void CCaliperDriver::StartArmTimer(uint32_t milliseconds)
+void StartArmTimer(ArmDrivePort& port, uint32_t milliseconds)
 {
-    StopArmTimer();
-    m_armTimer = platform::SetTimer(milliseconds, OnArmTimer);
-    if (m_armTimer != 0) PendingPolls()[m_armTimer] = this;
+    StopArmTimer(port);
+    uint32_t& timer = *port.ArmFields().armTimer;
+    timer = platform::SetTimer(milliseconds, OnArmTimer);
+    if (timer != 0) PendingPolls()[timer] = &port;
 }
 
-void CCaliperDriver::StopArmTimer()
+void StopArmTimer(ArmDrivePort& port)
 {
-    if (m_armTimer == 0) return;
-    platform::KillTimer(m_armTimer);
-    PendingPolls().erase(m_armTimer);
-    m_armTimer = 0;
+    uint32_t& timer = *port.ArmFields().armTimer;
+    if (timer == 0) return;
+    platform::KillTimer(timer);
+    PendingPolls().erase(timer);
+    timer = 0;
 }
 
-void CCaliperDriver::PollArm()
+void PollArm(ArmDrivePort& port)
 {
-    if (m_controlWnd.m_armDirection != ARM_NONE) {
-        const int32_t count = m_pollCount;
-        m_pollCount = count + 1;
+    const ArmDriveFields f = port.ArmFields();
+    CControlDlg& window = *f.controlWnd;
+    if (window.m_armDirection != ARM_NONE) {
+        const int32_t count = *f.pollCount;
+        *f.pollCount = count + 1;
         if (count <= kLastContinuingCount) {
+            const float current = port.LimitSwitchCurrent();
             // NaN is not greater: it counts as low.
-            if (std::fabs(static_cast<double>(LimitCurrent(m_hostStatus))) > kLimitThreshold) {
-                m_pollCount = 0;
-            }
-            StartArmTimer(kPollPeriodMs);
-            m_controlWnd.m_limitCurrent = LimitCurrent(m_hostStatus);
-            m_controlWnd.PostMessage(UM_LIMITCURRENT);
+            if (std::fabs(static_cast<double>(current)) > kLimitThreshold) *f.pollCount = 0;
+            StartArmTimer(port, kPollPeriodMs);
+            window.m_limitCurrent = current;
+            window.PostMessage(UM_LIMITCURRENT);
             return;
         }
     }
     // End of motion: the stop block, then the measurement bring-up from the next Advance.
-    m_state = SEQ_ARM_HALTED;
-    m_controlWnd.m_armDirection = ARM_NONE;
-    SendZeroBlock();
+    window.m_armDirection = ARM_NONE;
+    port.SendStopBlock(SEQ_ARM_HALTED);
 }
 
 }  // namespace kl58

@@ -1,7 +1,7 @@
 #include "link/control_dlg.h"
 
-#include "driver/caliper_driver.h"
-#include "driver/window_messages.h"
+#include "link/arm_drive.h"
+#include "link/command_sequencer.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/race_annotations.h"
 #include "res/dialogs.h"
@@ -29,8 +29,7 @@ CControlDlg::~CControlDlg() = default;
 void CControlDlg::StartMotion(int32_t direction)
 {
     m_armDirection = direction;
-    m_driver->m_state = SEQ_ARM_REQUESTED;
-    m_driver->SendZeroBlock();
+    m_driver->SendStopBlock(SEQ_ARM_REQUESTED);
 }
 
 void CControlDlg::OnArmOpen() { StartMotion(ARM_OPEN); }

@@ -10,7 +10,14 @@
 
 namespace kl58 {
 
-class CCaliperDriver;
+class ArmDrivePort;
+
+// The window's own messages; both parameters are always 0, the value to show is read from the
+// window object's field.
+enum ControlDlgMessage : int32_t {
+    UM_TOOLCURRENT = 1034,   // show m_toolCurrent
+    UM_LIMITCURRENT = 1035,  // show m_limitCurrent
+};
 
 enum ControlDlgId : int32_t {
     IDC_ARM_OPEN = 1014,
@@ -31,7 +38,7 @@ public:
     int32_t OnToolCurrent();
     int32_t OnLimitCurrent();
 
-    CCaliperDriver* m_driver = nullptr;  // set before the window is created
+    ArmDrivePort* m_driver = nullptr;  // its driver's arm drive, set before the window is created
     int32_t m_armDirection = 0;          // ArmDirection: +1 opening, -1 closing, 0 none
     float m_limitCurrent = 0.0f;         // limit-switch current last shown
     // Tool current last shown, instrument units; written by frame conversion, which may run on

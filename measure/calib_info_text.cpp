@@ -1,35 +1,30 @@
 #include "measure/calib_info_text.h"
 
+#include <charconv>
 #include <initializer_list>
-
-#include "kl58platform/c_numbers.h"
-#include "kl58platform/code_page.h"
 
 namespace kl58 {
 namespace {
 
 constexpr int G_PRECISION = 6;     // %g's default number of significant digits
 
-// The texts as the host receives them, in code page 1251, converted once from the UTF-8 sources.
-struct Texts {
-    std::string dateLine = platform::Cp1251("; Дата калибровки каверномера %s");
-    std::string metrology = platform::Cp1251("\nКалибровка в метрологии");
-    std::string typed = platform::Cp1251("\nРучной ввод коэффициентов");
-    std::string body = platform::Cp1251(
-        "%s\nRi = ai*ri + bi\nКалибровочные коэффициенты:\n"
-        "Для r1: a1 = %g, b1 = %g\nДля r2: a2 = %g, b2 = %g\n"
-        "Для r3: a3 = %g, b3 = %g\nДля r4: a4 = %g, b4 = %g");
-};
-
-const Texts& GetTexts()
-{
-    static const Texts texts;
-    return texts;
-}
+constexpr std::string_view kDateLine = "; Дата калибровки каверномера %s";
+constexpr std::string_view kMetrology = "\nКалибровка в метрологии";
+constexpr std::string_view kTyped = "\nРучной ввод коэффициентов";
+constexpr std::string_view kBody =
+    "%s\nRi = ai*ri + bi\nКалибровочные коэффициенты:\n"
+    "Для r1: a1 = %g, b1 = %g\nДля r2: a2 = %g, b2 = %g\n"
+    "Для r3: a3 = %g, b3 = %g\nДля r4: a4 = %g, b4 = %g";
 
 // %g as the "C" locale writes it. The host's toolkit sets the process's numeric locale from the
 // environment, where the decimal point may be a comma; this conversion never looks at it.
-void AppendG(double value, std::string& out) { out += platform::NumberTextG(value, G_PRECISION); }
+void AppendG(double value, std::string& out)
+{
+    char text[32];  // "-1.23457e-308": far less
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, G_PRECISION);
+    out.append(text, r.ptr);
+}
 
 // Fills the format's one %s with `text` and its %g, in order, with `numbers`; the formats above
 // hold no other conversion.
@@ -61,11 +56,10 @@ std::string Fill(std::string_view format, std::string_view text,
 std::string BuildCalibInfoText(const CalibCoefficients& c, bool dateValid,
                                std::string_view dateText, uint8_t kind)
 {
-    const Texts& texts = GetTexts();
     std::string prefix;
-    if (dateValid) prefix = Fill(texts.dateLine, dateText, {});
-    if (kind != CALIB_KIND_NONE) prefix += kind == CALIB_KIND_TYPED ? texts.typed : texts.metrology;
-    return Fill(texts.body, prefix,
+    if (dateValid) prefix = Fill(kDateLine, dateText, {});
+    if (kind != CALIB_KIND_NONE) prefix += kind == CALIB_KIND_TYPED ? kTyped : kMetrology;
+    return Fill(kBody, prefix,
                 {c.a[0], c.b[0], c.a[1], c.b[1], c.a[2], c.b[2], c.a[3], c.b[3]});
 }
 

@@ -16,9 +16,10 @@ namespace kl58 {
 inline constexpr uint8_t CALIB_KIND_NONE = 0xFF;  // no kind known: no line for it
 inline constexpr uint8_t CALIB_KIND_TYPED = 0;    // coefficients typed by hand
 
-// The info text, code page 1251, lines separated by a line feed, none after the last.
+// The info text, UTF-8 (the host receives it in code page 1251), lines separated by a line feed,
+// none after the last.
 // dateValid: the calibration date's status is valid; only then the first line names the date.
-// dateText: that date as text, code page 1251 (ignored when the date is not valid).
+// dateText: that date as text, UTF-8 (ignored when the date is not valid).
 // kind: the kind byte; CALIB_KIND_NONE adds no line.
 // Coefficients print as %g of the "C" locale, whatever numeric locale the process holds.
 std::string BuildCalibInfoText(const CalibCoefficients& coefficients, bool dateValid,

@@ -115,20 +115,20 @@ protected:
     }
 
     // A recording of ring `ring` (1 or 2) whose samples have `medians`, per arm, at element 256 of
-    // their order: the record button, the samples put into the buffers unsorted, then the frame
-    // that ends the recording.
+    // their order: the record button, the samples stored unsorted through the ring recorder as
+    // frames would store them, then the frame that ends the recording.
     void RecordWithMedians(int ring, const std::array<float, ARM_COUNT>& medians)
     {
         Press(ring == 1 ? IDC_RECORD_RING1 : IDC_RECORD_RING2);
-        for (int arm = 0; arm < ARM_COUNT; ++arm) {
-            float* samples = driver->m_sampleBuffers[arm];
-            for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+        for (int n = 0; n < SAMPLES_PER_RING; ++n) {
+            float radii[ARM_COUNT];
+            for (int arm = 0; arm < ARM_COUNT; ++arm) {
                 // Odd n above the median, even n below it; the smallest above is the median.
-                samples[n] = n % 2 ? medians[arm] + static_cast<float>(n % 5)
+                radii[arm] = n % 2 ? medians[arm] + static_cast<float>(n % 5)
                                    : medians[arm] - 1.0f - static_cast<float>(n % 7);
             }
+            ASSERT_EQ(driver->m_ringRecorder.Store(radii), RingStep::Stored) << n;
         }
-        driver->m_sampleCount = SAMPLES_PER_RING;
         driver->Accumulate();
     }
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "calib/calib_mode_dlg.h"
-#include "driver/window_messages.h"
+#include "calib/field_calib_dlg.h"
 #include "field/field_fixture.h"
 #include "support/recording_calib_library.h"
 
@@ -49,12 +49,12 @@ TEST_P(ModeChoice, FirstButtonAndEnterTypeCoefficientsTheRestOpensTheWindow)
         }
         EXPECT_FALSE(Wnd().IsWindowOpen());
         EXPECT_EQ(driver->m_measureMode.load(), MEASURE_NORMAL);
-        EXPECT_EQ(driver->m_sampleBuffers[0], nullptr);
+        EXPECT_EQ(driver->m_ringRecorder.Samples(0).data(), nullptr);
     } else {
         EXPECT_EQ(entry.shown, 0);
         EXPECT_TRUE(Wnd().IsWindowOpen());
         EXPECT_EQ(driver->m_measureMode.load(), MEASURE_CALIB_VIEW);
-        for (float* buffer : driver->m_sampleBuffers) EXPECT_NE(buffer, nullptr);
+        for (int arm = 0; arm < ARM_COUNT; ++arm) EXPECT_NE(driver->m_ringRecorder.Samples(arm).data(), nullptr);
         // The bring-up starts again: the mode word of normal measurement.
         ASSERT_FALSE(log.sent.empty());
         EXPECT_EQ(log.sent.back().code, CMD_MODE);
@@ -188,12 +188,17 @@ TEST_F(FieldCalibration, EnterEscAndTheCloseBoxLeaveTheWindowOpen)
 TEST_F(FieldCalibration, ASecondRequestBringsTheOpenWindowForwardAndAllocatesNothing)
 {
     OpenWindow();
-    const std::vector<float*> buffers(std::begin(driver->m_sampleBuffers), std::end(driver->m_sampleBuffers));
+    const auto bufferSet = [this] {
+        std::vector<const float*> set;
+        for (int arm = 0; arm < ARM_COUNT; ++arm) set.push_back(driver->m_ringRecorder.Samples(arm).data());
+        return set;
+    };
+    const std::vector<const float*> buffers = bufferSet();
     const size_t sent = log.sent.size();
     QWidget* window = Window();
     OpenWindow();
     EXPECT_EQ(Window(), window);
-    EXPECT_EQ(std::vector<float*>(std::begin(driver->m_sampleBuffers), std::end(driver->m_sampleBuffers)), buffers);
+    EXPECT_EQ(bufferSet(), buffers);
     EXPECT_EQ(log.sent.size(), sent);  // no second bring-up
 }
 
@@ -209,7 +214,7 @@ TEST_F(FieldCalibration, RadiiOfEachFrameAreShownRoundedAndTheHostGetsNothing)
         EXPECT_EQ(Shown(IDC_SHOWN_RADII[arm]), expected) << arm;
         EXPECT_EQ(Wnd().m_displayRadii[arm].load(), driver->m_radii[arm]);
     }
-    EXPECT_EQ(driver->m_sampleCount.load(), 0);  // shown, not recorded
+    EXPECT_EQ(driver->m_ringRecorder.Count(), 0);  // shown, not recorded
 }
 
 TEST_F(FieldCalibration, ARecordingStoresExactly512FramesAndTheNextEndsIt)
@@ -228,18 +233,18 @@ TEST_F(FieldCalibration, ARecordingStoresExactly512FramesAndTheNextEndsIt)
         EXPECT_FALSE(Feed(frames.Next(120.0 + 0.5 * n)));
         radii.push_back({driver->m_radii[0], driver->m_radii[1], driver->m_radii[2], driver->m_radii[3]});
     }
-    EXPECT_EQ(driver->m_sampleCount.load(), SAMPLES_PER_RING);
-    EXPECT_EQ(driver->m_recording.load(), 1);
+    EXPECT_EQ(driver->m_ringRecorder.Count(), SAMPLES_PER_RING);
+    EXPECT_TRUE(driver->m_ringRecorder.Recording());
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
         for (int n = 0; n < SAMPLES_PER_RING; ++n) {
-            ASSERT_EQ(driver->m_sampleBuffers[arm][n], radii[n][arm]) << arm << " " << n;
+            ASSERT_EQ(driver->m_ringRecorder.Samples(arm)[n], radii[n][arm]) << arm << " " << n;
         }
     }
 
     // The 513th frame is shown, not stored, and the window has handled the end when it returns.
     EXPECT_FALSE(Feed(frames.Next(300.0)));
-    EXPECT_EQ(driver->m_recording.load(), 0);
-    EXPECT_EQ(driver->m_sampleCount.load(), SAMPLES_PER_RING);
+    EXPECT_FALSE(driver->m_ringRecorder.Recording());
+    EXPECT_EQ(driver->m_ringRecorder.Count(), SAMPLES_PER_RING);
     EXPECT_EQ(Shown(IDC_CALIB_STATUS), "Запись закончена");
     EXPECT_TRUE(ControlOf<QPushButton>(Wnd(), IDC_RECORD_RING1)->isEnabled());
     EXPECT_TRUE(ControlOf<QPushButton>(Wnd(), IDC_RECORD_RING2)->isEnabled());
@@ -260,7 +265,7 @@ TEST_F(FieldCalibration, ARecordingStoresExactly512FramesAndTheNextEndsIt)
     }
     // More frames store nothing until the next record button.
     EXPECT_FALSE(Feed(frames.Next(150.0)));
-    EXPECT_EQ(driver->m_sampleCount.load(), SAMPLES_PER_RING);
+    EXPECT_EQ(driver->m_ringRecorder.Count(), SAMPLES_PER_RING);
 }
 
 TEST_F(FieldCalibration, TwoRingsOfFramesFindTheToolsTrueCalibration)
@@ -374,9 +379,9 @@ TEST_F(FieldCalibration, ClosingLeavesCalibrationViewAndEndsTheRecording)
     Press(IDC_CLOSE_CALIB);
     EXPECT_FALSE(Wnd().IsWindowOpen());
     EXPECT_EQ(driver->m_measureMode.load(), MEASURE_CALIB_VIEW);
-    EXPECT_EQ(driver->m_recording.load(), 0);
+    EXPECT_FALSE(driver->m_ringRecorder.Recording());
     for (int n = 0; n < 600; ++n) ASSERT_FALSE(Feed(frames.Next(200.0))) << n;
-    EXPECT_EQ(driver->m_sampleCount.load(), 100);
+    EXPECT_EQ(driver->m_ringRecorder.Count(), 100);
     Pump();  // the radii posted meanwhile reach no window
 
     // The next opening brings back the ring radii and status line; the rings start afresh.

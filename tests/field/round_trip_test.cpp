@@ -70,18 +70,18 @@ TEST_F(FieldCalibration, AFrameStillStoringHoldsBackTheReleaseOfItsBuffers)
 {
     OpenWindow();
     Press(IDC_CLOSE_CALIB);
-    float* const previous = driver->m_sampleBuffers[0];
-    driver->m_accumulating = 1;  // as Accumulate announces a frame
+    const float* const previous = driver->m_ringRecorder.Samples(0).data();
+    driver->m_ringRecorder.Announce();  // as a frame that stores announces itself
     std::atomic<bool> frameDone{false};
     std::thread frame([this, &frameDone] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         frameDone = true;
-        driver->m_accumulating = 0;
+        driver->m_ringRecorder.Withdraw();
     });
     op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { test::Click(dialog, test::MODE_FIELD_BUTTON); });
     EXPECT_EQ(driver->Calibrate(), 0);
     EXPECT_TRUE(frameDone);
-    EXPECT_NE(driver->m_sampleBuffers[0], previous);
+    EXPECT_NE(driver->m_ringRecorder.Samples(0).data(), previous);
     frame.join();
 }
 

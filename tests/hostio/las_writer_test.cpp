@@ -67,9 +67,9 @@ protected:
         header.well.date = "2024-05-17 10:30";
         header.parameters.push_back({"SERN", "", "0451", "Номер прибора"});
         header.parameters.push_back({"TOOL", "", "КЛ-58-Р", "Тип прибора"});
-        // The driver's calibration text as GetChannelInfo hands it over: code page 1251.
+        // The driver's calibration text as the host reads it from GetChannelInfo's code page 1251.
         const CalibCoefficients c = {{1.25, 1.3, 1.2, 1.275}, {30.0, 28.5, 31.0, 29.25}};
-        header.otherText = platform::Utf8(BuildCalibInfoText(c, false, "", CALIB_KIND_TYPED));
+        header.otherText = platform::Utf8(platform::Cp1251(BuildCalibInfoText(c, false, "", CALIB_KIND_TYPED)));
     }
 
     std::vector<double> Values(int row) const

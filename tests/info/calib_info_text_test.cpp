@@ -29,15 +29,17 @@ const std::string kExampleBody =
 TEST(CalibInfoText, TypedExampleByteForByte)
 {
     const std::string text = BuildCalibInfoText(kExample, false, "", CALIB_KIND_TYPED);
-    EXPECT_EQ(text, Cp1251("\nРучной ввод коэффициентов\n" + kExampleBody));
-    ASSERT_GT(text.size(), 1u);
-    EXPECT_EQ(static_cast<unsigned char>(text[1]), 0xD0u);  // 'Р' in code page 1251
+    EXPECT_EQ(text, "\nРучной ввод коэффициентов\n" + kExampleBody);
+    // The whole text has its place in the host's code page.
+    const std::string host = Cp1251(text);
+    ASSERT_GT(host.size(), 1u);
+    EXPECT_EQ(static_cast<unsigned char>(host[1]), 0xD0u);  // 'Р' in code page 1251
     EXPECT_NE(text.back(), '\n');
 }
 
 TEST(CalibInfoText, FirstLinesByDateStatusAndKind)
 {
-    const std::string date = Cp1251("01.01.2025 г. 18:00:00");
+    const std::string date = "01.01.2025 г. 18:00:00";
     struct Row {
         const char* name;
         bool dateValid;
@@ -59,7 +61,7 @@ TEST(CalibInfoText, FirstLinesByDateStatusAndKind)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(BuildCalibInfoText(kExample, row.dateValid, date, row.kind),
-                  Cp1251(row.head + kExampleBody));
+                  row.head + kExampleBody);
     }
 }
 
@@ -78,8 +80,8 @@ TEST(CalibInfoText, CoefficientsPrintAsPercentG)
         const CalibCoefficients c = {{row.value, 0.0, 0.0, 0.0}, {0.0, 0.0, 0.0, row.value}};
         const std::string text = BuildCalibInfoText(c, false, "", CALIB_KIND_NONE);
         const std::string p = row.printed;
-        EXPECT_NE(text.find(Cp1251("Для r1: a1 = " + p + ", b1 = 0\n")), std::string::npos) << text;
-        EXPECT_NE(text.find(Cp1251("Для r4: a4 = 0, b4 = " + p)), std::string::npos) << text;
+        EXPECT_NE(text.find("Для r1: a1 = " + p + ", b1 = 0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Для r4: a4 = 0, b4 = " + p), std::string::npos) << text;
     }
 }
 
@@ -93,7 +95,7 @@ TEST(CalibInfoText, IgnoresTheNumericLocale)
     std::snprintf(printed, sizeof printed, "%g", 1.25);
     ASSERT_STREQ(printed, "1,25");  // the locale is in force
     EXPECT_EQ(BuildCalibInfoText(kExample, false, "", CALIB_KIND_TYPED),
-              Cp1251("\nРучной ввод коэффициентов\n" + kExampleBody));
+              "\nРучной ввод коэффициентов\n" + kExampleBody);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-#include "driver/window_messages.h"
+#include "link/control_dlg.h"
 #include "kl58platform/timer.h"
 #include "link/sequencer_fixture.h"
 #include "res/dialogs.h"

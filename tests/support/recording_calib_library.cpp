@@ -10,7 +10,7 @@
 #include <set>
 #include <type_traits>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "calib_library_object.h"
 #include "class_factory.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "calib/calib_library.h"
+#include "calibr/calib_library.h"
 #include "kl58platform/com_runtime.h"
 
 namespace kl58::test {
