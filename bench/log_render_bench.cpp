@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "host/log_pdf.h"
-#include "host/log_picture.h"
+#include "hostio/log_pdf.h"
+#include "hostio/log_picture.h"
 
 namespace fs = std::filesystem;
 using namespace kl58::host;

@@ -22,7 +22,7 @@
 
 #include "host/driver_session.h"
 #include "host/instrument_setup.h"
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
 #include "host/log_job.h"
 #include "host/recorded_frames.h"
 #include "host/unattended_operator.h"

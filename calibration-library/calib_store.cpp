@@ -1,7 +1,6 @@
 #include "calib_store.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -9,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
-#include <filesystem>
 
 #include "calibr_status.h"
+#include "sqlite/sqlite_db.h"
 
 namespace calibr {
 namespace {
@@ -67,100 +66,18 @@ constexpr const char* kRecordBySql =
 
 std::string HomeDirectory()
 {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    const passwd* entry = getpwuid(getuid());
-    return entry && entry->pw_dir ? entry->pw_dir : ".";
+    const std::string home = kl58::sqlite::HomeFolder();
+    return home.empty() ? "." : home;
 }
 
 }  // namespace
 
-// A prepared statement; a failed prepare shows as the result of the first Step.
-class CCalibStore::Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-    {
-        m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int index, const std::string& text)
-    {
-        return Check(sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT));
-    }
-    Statement& Bind(int index, int64_t value)
-    {
-        return Check(sqlite3_bind_int64(m_stmt, index, value));
-    }
-    Statement& Bind(int index, double value)
-    {
-        return Check(std::isnan(value) ? sqlite3_bind_null(m_stmt, index)
-                                       : sqlite3_bind_double(m_stmt, index, value));
-    }
-
-    // SQLITE_ROW, SQLITE_DONE or the first error.
-    int Step()
-    {
-        if (m_rc != SQLITE_OK && m_rc != SQLITE_ROW && m_rc != SQLITE_DONE) return m_rc;
-        m_rc = sqlite3_step(m_stmt);
-        return m_rc;
-    }
-    // Runs a statement that returns no rows.
-    bool Run() { return Step() == SQLITE_DONE; }
-
-    bool IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
-    int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    double Real(int column) const
-    {
-        return IsNull(column) ? std::nan("") : sqlite3_column_double(m_stmt, column);
-    }
-    std::string Text(int column) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return text ? std::string(text, sqlite3_column_bytes(m_stmt, column)) : std::string();
-    }
-
-private:
-    Statement& Check(int rc)
-    {
-        if (m_rc == SQLITE_OK && rc != SQLITE_OK) m_rc = rc;
-        return *this;
-    }
-
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = SQLITE_OK;
+class CCalibStore::Statement : public kl58::sqlite::Statement {
+    using kl58::sqlite::Statement::Statement;
 };
 
-// BEGIN IMMEDIATE takes the write lock at once, so a busy store is waited for at the start and
-// not half way; an uncommitted transaction rolls back when it goes out of scope.
-class CCalibStore::Transaction {
-public:
-    explicit Transaction(sqlite3* db) : m_db(db)
-    {
-        m_open = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~Transaction()
-    {
-        if (m_open) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-    bool IsOpen() const { return m_open; }
-    bool Commit()
-    {
-        if (!m_open || sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            return false;
-        }
-        m_open = false;
-        return true;
-    }
-
-private:
-    sqlite3* m_db;
-    bool m_open = false;
+class CCalibStore::Transaction : public kl58::sqlite::Transaction {
+    using kl58::sqlite::Transaction::Transaction;
 };
 
 CCalibStore::~CCalibStore() { Close(); }
@@ -185,9 +102,10 @@ HRESULT CCalibStore::Open(const std::string& name)
     Close();
     if (!IsValidName(name)) return Fail(E_INVALIDARG, "not a store name: \"" + name + "\"");
     const std::string folder = Directory();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return Fail(CALIBR_E_STORAGE, folder + ": " + error.message());
+    // Made as the user's umask allows, as any data folder of theirs.
+    if (const kl58::sqlite::FolderResult made = kl58::sqlite::MakeFolders(folder, 0777); !made) {
+        return Fail(CALIBR_E_STORAGE, folder + ": " + std::strerror(made.error));
+    }
 
     const std::string path = folder + "/" + name + kStoreSuffix;
     sqlite3* db = nullptr;
@@ -271,7 +189,7 @@ HRESULT CCalibStore::CreateSchema()
                                 "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
     if (sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_exec(m_db, pragmas.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-        !transaction.Commit()) {
+        transaction.Commit() != SQLITE_OK) {
         return FailSql("creating the store");
     }
     return S_OK;
@@ -426,7 +344,7 @@ HRESULT CCalibStore::DefineType(const std::string& type)
     if (!transaction.IsOpen()) return FailSql("starting a write");
     HRESULT status = EnsureType(type, id);
     if (FAILED(status)) return status;
-    return transaction.Commit() ? S_OK : FailSql("committing the type");
+    return transaction.Commit() == SQLITE_OK ? S_OK : FailSql("committing the type");
 }
 
 HRESULT CCalibStore::WriteDefinition(const std::string& type, const std::string& probe,
@@ -466,7 +384,7 @@ HRESULT CCalibStore::DefineProbe(const std::string& type, const std::string& pro
     if (!transaction.IsOpen()) return FailSql("starting a write");
     HRESULT status = WriteDefinition(type, probe, definition);
     if (FAILED(status)) return status;
-    return transaction.Commit() ? S_OK : FailSql("committing the probe");
+    return transaction.Commit() == SQLITE_OK ? S_OK : FailSql("committing the probe");
 }
 
 HRESULT CCalibStore::ReadProbe(const std::string& type, const std::string& probe,
@@ -540,7 +458,7 @@ HRESULT CCalibStore::Commit(const std::map<InstrumentKey, Calibration>& changes)
         HRESULT status = WriteChange(key, change);
         if (FAILED(status)) return status;
     }
-    return transaction.Commit() ? S_OK : FailSql("committing the write");
+    return transaction.Commit() == SQLITE_OK ? S_OK : FailSql("committing the write");
 }
 
 }  // namespace calibr

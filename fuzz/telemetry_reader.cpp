@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "host/telemetry_file.h"
+#include "hostio/telemetry_file.h"
 
 using kl58::host::TelemetryFileError;
 using kl58::host::TelemetryInfo;

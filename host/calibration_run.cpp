@@ -8,8 +8,7 @@
 #include <optional>
 
 #include "host/calibration_store.h"
-#include "host/certificate.h"
-#include "host/c_number.h"
+#include "hostio/certificate.h"
 #include "host/driver_session.h"
 #include "host/event_wait.h"
 #include "host/frame_feeder.h"
@@ -19,6 +18,7 @@
 #include "host/simulated_frames.h"
 #include "host/unattended_operator.h"
 #include "calibr/calib_library.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/com_runtime.h"
 #include "simulator/simulated_tool.h"
 
@@ -71,7 +71,8 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const RunConsol
                 return;
             }
             tool.PlaceInRing(radius);
-            std::fputs(CFormat("simulated tool placed in a ring of %g mm\n", radius).c_str(), console.out);
+            std::fprintf(console.out, "simulated tool placed in a ring of %s mm\n",
+                         platform::NumberTextG(radius, 6).c_str());
             std::fflush(console.out);
         });
     }
@@ -82,11 +83,11 @@ void PrintCoefficients(QWidget* window, const sim::SimulatedTool& tool, const Ru
     const sim::ToolCalibration& truth = tool.TrueCalibration();
     std::fprintf(console.out, "coefficients (Ri = ai*ri + bi), beside the simulated tool's own:\n");
     for (size_t i = 0; i < A_EDITS.size(); ++i) {
-        std::fputs(CFormat("  a%zu = %-18s (%.6f)   b%zu = %-18s (%.4f)\n", i + 1,
-                           ControlText(window, A_EDITS[i]).toUtf8().constData(), truth.slope[i], i + 1,
-                           ControlText(window, B_EDITS[i]).toUtf8().constData(), truth.intercept[i])
-                       .c_str(),
-                   console.out);
+        std::fprintf(console.out, "  a%zu = %-18s (%s)   b%zu = %-18s (%s)\n", i + 1,
+                     ControlText(window, A_EDITS[i]).toUtf8().constData(),
+                     platform::NumberTextFixed(truth.slope[i], 6).c_str(), i + 1,
+                     ControlText(window, B_EDITS[i]).toUtf8().constData(),
+                     platform::NumberTextFixed(truth.intercept[i], 4).c_str());
     }
     std::fflush(console.out);
 }

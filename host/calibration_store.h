@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/certificate.h"
+#include "hostio/certificate.h"
 
 namespace kl58::host {
 

@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-#include "host/caliper_summary.h"
-#include "host/las_writer.h"
+#include "hostio/caliper_summary.h"
+#include "hostio/las_writer.h"
 #include "host/log_channels.h"
-#include "host/log_pdf.h"
-#include "host/log_picture.h"
+#include "hostio/log_pdf.h"
+#include "hostio/log_picture.h"
 
 namespace kl58::host {
 

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "host/pass_steps.h"
-#include "host/c_number.h"
-#include "host/path_checks.h"
+#include "hostio/path_checks.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "link/program_image.h"
 
@@ -252,9 +252,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     const int64_t leadIn = o.leadInFrames >= 0 ? o.leadInFrames : 0;
     if (o.command == HostCommand::Log && rate > 0.0 &&
         (static_cast<double>(steps) + static_cast<double>(leadIn)) / rate > MAX_PASS_SECONDS) {
-        error = CFormat("at %g frames per second the pass of %lld frames would take more than a day: give a higher "
-                        "--rate or a shorter pass",
-                        rate, static_cast<long long>(steps + leadIn + 1));
+        error = "at " + platform::NumberTextG(rate, 6) + " frames per second the pass of " +
+                std::to_string(static_cast<long long>(steps + leadIn + 1)) +
+                " frames would take more than a day: give a higher --rate or a shorter pass";
         return std::nullopt;
     }
     // Every output its own file, and none of them the recording being read.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
 #include "host/link_fault.h"
 
 namespace kl58::host {

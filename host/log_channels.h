@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/caliper_row.h"
+#include "hostio/caliper_row.h"
 #include "host/channel_table.h"
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
 
 namespace kl58::host {
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <optional>
 
-#include "host/c_number.h"
 #include "host/caliper_log.h"
 #include "host/calibration_verdict.h"
 #include "host/driver_session.h"
@@ -18,9 +17,10 @@
 #include "host/progress_line.h"
 #include "host/recorded_frames.h"
 #include "host/simulated_frames.h"
-#include "host/summary_report.h"
-#include "host/telemetry_file.h"
+#include "hostio/summary_report.h"
+#include "hostio/telemetry_file.h"
 #include "host/unattended_operator.h"
+#include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "simulator/simulated_tool.h"
 
@@ -49,7 +49,7 @@ int32_t DepthDecimals(int32_t unitsPerMetre)
     return -1;
 }
 
-std::string Number(double value, int decimals) { return CFormat("%.*f", decimals, value); }
+std::string Number(double value, int decimals) { return platform::NumberTextFixed(value, decimals); }
 
 // What the ~Other section and the console say of a pass without a usable calibration.
 constexpr const char* UNCALIBRATED_NOTE =

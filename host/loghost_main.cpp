@@ -12,7 +12,7 @@
 #include "host/calibration_run.h"
 #include "host/log_job.h"
 #include "host/stop_signal.h"
-#include "host/telemetry_file.h"
+#include "hostio/telemetry_file.h"
 #include "kl58platform/com_runtime.h"
 
 namespace {

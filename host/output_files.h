@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/path_checks.h"
+#include "hostio/path_checks.h"
 
 namespace kl58::host {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "host/frame_source.h"
-#include "host/telemetry_file.h"
+#include "hostio/telemetry_file.h"
 
 namespace kl58::host {
 

@@ -4,7 +4,7 @@
 // The residuals come from frames converted after the save, never from the coefficients.
 #pragma once
 
-#include "host/certificate.h"
+#include "hostio/certificate.h"
 #include "host/driver_session.h"
 #include "simulator/simulated_tool.h"
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "host/c_number.h"
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
+#include "kl58platform/c_numbers.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -54,9 +54,10 @@ std::optional<SourceFrame> SimulatedPass::Next()
     if (!frame) return std::nullopt;
     if (m_truth) {
         const sim::ArmRadii& r = m_tool.LastRadiiMm();
-        std::fputs(CFormat("%s,%.4f,%.4f,%.4f,%.4f\n", FormatDepth(depth, DEPTH_DECIMALS).c_str(), r[0], r[1], r[2], r[3])
-                       .c_str(),
-                   m_truth);
+        std::string line = FormatDepth(depth, DEPTH_DECIMALS);
+        for (const double radius : r) line += "," + platform::NumberTextFixed(radius, 4);
+        line += "\n";
+        std::fputs(line.c_str(), m_truth);
     }
     return SourceFrame{depth, FRAME_CODE, *frame};
 }

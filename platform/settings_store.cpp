@@ -1,6 +1,5 @@
 #include "kl58platform/settings_store.h"
 
-#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "kl58platform/code_page.h"
+#include "sqlite/sqlite_db.h"
 
 namespace kl58::platform {
 
@@ -129,61 +129,8 @@ int32_t ToStored(std::string_view cp1251, const char* what, StoredName& out)
 
 // ---- SQLite plumbing ------------------------------------------------------------------------
 
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(int index, int64_t value)
-    {
-        if (rc_ == SQLITE_OK) rc_ = sqlite3_bind_int64(stmt_, index, value);
-        return *this;
-    }
-    Statement& Bind(int index, const std::string& text)
-    {
-        if (rc_ == SQLITE_OK)
-            rc_ = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                                    SQLITE_TRANSIENT);
-        return *this;
-    }
-    // A zero-length blob must be bound from a non-null pointer, or SQLite binds NULL.
-    Statement& BindBlob(int index, const uint8_t* data, uint32_t bytes)
-    {
-        static const uint8_t none = 0;
-        if (rc_ == SQLITE_OK)
-            rc_ = sqlite3_bind_blob(stmt_, index, bytes ? data : &none, static_cast<int>(bytes),
-                                    SQLITE_TRANSIENT);
-        return *this;
-    }
-
-    // SQLITE_ROW, SQLITE_DONE or the error that stopped the statement.
-    int Step()
-    {
-        if (rc_ != SQLITE_OK && rc_ != SQLITE_ROW && rc_ != SQLITE_DONE) return rc_;
-        rc_ = sqlite3_step(stmt_);
-        return rc_;
-    }
-
-    int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-    std::string Text(int column) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                    : std::string();
-    }
-    std::string_view Blob(int column) const
-    {
-        const void* blob = sqlite3_column_blob(stmt_, column);
-        const auto bytes = static_cast<size_t>(sqlite3_column_bytes(stmt_, column));
-        return blob ? std::string_view(static_cast<const char*>(blob), bytes) : std::string_view();
-    }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_ = SQLITE_OK;
-};
+using sqlite::Statement;
+using WriteTransaction = sqlite::Transaction;
 
 // Turns a failed SQLite call into a status and a message that names the file and what went wrong.
 int32_t DbFail(sqlite3* db, int rc, const std::string& file, const char* doing)
@@ -212,69 +159,31 @@ int32_t DbFail(sqlite3* db, int rc, const std::string& file, const char* doing)
     }
 }
 
-// Each write is one transaction: taken for writing at once, so that two processes queue on the
-// busy timeout instead of one failing when it would upgrade a read lock.
-class WriteTransaction {
-public:
-    explicit WriteTransaction(sqlite3* db) : db_(db) { rc_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); }
-    ~WriteTransaction()
-    {
-        if (rc_ == SQLITE_OK && !committed_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteTransaction(const WriteTransaction&) = delete;
-    WriteTransaction& operator=(const WriteTransaction&) = delete;
-
-    int Begun() const { return rc_; }
-    int Commit()
-    {
-        const int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-        committed_ = rc == SQLITE_OK;
-        return rc;
-    }
-
-private:
-    sqlite3* db_;
-    int rc_;
-    bool committed_ = false;
-};
-
 // ---- Opening the file -----------------------------------------------------------------------
-
-std::string HomeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
 
 std::string ConfigFolder()
 {
     // A relative XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/') return config;
-    return HomeFolder() + "/.config";
+    return sqlite::HomeFolder() + "/.config";
 }
 
 // Creates the folders of `folder` that are missing. A file where a folder should be is an error,
 // never something to remove.
 int32_t MakeFolders(const std::string& folder)
 {
-    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string part = folder.substr(0, end);
-        struct stat info {};
-        if (stat(part.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode))
-                return Fail(SETTINGS_ACCESS_DENIED, "The settings store cannot be created: " + Quoted(part) +
-                                                        " is a file, not a folder.");
-        } else if (mkdir(part.c_str(), STORE_FOLDER_MODE) != 0 && errno != EEXIST) {
-            return Fail(SETTINGS_ACCESS_DENIED, "The settings store cannot be created: the folder " + Quoted(part) +
-                                                    " cannot be made (" + std::strerror(errno) + ").");
-        }
-        if (end == std::string::npos) return SETTINGS_OK;
+    const sqlite::FolderResult made = sqlite::MakeFolders(folder, STORE_FOLDER_MODE);
+    switch (made.outcome) {
+    case sqlite::FolderResult::Made:
+        return SETTINGS_OK;
+    case sqlite::FolderResult::NotAFolder:
+        return Fail(SETTINGS_ACCESS_DENIED,
+                    "The settings store cannot be created: " + Quoted(made.part) + " is a file, not a folder.");
+    case sqlite::FolderResult::CannotMake:
+        break;
     }
+    return Fail(SETTINGS_ACCESS_DENIED, "The settings store cannot be created: the folder " + Quoted(made.part) +
+                                            " cannot be made (" + std::strerror(made.error) + ").");
 }
 
 struct Connection {

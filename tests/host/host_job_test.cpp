@@ -19,7 +19,7 @@
 #include <sstream>
 
 #include "host/host_home.h"
-#include "host/log_picture.h"
+#include "hostio/log_picture.h"
 #include "hostio/las_test_reader.h"
 #include "simulator/borehole_model.h"
 

@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "host/host_home.h"
-#include "host/telemetry_file.h"
+#include "hostio/telemetry_file.h"
 #include "hostio/las_test_reader.h"
 
 namespace kl58::test {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
 #include "simulator/sim_random.h"
 
 namespace kl58::test {

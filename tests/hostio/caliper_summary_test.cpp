@@ -1,6 +1,6 @@
 // The summary of a log on holes whose figures are known: a cylinder, an elliptic hole, a cone,
 // washouts at known depths, and rows the driver could not fill.
-#include "host/caliper_summary.h"
+#include "hostio/caliper_summary.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // tests' own reader: the sections and their order, exact depths, NULL, fixed-point numbers, CR LF
 // and printable ASCII; transliteration and the code page 1251 option; and no half-written file
 // whatever goes wrong.
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

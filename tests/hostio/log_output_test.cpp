@@ -10,9 +10,9 @@
 #include <limits>
 #include <memory>
 
-#include "host/certificate.h"
-#include "host/log_pdf.h"
-#include "host/log_picture.h"
+#include "hostio/certificate.h"
+#include "hostio/log_pdf.h"
+#include "hostio/log_picture.h"
 #include "hostio/scratch_folder.h"
 
 namespace kl58::host {

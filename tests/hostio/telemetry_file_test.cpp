@@ -1,6 +1,6 @@
 // Raw telemetry recordings: a round trip keeps every byte, and a file cut short, stretched or not
 // a recording at all is reported with the file and the byte where it goes wrong.
-#include "host/telemetry_file.h"
+#include "hostio/telemetry_file.h"
 
 #include <gtest/gtest.h>
 

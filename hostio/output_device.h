@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/path_checks.h"
+#include "hostio/path_checks.h"
 
 namespace kl58::host {
 

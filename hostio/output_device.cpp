@@ -1,4 +1,4 @@
-#include "host/output_device.h"
+#include "hostio/output_device.h"
 
 namespace kl58::host {
 

@@ -1,4 +1,4 @@
-#include "host/row_reducer.h"
+#include "hostio/row_reducer.h"
 
 #include <algorithm>
 #include <cmath>

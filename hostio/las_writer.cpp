@@ -1,4 +1,4 @@
-#include "host/las_writer.h"
+#include "hostio/las_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "host/path_checks.h"
+#include "hostio/path_checks.h"
 
 #include <sys/stat.h>
 

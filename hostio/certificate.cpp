@@ -1,6 +1,6 @@
-#include "host/certificate.h"
+#include "hostio/certificate.h"
 
-#include "host/output_device.h"
+#include "hostio/output_device.h"
 
 #include <QFont>
 #include <QMarginsF>

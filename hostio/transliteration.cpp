@@ -1,4 +1,4 @@
-#include "host/transliteration.h"
+#include "hostio/transliteration.h"
 
 #include <cctype>
 #include <unordered_map>

@@ -1,6 +1,6 @@
-#include "host/log_picture.h"
+#include "hostio/log_picture.h"
 
-#include "host/output_device.h"
+#include "hostio/output_device.h"
 
 #include <cmath>
 

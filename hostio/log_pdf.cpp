@@ -1,4 +1,4 @@
-#include "host/log_pdf.h"
+#include "hostio/log_pdf.h"
 
 #include <QMarginsF>
 #include <QPageSize>

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/log_renderer.h"
+#include "hostio/log_renderer.h"
 
 namespace kl58::host {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "host/caliper_row.h"
+#include "hostio/caliper_row.h"
 
 namespace kl58::host {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/caliper_row.h"
+#include "hostio/caliper_row.h"
 
 namespace kl58::host {
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "host/transliteration.h"
+#include "hostio/transliteration.h"
 
 namespace kl58::host {
 

@@ -1,4 +1,4 @@
-#include "host/telemetry_file.h"
+#include "hostio/telemetry_file.h"
 
 #include <algorithm>
 #include <cerrno>

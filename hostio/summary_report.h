@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/caliper_summary.h"
+#include "hostio/caliper_summary.h"
 
 namespace kl58::host {
 

@@ -1,4 +1,4 @@
-#include "host/caliper_summary.h"
+#include "hostio/caliper_summary.h"
 
 #include <algorithm>
 #include <cmath>

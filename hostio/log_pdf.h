@@ -8,14 +8,14 @@
 #pragma once
 
 #include <QPdfWriter>
-#include "host/output_device.h"
+#include "hostio/output_device.h"
 
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "host/log_renderer.h"
+#include "hostio/log_renderer.h"
 
 namespace kl58::host {
 

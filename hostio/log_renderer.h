@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host/caliper_summary.h"
-#include "host/row_reducer.h"
+#include "hostio/caliper_summary.h"
+#include "hostio/row_reducer.h"
 
 namespace kl58::host {
 

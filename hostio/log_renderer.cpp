@@ -1,4 +1,4 @@
-#include "host/log_renderer.h"
+#include "hostio/log_renderer.h"
 
 #include <QFont>
 #include <QFontMetricsF>
