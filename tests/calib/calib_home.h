@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ConfigHome::SetUp();
-        data = root / "data";
+        data = folder / "data";
         setenv("XDG_DATA_HOME", data.c_str(), 1);
     }
 

@@ -46,7 +46,7 @@ TEST_F(CalibLibraryTest, AFinishedWriteReadsBackExactlyInANewConnection)
 TEST_F(CalibLibraryTest, AWriteReleasedWithoutFinishLeavesTheStoreAsItWas)
 {
     SaveCalibration(u"7", kMeasured, kSomeDate, false);
-    const std::string before = FileBytes(CalibStoreFile());
+    const std::string before = ReadFile(CalibStoreFile());
     {
         CCalibLibraryRef library = Connect();
         ASSERT_GE(library->BeginWrite(), 0);
@@ -59,7 +59,7 @@ TEST_F(CalibLibraryTest, AWriteReleasedWithoutFinishLeavesTheStoreAsItWas)
         ASSERT_GE(library->SelectInstrument(TYPE, u"8", PROBE, 1), 0);
         EXPECT_GE(library->SetCoefficient(0, 1.0), 0);
     }
-    EXPECT_EQ(FileBytes(CalibStoreFile()), before);
+    EXPECT_EQ(ReadFile(CalibStoreFile()), before);
     const Loaded kept = Load(u"7");
     EXPECT_EQ(kept.values[0], kMeasured[0]);
     EXPECT_EQ(kept.date, kSomeDate);
@@ -185,13 +185,13 @@ TEST_F(CalibLibraryTest, AStoreFileThatIsNoStoreIsRefusedAndLeftAsItWas)
     }
     for (const std::filesystem::path& path : {file, other}) {
         SCOPED_TRACE(path.string());
-        const std::string before = FileBytes(path);
+        const std::string before = ReadFile(path);
         CCalibLibraryRef library;
         ASSERT_EQ(ConnectCalibLibrary(library.Receive()), S_OK);
         EXPECT_LT(library->OpenStore(path.stem().u16string().c_str()), 0);
         EXPECT_LT(library->SelectType(TYPE), 0);  // nothing works without a store
         library.Reset();
-        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_EQ(ReadFile(path), before);
         EXPECT_FALSE(std::filesystem::exists(path.string() + "-journal"));
     }
 }

@@ -76,7 +76,7 @@ TEST_F(CalibrToolTest, RegisterPointsTheRuntimeAtTheLibraryBesideTheTool)
     library.Reset();
     ASSERT_EQ(RunTool({"unregister"}).exitCode, 0);
     EXPECT_EQ(ConnectCalibLibrary(library.Receive()), REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(RunTool({"register", (root / "absent.so").string()}).exitCode, 1);
+    EXPECT_EQ(RunTool({"register", (folder / "absent.so").string()}).exitCode, 1);
 }
 
 TEST_F(CalibrToolTest, SetThenListAndShowEndToEnd)
@@ -129,7 +129,7 @@ TEST_F(CalibrToolTest, ExportedCalibrationsImportIntoAnotherStoreUnchanged)
     ASSERT_EQ(RunTool({"set", "КЛ-58-Р", "9", "0.1", "-1e-5", "3", "4", "5", "6", "7", "8"})
                   .exitCode,
               0);
-    const std::string file = (root / "export.csv").string();
+    const std::string file = (folder / "export.csv").string();
     ASSERT_EQ(RunTool({"export", file}).exitCode, 0);
     ASSERT_EQ(RunTool({"--store", "Copy", "import", file}).exitCode, 0);
     const ToolResult original = RunTool({"export"});

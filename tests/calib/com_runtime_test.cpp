@@ -41,7 +41,7 @@ using ComRuntimeTest = CalibHome;
 
 TEST_F(ComRuntimeTest, EachFailureOfCreationHasItsCode)
 {
-    const std::filesystem::path notALibrary = root / "notes.so";
+    const std::filesystem::path notALibrary = folder / "notes.so";
     WriteFile(notALibrary, "not a shared library\n");
     constexpr CLSID otherClass = MakeGuid("{3F2B8C61-94D0-4E7A-8B15-C0A7D2E96F43}");
     const struct {
@@ -56,7 +56,7 @@ TEST_F(ComRuntimeTest, EachFailureOfCreationHasItsCode)
          CALIB_CONNECT_CONTEXT, CO_E_NOTINITIALIZED},
         {"class not registered", true, CLSID_CalibLibrary, "", CALIB_CONNECT_CONTEXT,
          REGDB_E_CLASSNOTREG},
-        {"library file missing", true, CLSID_CalibLibrary, (root / "absent.so").string(),
+        {"library file missing", true, CLSID_CalibLibrary, (folder / "absent.so").string(),
          CALIB_CONNECT_CONTEXT, CO_E_DLLNOTFOUND},
         {"file is no library", true, CLSID_CalibLibrary, notALibrary.string(),
          CALIB_CONNECT_CONTEXT, CO_E_ERRORINDLL},

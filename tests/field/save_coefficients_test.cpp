@@ -296,7 +296,7 @@ TEST_F(SaveCoefficients, AStoreThatCannotOpenIsSaidWithItsOwnTextAndKept)
     ASSERT_EQ(op.boxes.size(), 1u);
     EXPECT_EQ(op.boxes[0].text, "Работа с калибровочными файлами невозможна!");
     EXPECT_EQ(op.boxes[0].icon, 0u);
-    EXPECT_EQ(FileBytes(CalibStoreFile()), "this is no store, and never will be");
+    EXPECT_EQ(ReadFile(CalibStoreFile()), "this is no store, and never will be");
 }
 
 TEST_F(SaveCoefficients, AfterASaveTheDriverStillConvertsWithItsOwnCoefficients)

@@ -1,12 +1,13 @@
 #include "info/fixture_locale.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include "support/scratch_folder.h"
 
 namespace kl58::test {
 namespace {
@@ -37,13 +38,13 @@ std::string LocaleSource()
 }
 
 struct Compiled {
+    ScratchFolder scratch{"kl58-locale"};
     FixtureLocale locale;
 
     Compiled()
     {
-        std::string pattern = (fs::path(testing::TempDir()) / "kl58-locale-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        locale.folder = pattern;
+        if (scratch.folder.empty()) return;
+        locale.folder = scratch.folder.string();
         const fs::path source = fs::path(locale.folder) / "source";
         std::ofstream(source) << LocaleSource();
         const fs::path target = fs::path(locale.folder) / FIXTURE_NAME;
@@ -54,12 +55,6 @@ struct Compiled {
         if (fs::exists(target / "LC_TIME") && fs::exists(target / "LC_NUMERIC")) {
             locale.name = FIXTURE_NAME;
         }
-    }
-
-    ~Compiled()
-    {
-        std::error_code ignored;
-        if (!locale.folder.empty()) fs::remove_all(locale.folder, ignored);
     }
 };
 

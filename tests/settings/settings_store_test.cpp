@@ -247,7 +247,7 @@ TEST_F(SettingsStoreTest, KeysStayInTheStoreTheyWereOpenedInWhenTheEnvironmentCh
     ASSERT_EQ(CreateKey(DRIVER_KEY, first), SETTINGS_OK);
     const std::filesystem::path firstStore = StoreFile();
 
-    UseConfigFolder(root / "other");
+    UseConfigFolder(folder / "other");
     EXPECT_EQ(SettingsStorePath(), StoreFile().string());
     OwnedKey second, absent;
     EXPECT_EQ(OpenKey(DRIVER_KEY, absent), SETTINGS_NOT_FOUND);
@@ -314,7 +314,7 @@ TEST_F(SettingsStoreTest, AStoreThatCannotBeOpenedIsReportedAndLeftAlone)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
-        UseConfigFolder(root / ("case-" + std::to_string(&row - rows)));
+        UseConfigFolder(folder / ("case-" + std::to_string(&row - rows)));
         const std::filesystem::path obstacle = row.block();
         const std::string before = TreeSnapshot(config);
 

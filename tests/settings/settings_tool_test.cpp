@@ -21,7 +21,7 @@ class SettingsToolTest : public ConfigHome {
 protected:
     ToolRun Run(std::vector<std::string> args)
     {
-        const std::filesystem::path out = root / "stdout", err = root / "stderr";
+        const std::filesystem::path out = folder / "stdout", err = folder / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -40,8 +40,8 @@ protected:
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = FileBytes(out);
-        run.err = FileBytes(err);
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
         return run;
     }
 
@@ -132,7 +132,7 @@ TEST_F(SettingsToolTest, ReportsADamagedStoreWithItsPathAndLeavesItAlone)
         EXPECT_NE(run.err.find(StoreFile().string()), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("not a settings database"), std::string::npos) << run.err;
     }
-    EXPECT_EQ(FileBytes(StoreFile()), garbage);
+    EXPECT_EQ(ReadFile(StoreFile()), garbage);
 }
 
 }  // namespace
