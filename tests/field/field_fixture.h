@@ -20,7 +20,7 @@
 #include "driver/caliper_driver.h"
 #include "field/ring_frames.h"
 #include "res/dialogs.h"
-#include "support/scripted_operator.h"
+#include "support/widgets.h"
 #include "support/own_driver.h"
 #include "support/test_host.h"
 #include "support/widgets.h"
@@ -77,7 +77,7 @@ protected:
     // afterwards stays until it is read.
     void OpenWindow(bool leaveNumber = true)
     {
-        op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { test::Click(dialog, MODE_FIELD_BUTTON); });
+        op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { test::PressButton(dialog, MODE_FIELD_BUTTON); });
         ASSERT_EQ(driver->Calibrate(), 0);
         ASSERT_TRUE(Wnd().IsWindowOpen());
         Pump();
@@ -97,8 +97,8 @@ protected:
         ASSERT_NE(button, nullptr) << id;
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void Type(int id, const QString& text) { test::SetText(Window(), id, text); }
-    std::string Shown(int id) { return test::TextOf(Window(), id).toStdString(); }
+    void Type(int id, const QString& text) { test::PutText(Window(), id, text, Focus::Leave); }
+    std::string Shown(int id) { return test::ControlText(Window(), id).toStdString(); }
     // The edits of a1..a4 and b1..b4, in that order.
     std::vector<std::string> CoefficientTexts()
     {
@@ -110,7 +110,7 @@ protected:
     std::vector<std::string> BoxTexts() const
     {
         std::vector<std::string> texts;
-        for (const ShownBox& box : op.boxes) texts.push_back(box.text);
+        for (const ShownBox& box : op.Boxes()) texts.push_back(box.text);
         return texts;
     }
 
@@ -148,7 +148,7 @@ protected:
         return cells != nullptr;
     }
 
-    ScriptedOperator op;
+    DialogOperator op;
     CommandLog log;
     std::unique_ptr<OwnDriver> own;
     CCaliperDriver* driver = nullptr;

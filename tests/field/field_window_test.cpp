@@ -40,7 +40,7 @@ TEST_P(ModeChoice, FirstButtonAndEnterTypeCoefficientsTheRestOpensTheWindow)
     EntryWindowCloser entry;
     op.OnDialog(IDD_CALIB_MODE, c.answer);
     EXPECT_EQ(driver->Calibrate(), c.result);
-    ASSERT_EQ(op.dialogsSeen, std::vector<int>{IDD_CALIB_MODE});
+    ASSERT_EQ(op.DialogsSeen(), std::vector<int>{IDD_CALIB_MODE});
     if (c.result == 1) {
         // The library's window took the probe with its eight coefficient names.
         EXPECT_EQ(entry.shown, 1);
@@ -60,15 +60,15 @@ TEST_P(ModeChoice, FirstButtonAndEnterTypeCoefficientsTheRestOpensTheWindow)
         EXPECT_EQ(log.sent.back().code, CMD_MODE);
         EXPECT_EQ(log.sent.back().payload, (std::vector<uint8_t>{0x00, 0x02, 0x00, 0x00, 0x00, 0x00}));
     }
-    EXPECT_TRUE(op.boxes.empty());
+    EXPECT_TRUE(op.Boxes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ModeChoice,
     ::testing::Values(
-        ModeCase{"FirstButton", [](QWidget* d) { test::Click(d, MODE_ENTRY_BUTTON); }, 1},
+        ModeCase{"FirstButton", [](QWidget* d) { test::PressButton(d, MODE_ENTRY_BUTTON); }, 1},
         ModeCase{"Enter", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); }, 1},
-        ModeCase{"SecondButton", [](QWidget* d) { test::Click(d, MODE_FIELD_BUTTON); }, 0},
+        ModeCase{"SecondButton", [](QWidget* d) { test::PressButton(d, MODE_FIELD_BUTTON); }, 0},
         ModeCase{"Esc", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, 0},
         ModeCase{"CloseBox", [](QWidget* d) { d->close(); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -104,7 +104,7 @@ TEST_F(FieldCalibration, WindowOpensWithTheFirstNumberAndItsCoefficients)
     EXPECT_EQ(Shown(IDC_RING2_RADIUS), "100");
     EXPECT_EQ(Shown(IDC_SHOWN_RADII[0]), "0");
     EXPECT_EQ(Shown(IDC_CALIB_STATUS), "");
-    EXPECT_TRUE(op.boxes.empty());
+    EXPECT_TRUE(op.Boxes().empty());
 }
 
 // The number list, then the load of the first number on a connection of its own: its own order
@@ -140,16 +140,16 @@ TEST_F(FieldCalibration, MissingCoefficientsStayZeroWithoutAMessage)
     }
     OpenWindow();
     EXPECT_EQ(CoefficientTexts(), (std::vector<std::string>{"0", "2.5", "0", "0", "0", "0", "0", "-7"}));
-    EXPECT_TRUE(op.boxes.empty());
+    EXPECT_TRUE(op.Boxes().empty());
 }
 
 TEST_F(FieldCalibration, AnUnreachableLibraryOpensAnEmptyWindowWithTheWarning)
 {
     ASSERT_EQ(platform::UnregisterServer(CLSID_CalibLibrary), platform::S_OK);
     OpenWindow(false);
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].text, "Невозможно получить тарировочные коэффициенты");
-    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text, "Невозможно получить тарировочные коэффициенты");
+    EXPECT_EQ(op.Boxes()[0].icon, 0x30u);
     EXPECT_EQ(ControlOf<QComboBox>(Wnd(), IDC_CALIB_NUMBER)->count(), 0);
     EXPECT_EQ(Shown(IDC_CALIB_NUMBER), "");
 }

@@ -28,8 +28,8 @@ TEST_F(FieldCalibration, SavedRingsComeBackAsMillimetresAfterTheNextSetup)
     EXPECT_FALSE(Feed(frames.Next(150.0)));  // still in calibration view until Setup
 
     op.OnDialog(IDD_SETTINGS, [](QWidget* dialog) {
-        test::SetText(dialog, 1004, "R-77");
-        test::Click(dialog, 1);
+        test::PutText(dialog, 1004, "R-77", test::Focus::Leave);
+        test::PressButton(dialog, 1);
     });
     HostString typeName = {nullptr};
     ASSERT_EQ(driver->Setup(&typeName), 1);
@@ -78,7 +78,7 @@ TEST_F(FieldCalibration, AFrameStillStoringHoldsBackTheReleaseOfItsBuffers)
         frameDone = true;
         driver->m_ringRecorder.Withdraw();
     });
-    op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { test::Click(dialog, test::MODE_FIELD_BUTTON); });
+    op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { test::PressButton(dialog, test::MODE_FIELD_BUTTON); });
     EXPECT_EQ(driver->Calibrate(), 0);
     EXPECT_TRUE(frameDone);
     EXPECT_NE(driver->m_ringRecorder.Samples(0).data(), previous);

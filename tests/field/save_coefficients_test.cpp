@@ -119,7 +119,7 @@ TEST_F(SaveCoefficients, AnEmptyNumberAsksForOneAndWritesNothing)
     const std::string store = TreeSnapshot(data);
     Save();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Введите номер прибора."});
-    EXPECT_EQ(op.boxes[0].icon, 0u);
+    EXPECT_EQ(op.Boxes()[0].icon, 0u);
     EXPECT_EQ(TreeSnapshot(data), store);
 }
 
@@ -216,9 +216,9 @@ TEST_P(NumberLength, ANumberTheLibraryCannotCarryIsRefusedNotCut)
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{kWritten});
         EXPECT_GE(Load(utf16).select, 0);
     } else {
-        ASSERT_EQ(op.boxes.size(), 1u);
-        EXPECT_EQ(op.boxes[0].text, platform::Utf8(NumberTooLongText()));
-        EXPECT_EQ(op.boxes[0].icon, 0x30u);
+        ASSERT_EQ(op.Boxes().size(), 1u);
+        EXPECT_EQ(op.Boxes()[0].text, platform::Utf8(NumberTooLongText()));
+        EXPECT_EQ(op.Boxes()[0].icon, 0x30u);
         EXPECT_LT(Load(cut).select, 0);
         EXPECT_LT(Load(utf16).select, 0);
     }
@@ -283,9 +283,9 @@ TEST_F(SaveCoefficients, AnUnreachableLibraryIsSaidWithItsOwnText)
     OpenWindow();
     Unregister();
     Save();
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].text, "Невозможно подключить калибровочную библиотеку!");
-    EXPECT_EQ(op.boxes[0].icon, 0u);
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text, "Невозможно подключить калибровочную библиотеку!");
+    EXPECT_EQ(op.Boxes()[0].icon, 0u);
 }
 
 TEST_F(SaveCoefficients, AStoreThatCannotOpenIsSaidWithItsOwnTextAndKept)
@@ -293,9 +293,9 @@ TEST_F(SaveCoefficients, AStoreThatCannotOpenIsSaidWithItsOwnTextAndKept)
     OpenWindow();
     WriteFile(CalibStoreFile(), "this is no store, and never will be");
     Save();
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].text, "Работа с калибровочными файлами невозможна!");
-    EXPECT_EQ(op.boxes[0].icon, 0u);
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text, "Работа с калибровочными файлами невозможна!");
+    EXPECT_EQ(op.Boxes()[0].icon, 0u);
     EXPECT_EQ(ReadFile(CalibStoreFile()), "this is no store, and never will be");
 }
 
@@ -323,12 +323,12 @@ TEST_P(EntryFailure, TheEntryBranchReturnsOneWithOnlyItsErrorBox)
 {
     GetParam().spoil(*this);
     EntryWindowCloser entry;
-    op.OnDialog(IDD_CALIB_MODE, [](QWidget* d) { test::Click(d, MODE_ENTRY_BUTTON); });
+    op.OnDialog(IDD_CALIB_MODE, [](QWidget* d) { test::PressButton(d, MODE_ENTRY_BUTTON); });
     EXPECT_EQ(driver->Calibrate(), 1);
-    ASSERT_EQ(op.boxes.size(), GetParam().boxes.size());
-    for (size_t i = 0; i < op.boxes.size(); ++i) {
-        EXPECT_EQ(op.boxes[i].text, GetParam().boxes[i].text);
-        EXPECT_EQ(op.boxes[i].icon, GetParam().boxes[i].icon);
+    ASSERT_EQ(op.Boxes().size(), GetParam().boxes.size());
+    for (size_t i = 0; i < op.Boxes().size(); ++i) {
+        EXPECT_EQ(op.Boxes()[i].text, GetParam().boxes[i].text);
+        EXPECT_EQ(op.Boxes()[i].icon, GetParam().boxes[i].icon);
     }
     EXPECT_EQ(entry.shown, 0);  // the library's entry window never opened
 }
@@ -384,11 +384,11 @@ TEST_F(SaveCoefficients, NumbersReadAndTypedWithTheDecimalPointUnderAnyLocale)
     EXPECT_EQ(Shown(IDC_COEFFICIENTS_A[1]), "1.5");
 
     // A comma is no decimal separator here, under any locale: the field is refused.
-    op.boxes.clear();
+    op.ForgetBoxes();
     TypeText(IDC_COEFFICIENTS_A[2], "1,5");
     Save();
-    ASSERT_FALSE(op.boxes.empty());
-    EXPECT_EQ(op.boxes[0].text, "Введите число.");
+    ASSERT_FALSE(op.Boxes().empty());
+    EXPECT_EQ(op.Boxes()[0].text, "Введите число.");
 }
 
 }  // namespace

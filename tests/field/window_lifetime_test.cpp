@@ -41,9 +41,9 @@ TEST_F(WindowLifetime, EveryWindowGoesWithItsOwnerAndNoEventReachesAGoneOne)
     SaveCalibration(u"7", {1, 2, 3, 4, 5, 6, 7, 8}, 45000.0, false);
     // Setup: the selection dialog lived on Setup's stack, its combo box had the focus.
     op.OnDialog(IDD_SETTINGS, [](QWidget* dialog) {
-        Control(dialog, 1004)->setFocus();
-        SetText(dialog, 1004, "7");
-        Click(dialog, platform::ID_OK);
+        FindControl(dialog, 1004)->setFocus();
+        PutText(dialog, 1004, "7", Focus::Leave);
+        PressButton(dialog, platform::ID_OK);
     });
     HostString typeName = {nullptr};
     ASSERT_EQ(driver->Setup(&typeName), 1);

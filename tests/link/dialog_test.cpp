@@ -13,7 +13,7 @@
 #include "kl58platform/dialog.h"
 #include "kl58platform/module_resources.h"
 #include "kl58platform/timer.h"
-#include "support/scripted_operator.h"
+#include "support/widgets.h"
 #include "support/widgets.h"
 
 namespace kl58 {
@@ -91,17 +91,17 @@ TEST_F(DialogBase, SendFromAnotherThreadIsHandledOnTheWindowsThreadBeforeItRetur
 TEST_F(DialogBase, NumbersShowWithTheirDigitsAndABadOneStopsTheReading)
 {
     QWidget* window = test::Window(probe);
-    EXPECT_EQ(test::TextOf(window, 10).toStdString(), "0.333333");
-    EXPECT_EQ(test::TextOf(window, 11).toStdString(), "0.666666666666667");
-    test::SetText(window, 10, "abc");
-    test::SetText(window, 11, "1.5");
-    test::SetText(window, 12, "7");
-    test::ScriptedOperator op;
+    EXPECT_EQ(test::ControlText(window, 10).toStdString(), "0.333333");
+    EXPECT_EQ(test::ControlText(window, 11).toStdString(), "0.666666666666667");
+    test::PutText(window, 10, "abc", test::Focus::Leave);
+    test::PutText(window, 11, "1.5", test::Focus::Leave);
+    test::PutText(window, 12, "7", test::Focus::Leave);
+    test::DialogOperator op;
     EXPECT_FALSE(probe.UpdateData(true));
-    ASSERT_EQ(op.boxes.size(), 1u);
+    ASSERT_EQ(op.Boxes().size(), 1u);
     EXPECT_EQ(probe.d, 2.0 / 3.0);  // the fields after the bad one keep their values
     EXPECT_EQ(probe.g, 5.0f);
-    test::SetText(window, 10, " 2.5 ");
+    test::PutText(window, 10, " 2.5 ", test::Focus::Leave);
     EXPECT_TRUE(probe.UpdateData(true));
     EXPECT_EQ(probe.f, 2.5f);
     EXPECT_EQ(probe.d, 1.5);
@@ -110,7 +110,7 @@ TEST_F(DialogBase, NumbersShowWithTheirDigitsAndABadOneStopsTheReading)
 
 TEST_F(DialogBase, TypingStopsAtTheWidthOfAFieldThatDoesNotScroll)
 {
-    auto* combo = qobject_cast<QComboBox*>(test::Control(test::Window(probe), 13));
+    auto* combo = qobject_cast<QComboBox*>(test::FindControl(test::Window(probe), 13));
     ASSERT_NE(combo, nullptr);
     combo->setFocus();
     QTest::keyClicks(combo->lineEdit(), QString(60, QChar('8')));

@@ -9,7 +9,7 @@
 
 #include "calib/calib_home.h"
 #include "driver/caliper_driver.h"
-#include "support/scripted_operator.h"
+#include "support/widgets.h"
 #include "support/own_driver.h"
 #include "support/test_host.h"
 
@@ -37,8 +37,8 @@ protected:
     int32_t SetupWith(const QString& number)
     {
         op.OnDialog(129, [number](QWidget* dialog) {
-            SetText(dialog, 1004, number);
-            Click(dialog, 1);
+            PutText(dialog, 1004, number, Focus::Leave);
+            PressButton(dialog, 1);
         });
         return driver->Setup(&typeName);
     }
@@ -58,7 +58,7 @@ protected:
     }
 
     CommandLog log;
-    ScriptedOperator op;
+    DialogOperator op;
     std::unique_ptr<OwnDriver> own;
     CCaliperDriver* driver = nullptr;
     HostChannelTable* table = nullptr;

@@ -36,8 +36,8 @@ TEST_F(SetupFixture, CancelChangesNothing)
     const std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(table),
                                       reinterpret_cast<uint8_t*>(&table->records[12]));
     op.OnDialog(129, [](QWidget* dialog) {
-        test::SetText(dialog, 1004, "1234");
-        test::Click(dialog, 2);  // "Отмена"
+        test::PutText(dialog, 1004, "1234", test::Focus::Leave);
+        test::PressButton(dialog, 2);  // "Отмена"
     });
     EXPECT_EQ(driver->Setup(&typeName), 0);
     EXPECT_STREQ(HostStringText(&driver->m_instrumentNumber), "77");
@@ -48,7 +48,7 @@ TEST_F(SetupFixture, CancelChangesNothing)
     EXPECT_EQ(driver->m_coefficients.a[0], 0.0);
     EXPECT_FALSE(driver->m_controlWnd.IsWindowOpen());
     EXPECT_TRUE(log.sent.empty());
-    EXPECT_TRUE(op.boxes.empty());
+    EXPECT_TRUE(op.Boxes().empty());
     EXPECT_STREQ(HostStringText(&typeName), "");
 }
 
@@ -57,15 +57,15 @@ TEST_F(SetupFixture, NoLibraryWarnsOnceAndStillBringsUp)
     ASSERT_EQ(platform::UnregisterServer(CLSID_CalibLibrary), platform::S_OK);
     int listed = -1;
     op.OnDialog(129, [&listed](QWidget* dialog) {
-        listed = qobject_cast<QComboBox*>(test::Control(dialog, 1004))->count();
-        test::SetText(dialog, 1004, "1234");
-        test::Click(dialog, 1);
+        listed = qobject_cast<QComboBox*>(test::FindControl(dialog, 1004))->count();
+        test::PutText(dialog, 1004, "1234", test::Focus::Leave);
+        test::PressButton(dialog, 1);
     });
     EXPECT_EQ(driver->Setup(&typeName), 1);
     EXPECT_EQ(listed, 0);
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].text, "Невозможно получить тарировочные коэффициенты");
-    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text, "Невозможно получить тарировочные коэффициенты");
+    EXPECT_EQ(op.Boxes()[0].icon, 0x30u);
     EXPECT_EQ(Enabled(), std::vector<int32_t>(12, 1));
     EXPECT_EQ(driver->m_coefficients.a[0], 0.0);
     ASSERT_EQ(log.sent.size(), 1u);
@@ -81,15 +81,15 @@ TEST_F(SetupFixture, MissingCalibrationSwitchesTheRadiiOffUntilOneIsFound)
 {
     StoreCalibration(u"1234", kCoefficients, true);
     EXPECT_EQ(SetupWith("999"), 1);
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].text,
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_EQ(op.Boxes()[0].text,
               "Для прибора КЛ-58-Р №999\nотсутствуют калибровки следующих зондов:\n > Каверномер\n");
-    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    EXPECT_EQ(op.Boxes()[0].icon, 0x30u);
     EXPECT_EQ(Enabled(), std::vector<int32_t>({1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1}));
     const void* window = driver->m_controlWnd.NativeWindow();
 
     EXPECT_EQ(SetupWith("1234"), 1);
-    EXPECT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.Boxes().size(), 1u);
     EXPECT_EQ(Enabled(), std::vector<int32_t>(12, 1));
     EXPECT_EQ(driver->m_controlWnd.NativeWindow(), window);  // no second control window
     EXPECT_EQ(log.sent.size(), 2u);                           // one bring-up start per Setup
@@ -104,15 +104,15 @@ TEST_F(SetupFixture, CalibratedNumberLoadsCoefficientsDateAndKind)
     QStringList items;
     QString selected;
     op.OnDialog(129, [&](QWidget* dialog) {
-        auto* combo = qobject_cast<QComboBox*>(test::Control(dialog, 1004));
+        auto* combo = qobject_cast<QComboBox*>(test::FindControl(dialog, 1004));
         for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
         selected = combo->currentIndex() >= 0 ? combo->itemText(combo->currentIndex()) : QString();
-        test::Click(dialog, 1);
+        test::PressButton(dialog, 1);
     });
     EXPECT_EQ(driver->Setup(&typeName), 1);
     EXPECT_EQ(items, QStringList({"050", "1234", "300", "7"}));
     EXPECT_EQ(selected, "1234");
-    EXPECT_TRUE(op.boxes.empty());
+    EXPECT_TRUE(op.Boxes().empty());
     const CalibCoefficients expected = {{1.25, 1.3, 1.2, 1.275}, {30.0, 28.5, 31.0, 29.25}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(driver->m_coefficients.a[i], expected.a[i]);
@@ -186,9 +186,9 @@ TEST_F(SetupFixture, APartialLoadAfterADatedOneClaimsNoDateAndNoKind)
     }
     SetupWith("1");
     ASSERT_EQ(driver->m_calibDate.status, DATE_VALID);
-    op.boxes.clear();
+    op.ForgetBoxes();
     SetupWith("2");
-    ASSERT_EQ(op.boxes.size(), 1u);  // the missing probe is named
+    ASSERT_EQ(op.Boxes().size(), 1u);  // the missing probe is named
     EXPECT_EQ(driver->m_calibDate.status, DATE_INVALID);
     EXPECT_EQ(driver->m_calibKind, CALIB_KIND_NONE);
     EXPECT_EQ(driver->m_coefficients.b[1], 28.5);  // the old b2 beside the new a2
@@ -246,10 +246,10 @@ TEST_F(SetupFixture, ANumberNotInTheListSelectsNoEntry)
     int current = 99;
     QString field;
     op.OnDialog(129, [&](QWidget* dialog) {
-        auto* combo = qobject_cast<QComboBox*>(test::Control(dialog, 1004));
+        auto* combo = qobject_cast<QComboBox*>(test::FindControl(dialog, 1004));
         current = combo->currentIndex();
         field = combo->currentText();
-        test::Click(dialog, 2);
+        test::PressButton(dialog, 2);
     });
     EXPECT_EQ(driver->Setup(&typeName), 0);
     EXPECT_EQ(current, -1);
@@ -262,9 +262,9 @@ TEST_F(SetupFixture, ANumberTooLongForTheLibraryIsRefusedAndNothingLoads)
     StoreCalibration(u"5", kCoefficients, true);
     SetupWith("5");
     EXPECT_EQ(SetupWith(longNumber), 1);
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_NE(op.boxes[0].text.find("99"), std::string::npos);
-    EXPECT_EQ(op.boxes[0].icon, 0x30u);
+    ASSERT_EQ(op.Boxes().size(), 1u);
+    EXPECT_NE(op.Boxes()[0].text.find("99"), std::string::npos);
+    EXPECT_EQ(op.Boxes()[0].icon, 0x30u);
     EXPECT_EQ(driver->m_coefficients.a[0], 1.25);  // the previous load stays
     EXPECT_EQ(Enabled(), std::vector<int32_t>(12, 1));
 }
@@ -275,11 +275,11 @@ TEST_F(SetupFixture, TheSelectionDialogAsTheOperatorSeesIt)
     HostStringAssign(&driver->m_instrumentNumber, "1234");
     op.OnDialog(129, [](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle().toStdString(), "КЛ-58-Р");
-        EXPECT_FALSE(test::Control(dialog, 1013)->isVisible());
-        EXPECT_EQ(test::TextOf(dialog, 1004).toStdString(), "1234");
+        EXPECT_FALSE(test::FindControl(dialog, 1013)->isVisible());
+        EXPECT_EQ(test::ControlText(dialog, 1004).toStdString(), "1234");
         QDir().mkpath(QStringLiteral(KL58_ARTIFACT_DIR_TESTS));
         dialog->grab().save(QStringLiteral(KL58_ARTIFACT_DIR_TESTS "/settings_dialog_129.png"));
-        test::Click(dialog, 2);
+        test::PressButton(dialog, 2);
     });
     EXPECT_EQ(driver->Setup(&typeName), 0);
 }

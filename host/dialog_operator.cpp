@@ -1,4 +1,4 @@
-#include "host/unattended_operator.h"
+#include "host/dialog_operator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +12,9 @@ namespace kl58::host {
 namespace {
 
 constexpr int LOOK_EVERY_MS = 5;
+// The icons of the driver's message boxes, as it asks for them.
+constexpr uint32_t ICON_ERROR = 0x10;
+constexpr uint32_t ICON_WARNING = 0x30;
 
 void Echo(std::FILE* out, const QString& text)
 {
@@ -24,28 +27,31 @@ void Echo(std::FILE* out, const QString& text)
 
 }  // namespace
 
-UnattendedOperator::UnattendedOperator(std::FILE* echo) : m_echo(echo)
+DialogOperator::DialogOperator(std::FILE* echo, Unscripted unscripted) : m_echo(echo), m_unscripted(unscripted)
 {
     m_timer.setInterval(LOOK_EVERY_MS);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
     m_timer.start();
 }
 
-UnattendedOperator::~UnattendedOperator() { m_timer.stop(); }
+DialogOperator::~DialogOperator() { m_timer.stop(); }
 
-void UnattendedOperator::OnDialog(int32_t templateId, std::function<void(QWidget*)> action)
+void DialogOperator::OnDialog(int32_t templateId, std::function<void(QWidget*)> action)
 {
     m_actions[templateId] = std::move(action);
 }
 
-void UnattendedOperator::Look()
+void DialogOperator::Look()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == m_answered) return;
-    m_answered = modal;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        m_messages.push_back(box->text().toStdString());
-        Echo(m_echo, box->text());
+        m_answered = modal;
+        uint32_t icon = 0;
+        if (box->icon() == QMessageBox::Critical) icon = ICON_ERROR;
+        if (box->icon() == QMessageBox::Warning) icon = ICON_WARNING;
+        m_boxes.push_back(ShownBox{box->text().toStdString(), icon});
+        if (m_echo) Echo(m_echo, box->text());
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             ok->click();
         } else {
@@ -55,13 +61,28 @@ void UnattendedOperator::Look()
     }
     bool isTemplate = false;
     const int32_t id = modal->objectName().toInt(&isTemplate);
-    const auto action = isTemplate ? m_actions.find(id) : m_actions.end();
-    if (action != m_actions.end()) {
-        action->second(modal);
+    if (!isTemplate) {
+        Unanswered(modal);
         return;
     }
-    std::fprintf(m_echo, "window \"%s\" needs an operator: cancelled\n", modal->windowTitle().toUtf8().constData());
-    std::fflush(m_echo);
+    m_answered = modal;
+    m_dialogsSeen.push_back(id);
+    const auto action = m_actions.find(id);
+    if (action != m_actions.end()) {
+        action->second(modal);
+    } else {
+        Unanswered(modal);
+    }
+}
+
+void DialogOperator::Unanswered(QWidget* modal)
+{
+    if (m_unscripted == Unscripted::Leave) return;
+    m_answered = modal;
+    if (m_echo) {
+        std::fprintf(m_echo, "window \"%s\" needs an operator: cancelled\n", modal->windowTitle().toUtf8().constData());
+        std::fflush(m_echo);
+    }
     if (auto* dialog = qobject_cast<QDialog*>(modal)) {
         dialog->reject();
     } else {
@@ -94,7 +115,7 @@ bool PressButton(QWidget* window, int32_t id)
     return true;
 }
 
-bool PutText(QWidget* window, int32_t id, const QString& text)
+bool PutText(QWidget* window, int32_t id, const QString& text, Focus focus)
 {
     QWidget* w = FindControl(window, id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
@@ -102,7 +123,7 @@ bool PutText(QWidget* window, int32_t id, const QString& text)
         return true;
     }
     if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        combo->setFocus(Qt::OtherFocusReason);
+        if (focus == Focus::Take) combo->setFocus(Qt::OtherFocusReason);
         combo->setEditText(text);
         return true;
     }
