@@ -10,7 +10,7 @@
 #include "driver/caliper_driver.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/settings_store.h"
-#include "settings/config_home.h"
+#include "support/config_home.h"
 #include "support/own_driver.h"
 #include "support/test_host.h"
 

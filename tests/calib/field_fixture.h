@@ -18,13 +18,12 @@
 
 #include "calib/field_calib_dlg.h"
 #include "driver/caliper_driver.h"
-#include "field/ring_frames.h"
+#include "calib/ring_frames.h"
 #include "res/dialogs.h"
 #include "support/widgets.h"
 #include "support/own_driver.h"
 #include "support/test_host.h"
-#include "support/widgets.h"
-#include "tests/calib/calib_home.h"
+#include "support/calib_home.h"
 
 namespace kl58::test {
 

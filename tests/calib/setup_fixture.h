@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "calib/calib_home.h"
+#include "support/calib_home.h"
 #include "driver/caliper_driver.h"
 #include "support/widgets.h"
 #include "support/own_driver.h"

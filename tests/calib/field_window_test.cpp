@@ -13,7 +13,7 @@
 
 #include "calib/calib_mode_dlg.h"
 #include "calib/field_calib_dlg.h"
-#include "field/field_fixture.h"
+#include "calib/field_fixture.h"
 #include "support/recording_calib_library.h"
 
 namespace kl58::test {

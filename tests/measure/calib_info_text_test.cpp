@@ -7,7 +7,7 @@
 #include <clocale>
 #include <string>
 
-#include "info/fixture_locale.h"
+#include "support/fixture_locale.h"
 #include "kl58platform/code_page.h"
 
 namespace kl58 {

@@ -2,7 +2,7 @@
 // and the files a registration may point at: missing, not a library, or without entry point.
 #include <thread>
 
-#include "calib_home.h"
+#include "support/calib_home.h"
 
 namespace kl58::test {
 namespace {

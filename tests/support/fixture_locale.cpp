@@ -1,4 +1,4 @@
-#include "info/fixture_locale.h"
+#include "support/fixture_locale.h"
 
 #include <stdlib.h>
 

@@ -7,7 +7,7 @@
 
 #include "kl58platform/ole_date.h"
 
-#include "calib_home.h"
+#include "support/calib_home.h"
 
 namespace kl58::test {
 namespace {

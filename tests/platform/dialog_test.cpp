@@ -14,7 +14,6 @@
 #include "kl58platform/module_resources.h"
 #include "kl58platform/timer.h"
 #include "support/widgets.h"
-#include "support/widgets.h"
 
 namespace kl58 {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "calib_home.h"
+#include "support/calib_home.h"
 
 namespace kl58::test {
 namespace {

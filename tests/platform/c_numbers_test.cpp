@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "info/fixture_locale.h"
+#include "support/fixture_locale.h"
 
 namespace kl58::platform {
 namespace {

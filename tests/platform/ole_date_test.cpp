@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "info/fixture_locale.h"
+#include "support/fixture_locale.h"
 #include "kl58platform/code_page.h"
 
 namespace kl58::platform {

@@ -1,6 +1,6 @@
 // The whole way of a field calibration: two rings recorded from frames, saved to the library,
 // loaded by the next Setup, and frames taken in each ring coming back as the ring's radius.
-#include "field/field_fixture.h"
+#include "calib/field_fixture.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 

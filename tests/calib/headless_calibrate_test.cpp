@@ -1,6 +1,6 @@
 // Calibrate in a process without the application object, where no dialog can be shown: the mode
 // choice then counts as the field calibration, whose window cannot open either.
-#include "link/sequencer_fixture.h"
+#include "support/sequencer_fixture.h"
 
 namespace kl58::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "calib/instrument_number.h"
-#include "field/field_fixture.h"
+#include "calib/field_fixture.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"

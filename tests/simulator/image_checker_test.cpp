@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "link/program_image.h"
-#include "program_image_figures.h"
+#include "support/program_image_figures.h"
 #include "simulator/image_checker.h"
 #include "simulator/image_figures.h"
 

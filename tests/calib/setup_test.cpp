@@ -5,7 +5,7 @@
 
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"
-#include "setup/setup_fixture.h"
+#include "calib/setup_fixture.h"
 #include "support/recording_calib_library.h"
 #include "support/widgets.h"
 

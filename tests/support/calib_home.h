@@ -12,7 +12,7 @@
 
 #include "calib/calib_library_ref.h"
 #include "calib/connect_calib_library.h"
-#include "tests/settings/config_home.h"
+#include "support/config_home.h"
 
 namespace kl58::test {
 

@@ -5,7 +5,7 @@
 // build sees any such call).
 #include <QLineEdit>
 
-#include "field/field_fixture.h"
+#include "calib/field_fixture.h"
 
 namespace kl58::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "config_home.h"
+#include "support/config_home.h"
 #include "settings_test_support.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "link/program_image.h"
-#include "program_image_figures.h"
+#include "support/program_image_figures.h"
 #include "simulator/image_checker.h"
 
 namespace kl58 {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "config_home.h"
+#include "support/config_home.h"
 #include "settings_test_support.h"
 
 namespace kl58::test {
