@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "Коэффициент b4 не является конечным числом.\nКалибровки не записаны."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// One box per test: the scripted operator passes over a box that opens where the last one was.
+// One box per test: the operator passes over a box that opens where the last one was.
 TEST_F(SaveCoefficients, AnUnreachableLibraryIsSaidWithItsOwnText)
 {
     OpenWindow();
