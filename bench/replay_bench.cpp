@@ -25,7 +25,7 @@
 #include "hostio/las_writer.h"
 #include "host/log_job.h"
 #include "host/recorded_frames.h"
-#include "host/unattended_operator.h"
+#include "host/dialog_operator.h"
 #include "kl58platform/com_runtime.h"
 
 namespace {
@@ -77,7 +77,7 @@ void BM_ReplayConversionOnly(benchmark::State& state)
     const DriverModule module(KL58_MODULE_PATH);
     for (auto _ : state) {
         DriverSession session(module);
-        UnattendedOperator op(g_quiet);
+        DialogOperator op(g_quiet, DialogOperator::Unscripted::Cancel);
         SetUpInstrument(session, &op, NUMBER);
         WaitForBringUp(session);
         RecordedFrames source(g_recordings.at(frames));

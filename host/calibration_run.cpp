@@ -9,6 +9,7 @@
 
 #include "host/calibration_store.h"
 #include "hostio/certificate.h"
+#include "host/dialog_operator.h"
 #include "host/driver_session.h"
 #include "host/event_wait.h"
 #include "host/frame_feeder.h"
@@ -16,7 +17,6 @@
 #include "host/output_files.h"
 #include "host/ring_check.h"
 #include "host/simulated_frames.h"
-#include "host/unattended_operator.h"
 #include "calibr/calib_library.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/com_runtime.h"
@@ -111,7 +111,7 @@ void RecordRing(QWidget* window, const Ring& ring, int index, FrameFeeder& feede
 
 // After the save: Setup loads the saved record, the tool is checked in both rings, and the
 // certificate is printed and written.
-void WriteCertificate(const HostOptions& o, DriverSession& session, UnattendedOperator* op, sim::SimulatedTool& tool,
+void WriteCertificate(const HostOptions& o, DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                       const std::string& number, const std::optional<StoredCalibration>& previous,
                       const RunConsole& console)
 {
@@ -155,9 +155,9 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
                         "run \"calibr register\" first, then loghost calibrate again");
     }
     DriverSession session(module);
-    std::optional<UnattendedOperator> op;
+    std::optional<DialogOperator> op;
     if (!o.gui) {
-        op.emplace(console.out);
+        op.emplace(console.out, DialogOperator::Unscripted::Cancel);
         op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
     }
     sim::SimulatedToolConfig toolConfig;
@@ -225,10 +225,10 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
     }
     PrintCoefficients(window, tool, console);
 
-    const size_t before = op->Messages().size();
+    const size_t before = op->Boxes().size();
     if (!PressButton(window, SAVE_BUTTON)) throw HostError("the save button cannot be pressed");
-    const std::vector<std::string>& messages = op->Messages();
-    if (messages.size() == before || messages.back() != SAVED) {
+    const std::vector<ShownBox>& boxes = op->Boxes();
+    if (boxes.size() == before || boxes.back().text != SAVED) {
         throw HostError("the driver did not confirm that the coefficients were saved");
     }
     PressButton(window, CLOSE_BUTTON);

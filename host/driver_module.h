@@ -24,6 +24,8 @@ public:
     // A new driver object; throws ModuleError when the module returns none. The caller ends it
     // with Destroy.
     IToolDriver* CreateDriver() const;
+    // The module's CreateInstance itself, for a caller that must see a null result as it comes.
+    CreateInstanceFn Entry() const { return m_create; }
     const std::filesystem::path& Path() const { return m_path; }
     // The version string the module file carries after its "KL58R-VERSION: " marker, or empty.
     std::string Version() const;

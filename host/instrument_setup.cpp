@@ -15,9 +15,9 @@ constexpr const char* NUMBER_REFUSED = "Номер прибора длиннее
 
 }  // namespace
 
-std::vector<std::string> SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::string& number)
+std::vector<std::string> SetUpInstrument(DriverSession& session, DialogOperator* op, const std::string& number)
 {
-    const size_t before = op ? op->Messages().size() : 0;
+    const size_t before = op ? op->Boxes().size() : 0;
     if (op) {
         const QString text = QString::fromStdString(number);
         op->OnDialog(SELECTION_DIALOG, [text](QWidget* dialog) {
@@ -27,7 +27,8 @@ std::vector<std::string> SetUpInstrument(DriverSession& session, UnattendedOpera
     }
     if (!session.Setup()) throw HostError("Setup was cancelled: nothing to do without an instrument");
     if (!op) return {};
-    std::vector<std::string> shown(op->Messages().begin() + static_cast<std::ptrdiff_t>(before), op->Messages().end());
+    std::vector<std::string> shown;
+    for (size_t i = before; i < op->Boxes().size(); ++i) shown.push_back(op->Boxes()[i].text);
     for (const std::string& message : shown) {
         if (message.starts_with(NUMBER_REFUSED)) {
             throw HostError("the driver refused the instrument number (" + std::to_string(number.size()) +

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/driver_session.h"
-#include "host/unattended_operator.h"
+#include "host/dialog_operator.h"
 
 namespace kl58::host {
 
@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds BRING_UP_TIMEOUT{60000};
 // dialog and presses OK. Returns the texts of the message boxes Setup showed (none with an
 // operator at the display). Throws HostError when Setup was cancelled, or when the driver refused
 // the number.
-std::vector<std::string> SetUpInstrument(DriverSession& session, UnattendedOperator* op, const std::string& number);
+std::vector<std::string> SetUpInstrument(DriverSession& session, DialogOperator* op, const std::string& number);
 
 // Runs the event loop until the driver has nothing more to send. Throws HostError when that
 // takes longer than BRING_UP_TIMEOUT.

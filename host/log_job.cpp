@@ -19,7 +19,7 @@
 #include "host/simulated_frames.h"
 #include "hostio/summary_report.h"
 #include "hostio/telemetry_file.h"
-#include "host/unattended_operator.h"
+#include "host/dialog_operator.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "simulator/simulated_tool.h"
@@ -241,8 +241,8 @@ std::string DayOfFile(const std::filesystem::path& path)
 void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
     DriverSession session(module);
-    std::optional<UnattendedOperator> op;
-    if (!o.gui) op.emplace(console.out);
+    std::optional<DialogOperator> op;
+    if (!o.gui) op.emplace(console.out, DialogOperator::Unscripted::Cancel);
 
     sim::BoreholeConfig holeConfig;
     holeConfig.bitSizeMm = o.bitSizeMm;
@@ -295,8 +295,8 @@ void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsol
     }
 
     DriverSession session(module);
-    std::optional<UnattendedOperator> op;
-    if (!o.gui) op.emplace(console.out);
+    std::optional<DialogOperator> op;
+    if (!o.gui) op.emplace(console.out, DialogOperator::Unscripted::Cancel);
     // No instrument is connected: every command of the bring-up is answered as not carried out,
     // so the driver gives the sequence up at once.
     session.Link().SetTool(nullptr);

@@ -2,7 +2,7 @@
 // table must hold it, and the checked reference.
 #include <cstring>
 
-#include "calib_home.h"
+#include "support/calib_home.h"
 
 namespace kl58::test {
 namespace {

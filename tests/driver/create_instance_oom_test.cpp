@@ -48,7 +48,7 @@ namespace {
 
 TEST(CreateInstance, AnAllocationFailureAnywhereGivesANullDriverAndNoException)
 {
-    const CreateInstanceFn create = test::ModuleEntry();
+    const CreateInstanceFn create = test::Module().Entry();
     ASSERT_NE(create, nullptr);
     int failures = 0;
     for (int failAt = 1; failAt < 10000; ++failAt) {

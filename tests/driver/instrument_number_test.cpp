@@ -10,7 +10,7 @@
 #include "driver/caliper_driver.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/settings_store.h"
-#include "settings/config_home.h"
+#include "support/config_home.h"
 #include "support/own_driver.h"
 #include "support/test_host.h"
 
@@ -133,23 +133,23 @@ TEST_F(SavedNumber, AnUnopenableStoreLeavesTheNumberEmptyAndTheFileAlone)
         std::function<void(const std::filesystem::path&)> make;
     } damages[] = {
         {"folder is a file", [](const std::filesystem::path& store) {
-             WriteFile(store.parent_path(), "not a folder");
+             test::WriteFile(store.parent_path(), "not a folder");
          }},
         {"file is no database", [](const std::filesystem::path& store) {
-             WriteFile(store, std::string(4096, 'x'));
+             test::WriteFile(store, std::string(4096, 'x'));
          }},
     };
     for (const Damage& d : damages) {
         std::error_code ignored;
         std::filesystem::remove_all(config, ignored);
         d.make(StoreFile());
-        const std::string before = TreeSnapshot(config);
+        const std::string before = test::TreeSnapshot(config);
         test::TestHost host;
         const int32_t result = host.Attach();
         EXPECT_NE(result, SETTINGS_OK) << d.title;
         EXPECT_NE(result, SETTINGS_NO_MORE_ITEMS) << d.title;
         EXPECT_STREQ(HostStringText(host.driver->GetInstrumentNumber()), "") << d.title;
-        EXPECT_EQ(TreeSnapshot(config), before) << d.title;
+        EXPECT_EQ(test::TreeSnapshot(config), before) << d.title;
     }
 }
 

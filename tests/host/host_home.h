@@ -3,27 +3,21 @@
 // reach the real user's files; and the built programs to run in it.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "host/host_process.h"
+#include "support/scratch_folder.h"
 
 namespace kl58::test {
 
-class HostHome {
+class HostHome : public ScratchFolder {
 public:
-    HostHome()
+    HostHome() : ScratchFolder("kl58-host")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kl58-host-XXXXXX").string();
-        if (mkdtemp(pattern.data())) folder = pattern;
         for (const char* sub : {"config", "data", "home"}) std::filesystem::create_directories(folder / sub);
         environment = {
             {"XDG_CONFIG_HOME", (folder / "config").string()},
@@ -36,13 +30,6 @@ public:
             if (const char* value = std::getenv(name)) environment[name] = value;
         }
     }
-    ~HostHome()
-    {
-        std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-    HostHome(const HostHome&) = delete;
-    HostHome& operator=(const HostHome&) = delete;
 
     ProgramRun Loghost(const std::vector<std::string>& args) const { return Run(KL58_LOGHOST, args); }
     ProgramRun Calibr(const std::vector<std::string>& args) const { return Run(KL58_CALIBR_TOOL, args); }
@@ -64,27 +51,19 @@ public:
     }
 
     std::filesystem::path Path(const std::string& name) const { return folder / name; }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(folder / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-    }
+    std::string Read(const std::string& name) const { return ReadFile(folder / name); }
+    void Write(const std::string& name, const std::string& bytes) const { WriteFile(folder / name, bytes); }
     // Names of the files the runs left in the folder, besides the homes this fixture made.
     std::vector<std::string> OutputFiles() const
     {
         std::vector<std::string> out;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            const std::string name = entry.path().filename().string();
+        for (const std::filesystem::path& entry : Entries()) {
+            const std::string name = entry.string();
             if (name != "config" && name != "data" && name != "home") out.push_back(name);
         }
         return out;
     }
 
-    std::filesystem::path folder;
     std::map<std::string, std::string> environment;
 };
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hostio/las_test_reader.h"
-#include "hostio/scratch_folder.h"
+#include "support/scratch_folder.h"
 #include "kl58platform/code_page.h"
 #include "measure/calib_info_text.h"
 #include "support/test_host.h"
@@ -55,11 +55,11 @@ int64_t Counts(const std::string& text)
     return std::stoll(digits);
 }
 
-class LasFiles : public test::ScratchFolder {
+class LasFiles : public test::ScratchTest {
 protected:
     void SetUp() override
     {
-        ScratchFolder::SetUp();
+        ScratchTest::SetUp();
         host.Attach();
         header.channels = DriverChannels(host);
         header.well.company = "Тестовая партия";
@@ -115,7 +115,7 @@ TEST_P(LasDepthAxis, FileFollowsTheStandardWithExactDepths)
         }
         writer.Finish();
     }
-    const test::LasFile f = test::ParseLas(Read(path));
+    const test::LasFile f = test::ParseLas(test::ReadFile(path));
     for (const std::string& p : f.problems) ADD_FAILURE() << p;
 
     EXPECT_EQ(f.sections, (std::vector<char>{'V', 'W', 'C', 'P', 'O', 'A'}));
@@ -183,7 +183,7 @@ TEST_F(LasFiles, SkippedDepthsBecomeNullRowsAndBadRowsAreRefused)
     writer.AddRow(1000400, Values(3));
     writer.Finish();
 
-    const test::LasFile f = test::ParseLas(Read(path));
+    const test::LasFile f = test::ParseLas(test::ReadFile(path));
     EXPECT_TRUE(f.problems.empty());
     ASSERT_EQ(f.rows.size(), 5u);
     const char* depths[] = {"1000.000", "1000.100", "1000.200", "1000.300", "1000.400"};
@@ -203,7 +203,7 @@ TEST_F(LasFiles, DriverInfoTextGoesToOtherTransliterated)
         writer.AddRow(0, Values(0));
         writer.Finish();
     }
-    const test::LasFile f = test::ParseLas(Read(path));
+    const test::LasFile f = test::ParseLas(test::ReadFile(path));
     for (const std::string& p : f.problems) ADD_FAILURE() << p;
     // The text begins with an empty line, which is left out: LAS allows no blank lines.
     EXPECT_EQ(f.other, (std::vector<std::string>{"Ruchnoi vvod koeffitsientov", "Ri = ai*ri + bi",
@@ -224,7 +224,7 @@ TEST_F(LasFiles, CodePage1251OnRequest)
         writer.AddRow(0, Values(0));
         writer.Finish();
     }
-    const std::string bytes = Read(path);
+    const std::string bytes = test::ReadFile(path);
     const test::LasFile f = test::ParseLas(bytes, true);
     for (const std::string& p : f.problems) ADD_FAILURE() << p;
     EXPECT_NE(bytes.find(platform::Cp1251("Калибровочные коэффициенты:")), std::string::npos);
@@ -237,7 +237,7 @@ TEST_F(LasFiles, CodePage1251OnRequest)
     LasWriter ascii(folder / "ascii.las", header);
     ascii.AddRow(0, Values(0));
     ascii.Finish();
-    EXPECT_TRUE(test::ParseLas(Read(folder / "ascii.las")).problems.empty());
+    EXPECT_TRUE(test::ParseLas(test::ReadFile(folder / "ascii.las")).problems.empty());
 }
 
 // Files may only grow this large while the limit is set; a larger write fails with EFBIG instead
@@ -266,17 +266,17 @@ private:
 TEST_F(LasFiles, NoHalfWrittenFileIsLeftBehind)
 {
     const auto path = folder / "log.las";
-    WriteBytes(path, "the previous log\r\n");
+    test::WriteFile(path, "the previous log\r\n");
 
     // Given up before it was finished: the old file stands, the temporary one is gone.
     {
         LasWriter writer(path, header);
         writer.AddRow(0, Values(0));
         EXPECT_TRUE(std::filesystem::exists(writer.TemporaryPath()));
-        EXPECT_EQ(Read(path), "the previous log\r\n");
+        EXPECT_EQ(test::ReadFile(path), "the previous log\r\n");
     }
     EXPECT_EQ(Files(), std::vector<std::filesystem::path>{"log.las"});
-    EXPECT_EQ(Read(path), "the previous log\r\n");
+    EXPECT_EQ(test::ReadFile(path), "the previous log\r\n");
 
     // Writing fails half-way, as on a full disk.
     bool failed = false;
@@ -293,7 +293,7 @@ TEST_F(LasFiles, NoHalfWrittenFileIsLeftBehind)
     }
     EXPECT_TRUE(failed);
     EXPECT_EQ(Files(), std::vector<std::filesystem::path>{"log.las"});
-    EXPECT_EQ(Read(path), "the previous log\r\n");
+    EXPECT_EQ(test::ReadFile(path), "the previous log\r\n");
 
     // A log without a single depth is not a LAS file.
     {

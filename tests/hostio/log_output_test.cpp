@@ -13,7 +13,7 @@
 #include "hostio/certificate.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
-#include "hostio/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace kl58::host {
 namespace {
@@ -74,7 +74,7 @@ std::filesystem::path Artifacts()
     return dir;
 }
 
-class LogOutputTest : public test::ScratchFolder {
+class LogOutputTest : public test::ScratchTest {
 protected:
     static void SetUpTestSuite()
     {

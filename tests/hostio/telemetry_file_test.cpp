@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostio/scratch_folder.h"
+#include "support/scratch_folder.h"
 
 namespace kl58 {
 namespace {
@@ -43,7 +43,7 @@ std::vector<TelemetryRecord> Records(int count)
     return out;
 }
 
-class TelemetryFiles : public test::ScratchFolder {
+class TelemetryFiles : public test::ScratchTest {
 protected:
     std::filesystem::path Record(int count)
     {
@@ -97,7 +97,7 @@ TEST_F(TelemetryFiles, RoundTripKeepsEveryByte)
 
 TEST_F(TelemetryFiles, LayoutIsLittleEndianAsDocumented)
 {
-    const std::string bytes = Read(Record(1));
+    const std::string bytes = test::ReadFile(Record(1));
     EXPECT_EQ(bytes.substr(0, 8), std::string("KL58TLM\x1A", 8));
     EXPECT_EQ(bytes.substr(8, 4), std::string("\x01\x00\x2E\x00", 4));  // version 1, header 46 bytes
     EXPECT_EQ(bytes.substr(16, 8), std::string("\x01\0\0\0\0\0\0\0", 8));  // one frame
@@ -110,12 +110,12 @@ TEST_F(TelemetryFiles, LayoutIsLittleEndianAsDocumented)
 TEST_F(TelemetryFiles, RecordingCutShortKeepsItsCompleteFrames)
 {
     const auto path = Record(5);
-    std::string bytes = Read(path);
+    std::string bytes = test::ReadFile(path);
     // As a host that stopped without closing leaves it: count unknown, half a record at the end.
     const std::string unknown(8, '\xFF');
     bytes.replace(16, 8, unknown);
     bytes += std::string(10, '\x01');
-    WriteBytes(path, bytes);
+    test::WriteFile(path, bytes);
 
     TelemetryReader reader(path);
     EXPECT_EQ(reader.Info().frameCount, host::TELEMETRY_COUNT_UNKNOWN);
@@ -142,9 +142,9 @@ class DamagedRecording : public TelemetryFiles, public ::testing::WithParamInter
 TEST_P(DamagedRecording, IsReportedWithFileAndOffset)
 {
     const auto path = Record(4);
-    std::string bytes = Read(path);
+    std::string bytes = test::ReadFile(path);
     GetParam().apply(bytes);
-    WriteBytes(path, bytes);
+    test::WriteFile(path, bytes);
     std::string message;
     EXPECT_EQ(ReadAll(path, &message), GetParam().offset) << message;
     EXPECT_NE(message.find(GetParam().words), std::string::npos) << message;
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TelemetryFiles, LongerHeaderOfALaterWriterIsSkipped)
 {
     const auto path = Record(2);
-    std::string bytes = Read(path);
+    std::string bytes = test::ReadFile(path);
     bytes.insert(HEADER_BYTES, "ext!");  // four bytes a later writer put after the number
     bytes[10] = static_cast<char>(HEADER_BYTES + 4);
-    WriteBytes(path, bytes);
+    test::WriteFile(path, bytes);
     int64_t frames = 0;
     EXPECT_EQ(ReadAll(path, nullptr, &frames), -1);
     EXPECT_EQ(frames, 2);

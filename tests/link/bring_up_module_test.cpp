@@ -6,7 +6,7 @@
 
 #include "link/command_sequencer.h"
 #include "simulator/image_checker.h"
-#include "image/program_image_figures.h"
+#include "support/program_image_figures.h"
 #include "support/test_host.h"
 
 namespace kl58 {

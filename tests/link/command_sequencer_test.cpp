@@ -5,7 +5,7 @@
 
 #include "kl58platform/sleep.h"
 #include "link/program_image.h"
-#include "link/sequencer_fixture.h"
+#include "support/sequencer_fixture.h"
 
 namespace kl58 {
 namespace {

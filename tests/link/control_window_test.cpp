@@ -11,7 +11,7 @@
 
 #include "link/control_dlg.h"
 #include "kl58platform/timer.h"
-#include "link/sequencer_fixture.h"
+#include "support/sequencer_fixture.h"
 #include "res/dialogs.h"
 #include "support/widgets.h"
 

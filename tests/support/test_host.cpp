@@ -1,7 +1,5 @@
 #include "support/test_host.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -27,16 +25,10 @@ std::string ModulePath()
     return path && *path ? path : KL58_MODULE_PATH;
 }
 
-CreateInstanceFn ModuleEntry()
+const host::DriverModule& Module()
 {
-    static CreateInstanceFn entry = [] {
-        void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) throw std::runtime_error(std::string("cannot load module: ") + dlerror());
-        auto fn = reinterpret_cast<CreateInstanceFn>(dlsym(module, "CreateInstance"));
-        if (!fn) throw std::runtime_error("module exports no CreateInstance");
-        return fn;
-    }();
-    return entry;
+    static const host::DriverModule module(ModulePath());
+    return module;
 }
 
 TestHost::TestHost(int32_t base) : upstream(static_cast<size_t>(base)), m_base(base)
@@ -57,8 +49,7 @@ TestHost::TestHost(int32_t base) : upstream(static_cast<size_t>(base)), m_base(b
         r.id = 1000 + static_cast<int32_t>(i);
     }
     for (int32_t i = 0; i < base; ++i) upstream[static_cast<size_t>(i)] = 0.5f * static_cast<float>(i + 1);
-    driver = reinterpret_cast<IToolDriver*>(ModuleEntry()());
-    if (!driver) throw std::runtime_error("CreateInstance returned null");
+    driver = Module().CreateDriver();
 }
 
 TestHost::~TestHost()

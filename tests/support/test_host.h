@@ -1,4 +1,4 @@
-// A host for tests: loads the real driver module with dlopen, creates a driver, gives it a channel
+// A host for tests: loads the real driver module as loghost does, creates a driver, gives it a channel
 // table with host-built strings, a status block and a send callback that records every command,
 // and frees every array it receives.
 #pragma once
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/driver_module.h"
 #include "kl58r/tool_driver.h"
 
 namespace kl58::test {
@@ -17,8 +18,8 @@ struct SentCommand {
     bool dataNull;
 };
 
-// The module, loaded once per process.
-CreateInstanceFn ModuleEntry();
+// The module under test (KL58_MODULE names another), loaded once per process by loghost's loader.
+const host::DriverModule& Module();
 std::string ModulePath();
 
 inline constexpr uint8_t TABLE_PATTERN = 0xA5;  // fills the host's bytes before Attach

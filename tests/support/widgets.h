@@ -1,5 +1,5 @@
 // Finding the controls of a driver window the way an operator's script does: by the object name
-// that carries the control's id.
+// that carries the control's id; and the operator that answers the driver's dialogs, loghost's own.
 #pragma once
 
 #include <QApplication>
@@ -8,9 +8,19 @@
 
 #include <string>
 
+#include "host/dialog_operator.h"
 #include "kl58platform/dialog.h"
 
 namespace kl58::test {
+
+using host::ControlEnabled;
+using host::ControlText;
+using host::DialogOperator;
+using host::FindControl;
+using host::Focus;
+using host::PressButton;
+using host::PutText;
+using host::ShownBox;
 
 inline QWidget* Window(const platform::Dialog& dialog)
 {
