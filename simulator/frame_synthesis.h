@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kl58r/tool_driver.h"
+#include "measure/frame_converter.h"
 
 namespace kl58::sim {
 
