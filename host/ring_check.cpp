@@ -12,7 +12,7 @@ namespace kl58::host {
 namespace {
 
 constexpr double FRAME_INTERVAL_S = 0.1;           // the tool's own pace standing in a ring
-constexpr int32_t RAW_TO_CALIBRATED_ROWS = 4;      // raw radius i stands four rows before calibrated radius i
+constexpr int32_t RAW_TO_CALIBRATED_ROWS = ARM_COUNT;  // the raw radii R1..R4 stand just before the calibrated ones
 constexpr std::chrono::milliseconds CHECK_TIMEOUT{120000};
 
 }  // namespace
