@@ -126,10 +126,10 @@ CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& chan
     const HostOptions& o = out.options;
     const bool uncalibrated = !out.calibration.usable;
     CaliperLogOptions lo;
+    lo.header = PassLasHeader(session, channels, out, number);
     lo.las = files.PathOf(o.las);
     if (!o.png.empty() && !uncalibrated) lo.png = files.PathOf(o.png);
     if (!o.pdf.empty() && !uncalibrated) lo.pdf = files.PathOf(o.pdf);
-    lo.header = PassLasHeader(session, channels, out, number);
     lo.uncalibrated = uncalibrated;
     lo.maxRows = o.maxRows;
     lo.maxGap = o.maxGapMm * out.depthUnitsPerMetre / SIM_DEPTH_UNITS_PER_METRE;
