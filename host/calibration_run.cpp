@@ -41,8 +41,8 @@ constexpr int32_t RECORD2_BUTTON = 1020;
 constexpr int32_t STATUS_TEXT = 1021;
 constexpr int32_t SAVE_BUTTON = 1027;
 constexpr int32_t CLOSE_BUTTON = 1019;
-constexpr std::array<int32_t, 4> A_EDITS = {1023, 1024, 1025, 1026};
-constexpr std::array<int32_t, 4> B_EDITS = {1028, 1029, 1030, 1031};
+constexpr std::array<int32_t, ARM_COUNT> A_EDITS = {1023, 1024, 1025, 1026};
+constexpr std::array<int32_t, ARM_COUNT> B_EDITS = {1028, 1029, 1030, 1031};
 constexpr const char* RECORDING_DONE = "Запись закончена";
 constexpr const char* SAVED = "Калибровки записаны.";
 

@@ -44,7 +44,7 @@ std::optional<StoredCalibration> ReadStoredCalibration(const std::string& instru
         return std::nullopt;
     }
     StoredCalibration out;
-    for (int arm = 0; arm < CERTIFICATE_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         if (FAILED(library.p->GetCoefficient(CoefficientIndexA(arm), nullptr, &out.coefficients.a[arm])) ||
             FAILED(library.p->GetCoefficient(CoefficientIndexB(arm), nullptr, &out.coefficients.b[arm]))) {
             return std::nullopt;

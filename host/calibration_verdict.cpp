@@ -5,9 +5,9 @@
 
 namespace kl58::host {
 
-bool SlopesOfInfoText(const std::string& infoText, double (&a)[CALIPER_ARMS])
+bool SlopesOfInfoText(const std::string& infoText, double (&a)[ARM_COUNT])
 {
-    for (int arm = 0; arm < CALIPER_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         const std::string key = "a" + std::to_string(arm + 1) + " = ";
         const size_t at = infoText.find(key);
         if (at == std::string::npos) return false;
@@ -32,7 +32,7 @@ CalibrationVerdict JudgeCalibration(const LogChannels& channels, const std::stri
             return v;
         }
     }
-    double a[CALIPER_ARMS] = {};
+    double a[ARM_COUNT] = {};
     if (!SlopesOfInfoText(infoText, a)) {
         v.reason = "the driver's calibration text names no slopes a1..a4";
         return v;

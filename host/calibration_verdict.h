@@ -26,7 +26,7 @@ CalibrationVerdict JudgeCalibration(const LogChannels& channels, const std::stri
                                     const std::vector<std::string>& setupMessages);
 
 // The slopes a1..a4 as the calibration text gives them ("a1 = 1.25"); false when one is missing.
-bool SlopesOfInfoText(const std::string& infoText, double (&a)[CALIPER_ARMS]);
+bool SlopesOfInfoText(const std::string& infoText, double (&a)[ARM_COUNT]);
 
 // The message that stops an uncalibrated run, naming the number and what to do.
 std::string UncalibratedAdvice(const std::string& number, const CalibrationVerdict& verdict);

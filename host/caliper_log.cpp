@@ -86,7 +86,7 @@ void CaliperLog::Flush()
     if (!m_channels.HasCaliper() || m_uncalibrated) return;
     CaliperRow row;
     row.depthM = static_cast<double>(m_pendingDepth) * m_metresPerCount;
-    for (int arm = 0; arm < CALIPER_ARMS; ++arm) row.radiiMm[arm] = m_values[m_channels.radii[arm]];
+    for (int arm = 0; arm < ARM_COUNT; ++arm) row.radiiMm[arm] = m_values[m_channels.radii[arm]];
     row.diameterMm = m_values[m_channels.diameter];
     m_summary.Add(row);
     if (m_plot) m_plot->Add(row);

@@ -111,14 +111,19 @@ bool ParseMillimetres(const std::string& metres, int64_t& out)
     return true;
 }
 
-std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error)
-{
-    HostOptions o;
-    bool haveCommand = false;
-    int64_t stepMm = 0;
-    bool stepGiven = false;
+namespace {
 
-    using Setter = std::function<bool(const std::string&)>;
+// --step as given; its sign follows from --from and --to once both are read.
+struct StepOption {
+    int64_t mm = 0;
+    bool given = false;
+};
+
+using Setter = std::function<bool(const std::string&)>;
+
+// The options that take a value, each with what reads it into `o`; false for a bad value.
+std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
+{
     auto text = [](std::string& field) { return Setter([&field](const std::string& v) { field = v; return true; }); };
     auto path = [](std::filesystem::path& field) {
         return Setter([&field](const std::string& v) { field = v; return !v.empty(); });
@@ -127,7 +132,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     auto positive = [](double& field) {
         return Setter([&field](const std::string& v) { return ParseDouble(v, field) && field > 0.0; });
     };
-    const std::map<std::string, Setter> valued = {
+    return {
         {"--module", path(o.module)},
         {"--number", Setter([&o](const std::string& v) {
              // The driver and the calibration library keep the number in code page 1251.
@@ -145,7 +150,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         {"--rate", Setter([&o](const std::string& v) { return ParseDouble(v, o.rateHz) && o.rateHz >= 0.0; })},
         {"--from", depth(o.fromMm)},
         {"--to", depth(o.toMm)},
-        {"--step", Setter([&](const std::string& v) { stepGiven = true; return ParseMillimetres(v, stepMm) && stepMm > 0; })},
+        {"--step", Setter([&step](const std::string& v) { step.given = true; return ParseMillimetres(v, step.mm) && step.mm > 0; })},
         {"--speed", positive(o.speedMPerH)},
         {"--lead-in", Setter([&o](const std::string& v) { return ParseCount(v, o.leadInFrames) && o.leadInFrames <= MAX_LEAD_IN; })},
         {"--bit-size", positive(o.bitSizeMm)},
@@ -178,12 +183,36 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
              return ParseLinkFault(v, o.fault) && o.fault.line < PROGRAM_LINE_COUNT;
          })},
     };
+}
 
+// The command word; false with `error` set for an unknown one.
+bool ReadCommand(const std::string& word, HostOptions& o, std::string& error)
+{
+    if (word == "log") {
+        o.command = HostCommand::Log;
+    } else if (word == "calibrate") {
+        o.command = HostCommand::Calibrate;
+    } else if (word == "replay") {
+        o.command = HostCommand::Replay;
+    } else {
+        error = "unknown command " + word;
+        return false;
+    }
+    return true;
+}
+
+enum class ArgumentsRead { Complete, Help, Failed };
+
+// Every argument into `o`, in order; --help ends the reading at once.
+ArgumentsRead ReadArguments(const std::vector<std::string>& args, HostOptions& o, StepOption& step, std::string& error)
+{
+    const std::map<std::string, Setter> valued = ValuedOptions(o, step);
+    bool haveCommand = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             o.command = HostCommand::Help;
-            return o;
+            return ArgumentsRead::Help;
         }
         if (a == "--gui") {
             o.gui = true;
@@ -196,57 +225,51 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         } else if (auto setter = valued.find(a); setter != valued.end()) {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
-                return std::nullopt;
+                return ArgumentsRead::Failed;
             }
             if (!setter->second(args[++i])) {
                 error = "bad value for " + a + ": \"" + args[i] + "\"";
-                return std::nullopt;
+                return ArgumentsRead::Failed;
             }
         } else if (a.starts_with("--")) {
             error = "unknown option " + a;
-            return std::nullopt;
+            return ArgumentsRead::Failed;
         } else if (!haveCommand) {
             haveCommand = true;
-            if (a == "log") {
-                o.command = HostCommand::Log;
-            } else if (a == "calibrate") {
-                o.command = HostCommand::Calibrate;
-            } else if (a == "replay") {
-                o.command = HostCommand::Replay;
-            } else {
-                error = "unknown command " + a;
-                return std::nullopt;
-            }
+            if (!ReadCommand(a, o, error)) return ArgumentsRead::Failed;
         } else if (o.command == HostCommand::Replay && o.recording.empty()) {
             o.recording = a;
         } else {
             error = "unexpected argument " + a;
-            return std::nullopt;
+            return ArgumentsRead::Failed;
         }
     }
     if (!haveCommand) {
         error = "no command given";
-        return std::nullopt;
+        return ArgumentsRead::Failed;
     }
-    if (o.command == HostCommand::Replay && o.recording.empty()) {
-        error = "replay needs the recording to read";
-        return std::nullopt;
-    }
-    if (stepGiven) o.stepMm = stepMm;
+    return ArgumentsRead::Complete;
+}
+
+// The depth range, the step (signed by the direction of the pass), the rows it makes and the
+// time it takes to feed; false with `error` set when the pass cannot be run.
+bool CheckPass(HostOptions& o, const StepOption& step, std::string& error)
+{
+    if (step.given) o.stepMm = step.mm;
     if (o.fromMm == o.toMm) {
         error = "--from and --to are the same depth: a pass needs two";
-        return std::nullopt;
+        return false;
     }
     if (o.toMm < o.fromMm) o.stepMm = -o.stepMm;
     int64_t steps = 0;
     if (!PassSteps(o.fromMm, o.toMm, o.stepMm, steps)) {
         error = "the depth step does not divide the range from --from to --to";
-        return std::nullopt;
+        return false;
     }
     if (o.command == HostCommand::Log && steps >= o.maxRows) {
         error = "the pass from --from to --to in steps of --step has " + std::to_string(steps + 1) +
                 " depths, more than --max-rows " + std::to_string(o.maxRows);
-        return std::nullopt;
+        return false;
     }
     const double rate = FeedRateHz(o);
     const int64_t leadIn = o.leadInFrames >= 0 ? o.leadInFrames : 0;
@@ -255,9 +278,14 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         error = "at " + platform::NumberTextG(rate, 6) + " frames per second the pass of " +
                 std::to_string(static_cast<long long>(steps + leadIn + 1)) +
                 " frames would take more than a day: give a higher --rate or a shorter pass";
-        return std::nullopt;
+        return false;
     }
-    // Every output its own file, and none of them the recording being read.
+    return true;
+}
+
+// Every output its own file, and none of them the recording being read.
+bool CheckOutputFiles(const HostOptions& o, std::string& error)
+{
     const std::pair<const char*, const std::filesystem::path*> outputs[] = {
         {"--las", &o.las},     {"--png", &o.png},         {"--pdf", &o.pdf},
         {"--record", &o.recordTo}, {"--truth", &o.truth}, {"--certificate", &o.certificate}};
@@ -265,16 +293,33 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         if (outputs[i].second->empty() || WrittenDirectly(*outputs[i].second)) continue;
         if (!o.recording.empty() && SameFile(*outputs[i].second, o.recording)) {
             error = std::string(outputs[i].first) + " names the recording being read: " + o.recording.string();
-            return std::nullopt;
+            return false;
         }
         for (size_t j = i + 1; j < std::size(outputs); ++j) {
             if (!outputs[j].second->empty() && SameFile(*outputs[i].second, *outputs[j].second)) {
                 error = std::string(outputs[i].first) + " and " + outputs[j].first + " name the same file " +
                         outputs[j].second->string();
-                return std::nullopt;
+                return false;
             }
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error)
+{
+    HostOptions o;
+    StepOption step;
+    const ArgumentsRead read = ReadArguments(args, o, step, error);
+    if (read == ArgumentsRead::Help) return o;
+    if (read == ArgumentsRead::Failed) return std::nullopt;
+    if (o.command == HostCommand::Replay && o.recording.empty()) {
+        error = "replay needs the recording to read";
+        return std::nullopt;
+    }
+    if (!CheckPass(o, step, error) || !CheckOutputFiles(o, error)) return std::nullopt;
     return o;
 }
 

@@ -56,7 +56,7 @@ LogChannels PickLogChannels(const ChannelTable& table)
         curve.description = TextOf(r.description) + (units.empty() ? "" : " (" + units + ")");
         curve.decimals = FormatDecimals(TextOf(r.format), DEFAULT_DECIMALS);
         if (curve.unitCode == MILLIMETRE_UNIT_CODE) out.calibratedCurves.push_back(position);
-        if (calibrated && arm < CALIPER_ARMS) out.radii[arm++] = position;
+        if (calibrated && arm < ARM_COUNT) out.radii[arm++] = position;
         if (TextOf(r.mnemonic) == DIAMETER_MNEMONIC && out.diameter < 0) out.diameter = position;
         out.records.push_back(i);
         out.curves.push_back(std::move(curve));

@@ -24,7 +24,7 @@ struct LogChannels {
     std::vector<LasChannel> curves; // one per record
     // Positions among the curves of the four calibrated radii and of the diameter; -1 when the
     // driver has them switched off (an instrument without calibration).
-    std::array<int32_t, CALIPER_ARMS> radii{-1, -1, -1, -1};
+    std::array<int32_t, ARM_COUNT> radii{-1, -1, -1, -1};
     int32_t diameter = -1;
     // Table index of the first calibrated radius channel, on or off: the one whose calibration
     // text the driver gives; -1 when the driver has none.

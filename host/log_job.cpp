@@ -67,42 +67,45 @@ struct PassOutputs {
     CalibrationVerdict calibration;
 };
 
-// Feeds the source's frames to the driver and logs what it returns.
-void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, const PassOutputs& out,
-             double rateHz, const RunConsole& console)
+// The decimals of the pass's LAS depth axis; throws HostError when its depth unit has none.
+int32_t PassDepthDecimals(int32_t unitsPerMetre)
 {
-    const HostOptions& o = out.options;
-    const int32_t decimals = DepthDecimals(out.depthUnitsPerMetre);
+    const int32_t decimals = DepthDecimals(unitsPerMetre);
     if (decimals < 0) {
-        throw HostError("depths counted in 1/" + std::to_string(out.depthUnitsPerMetre) +
+        throw HostError("depths counted in 1/" + std::to_string(unitsPerMetre) +
                         " m cannot be written to LAS exactly: the unit must be a power of ten of a metre");
     }
-    const LogChannels channels = PickLogChannels(session.Table());
-    const std::string number = session.InstrumentNumber();
+    return decimals;
+}
 
-    const bool uncalibrated = !out.calibration.usable;
-    CaliperLogOptions lo;
-    lo.las = files.PathOf(o.las);
-    if (!o.png.empty() && !uncalibrated) lo.png = files.PathOf(o.png);
-    const std::filesystem::path recordPath = o.recordTo.empty() ? std::filesystem::path() : files.PathOf(o.recordTo);
-    lo.header.well = o.well;
-    lo.header.well.date = out.date;
-    lo.header.depth = LasDepthAxis{decimals, out.depthStep};
-    lo.header.encoding = o.encoding;
-    lo.header.parameters = {
+// The LAS header: the ~Well names with the log date, the instrument and bit in ~Parameter, and
+// the driver's calibration text (or why there is none) in ~Other.
+LasHeader PassLasHeader(DriverSession& session, const LogChannels& channels, const PassOutputs& out,
+                        const std::string& number)
+{
+    const HostOptions& o = out.options;
+    LasHeader header;
+    header.well = o.well;
+    header.well.date = out.date;
+    header.depth = LasDepthAxis{PassDepthDecimals(out.depthUnitsPerMetre), out.depthStep};
+    header.encoding = o.encoding;
+    header.parameters = {
         LasParameter{SERIAL_MNEMONIC, "", number, SERIAL_DESCRIPTION},
         LasParameter{BIT_MNEMONIC, BIT_UNIT, Number(o.bitSizeMm, 1), BIT_DESCRIPTION},
     };
-    if (channels.firstCalibrated >= 0) lo.header.otherText = session.ChannelInfo(channels.firstCalibrated);
-    if (uncalibrated) {
-        lo.header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason + ")\n" + lo.header.otherText;
+    if (channels.firstCalibrated >= 0) header.otherText = session.ChannelInfo(channels.firstCalibrated);
+    if (!out.calibration.usable) {
+        header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason + ")\n" + header.otherText;
     }
-    lo.uncalibrated = uncalibrated;
-    lo.maxRows = o.maxRows;
-    lo.maxGap = o.maxGapMm * out.depthUnitsPerMetre / SIM_DEPTH_UNITS_PER_METRE;
-    lo.summary.bitSizeMm = o.bitSizeMm;
-    if (!o.pdf.empty() && !uncalibrated) lo.pdf = files.PathOf(o.pdf);
-    LogHeaderData& h = lo.plotHeader;
+    return header;
+}
+
+// The head of the plot and the PDF.
+LogHeaderData PassPlotHeader(DriverSession& session, const PassOutputs& out, const std::string& number,
+                             const std::string& calibrationText)
+{
+    const HostOptions& o = out.options;
+    LogHeaderData h;
     h.company = o.well.company;
     h.well = o.well.well;
     h.field = o.well.field;
@@ -110,47 +113,105 @@ void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, co
     h.date = out.date;
     h.instrumentType = session.TypeName();
     h.instrumentNumber = number;
-    h.calibrationText = lo.header.otherText;
+    h.calibrationText = calibrationText;
     h.bitSizeMm = o.bitSizeMm;
     h.lasFile = o.las.filename().string();
+    return h;
+}
+
+// What the log of the pass writes, and where: an uncalibrated pass has no plot and no PDF.
+CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& channels, OutputFiles& files,
+                                 const PassOutputs& out, const std::string& number)
+{
+    const HostOptions& o = out.options;
+    const bool uncalibrated = !out.calibration.usable;
+    CaliperLogOptions lo;
+    lo.header = PassLasHeader(session, channels, out, number);
+    lo.las = files.PathOf(o.las);
+    if (!o.png.empty() && !uncalibrated) lo.png = files.PathOf(o.png);
+    if (!o.pdf.empty() && !uncalibrated) lo.pdf = files.PathOf(o.pdf);
+    lo.uncalibrated = uncalibrated;
+    lo.maxRows = o.maxRows;
+    lo.maxGap = o.maxGapMm * out.depthUnitsPerMetre / SIM_DEPTH_UNITS_PER_METRE;
+    lo.summary.bitSizeMm = o.bitSizeMm;
+    lo.plotHeader = PassPlotHeader(session, out, number, lo.header.otherText);
     lo.plot.scale = o.scale;
     lo.plot.radiusMinMm = o.radiusMinMm;
     lo.plot.radiusMaxMm = o.radiusMaxMm;
     lo.plot.casingMm = o.casingMm;
-    CaliperLog log(channels, lo);
+    return lo;
+}
 
-    std::optional<TelemetryWriter> recorder;
-    TelemetryInfo recordInfo;
-    recordInfo.depthUnitsPerMetre = out.depthUnitsPerMetre;
-    recordInfo.depthStep = static_cast<int32_t>(out.depthStep);
-    recordInfo.frameIntervalS = out.frameIntervalS;
-    recordInfo.instrumentNumber = number;
+// Each frame of the pass: recorded as it came (when a recording is asked for), converted by the
+// driver and taken into the log.
+class PassSink {
+public:
+    PassSink(DriverSession& session, CaliperLog& log, std::filesystem::path recordPath, TelemetryInfo recordInfo)
+        : m_session(session), m_log(log), m_recordPath(std::move(recordPath)), m_recordInfo(std::move(recordInfo)),
+          m_expectedCount(session.Table().Count()), m_metresPerUnit(1.0 / m_recordInfo.depthUnitsPerMetre)
+    {
+    }
 
-    const int32_t expectedCount = session.Table().Count();
-    const double metresPerUnit = 1.0 / out.depthUnitsPerMetre;
-    int64_t rejected = 0;
-    auto sink = [&](const SourceFrame& f) {
-        if (!recordPath.empty()) {
-            if (!recorder) recorder.emplace(recordPath, recordInfo);
-            recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
+    void Take(const SourceFrame& f)
+    {
+        if (!m_recordPath.empty()) {
+            if (!m_recorder) m_recorder.emplace(m_recordPath, m_recordInfo);
+            m_recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
         }
-        const auto depthM = static_cast<float>(static_cast<double>(f.depth) * metresPerUnit);
-        const ValueArray cells = session.Convert(depthM, f.frameCode, f.frame);
+        const auto depthM = static_cast<float>(static_cast<double>(f.depth) * m_metresPerUnit);
+        const ValueArray cells = m_session.Convert(depthM, f.frameCode, f.frame);
         if (!cells) {
-            ++rejected;
+            ++m_rejected;
             return;
         }
         // The driver hands back the host's own depth among the upstream values.
-        if (ValueArrayCount(cells.get()) != expectedCount || cells.get()[1] != depthM) {
+        if (ValueArrayCount(cells.get()) != m_expectedCount || cells.get()[1] != depthM) {
             throw HostError("the driver returned values that do not fit the host's channel table");
         }
-        log.Take(f.depth, cells.get());
-    };
-    CaliperLogResult result;
+        m_log.Take(f.depth, cells.get());
+    }
+
+    // The recording, when one has been started.
+    std::optional<TelemetryWriter>& Recorder() { return m_recorder; }
+    int64_t Rejected() const { return m_rejected; }
+
+private:
+    DriverSession& m_session;
+    CaliperLog& m_log;
+    const std::filesystem::path m_recordPath;
+    const TelemetryInfo m_recordInfo;
+    const int32_t m_expectedCount;
+    const double m_metresPerUnit;
+    std::optional<TelemetryWriter> m_recorder;
+    int64_t m_rejected = 0;
+};
+
+// The recording is the raw data: closed with its frame count and kept whenever it holds frames,
+// whatever became of the rest of a pass that failed.
+void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files, const std::filesystem::path& recordTo,
+                   const RunConsole& console)
+{
+    if (!recorder || recorder->FramesWritten() == 0) return;
+    try {
+        recorder->Close();
+        files.KeepOnFailure(recordTo);
+        std::fprintf(console.err, "loghost: the recording %s is kept (%lld frames)\n", recordTo.c_str(),
+                     static_cast<long long>(recorder->FramesWritten()));
+    } catch (const std::exception& e) {
+        std::fprintf(console.err, "loghost: the recording could not be completed: %s\n", e.what());
+    }
+}
+
+// Feeds the frames at the rate asked, with the progress line, and completes every output; on
+// failure keeps the recording and throws on.
+CaliperLogResult FeedPass(DriverSession& session, FrameSource& source, OutputFiles& files, CaliperLog& log,
+                          PassSink& sink, const PassOutputs& out, double rateHz, const RunConsole& console)
+{
+    std::optional<TelemetryWriter>& recorder = sink.Recorder();
     try {
         ProgressLine progress(out.progressText, console.err);
         CommandLink& link = session.Link();
-        FrameFeeder feeder(source, rateHz, sink, [&] {
+        FrameFeeder feeder(source, rateHz, [&sink](const SourceFrame& f) { sink.Take(f); }, [&] {
             link.UpdateStatus();
             progress.Show(source.StepsTaken(), source.StepsTotal());
         });
@@ -158,39 +219,34 @@ void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, co
         RunEventsUntil([&feeder] { return feeder.Stopped(); }, WAIT_FOREVER);
         progress.Done();
         if (feeder.Error()) std::rethrow_exception(feeder.Error());
-        result = log.Finish();
+        CaliperLogResult result = log.Finish();
         source.Close();
         if (recorder) recorder->Close();
         files.Commit();
+        return result;
     } catch (...) {
-        // The recording is the raw data: closed with its frame count and kept whenever it holds
-        // frames, whatever became of the rest.
-        if (recorder && recorder->FramesWritten() > 0) {
-            try {
-                recorder->Close();
-                files.KeepOnFailure(o.recordTo);
-                std::fprintf(console.err, "loghost: the recording %s is kept (%lld frames)\n", o.recordTo.c_str(),
-                             static_cast<long long>(recorder->FramesWritten()));
-            } catch (const std::exception& e) {
-                std::fprintf(console.err, "loghost: the recording could not be completed: %s\n", e.what());
-            }
-        }
+        KeepRecording(recorder, files, out.options.recordTo, console);
         throw;
     }
+}
 
-    if (uncalibrated) std::fprintf(console.out, "%s\n", UNCALIBRATED_NOTE);
+// What the pass wrote and how its frames fared, and the summary of the hole.
+void ReportPass(const CaliperLogResult& result, const CaliperLogOptions& lo, const LogChannels& channels,
+                PassSink& sink, const HostOptions& o, const RunConsole& console)
+{
+    if (lo.uncalibrated) std::fprintf(console.out, "%s\n", UNCALIBRATED_NOTE);
     std::fprintf(console.out, "LAS: %s (%lld depths, %zu curves besides the depth)\n", o.las.c_str(),
                  static_cast<long long>(result.rows), channels.curves.size());
-    if (recorder) {
+    if (const std::optional<TelemetryWriter>& recorder = sink.Recorder()) {
         std::fprintf(console.out, "telemetry: %s (%lld frames)\n", o.recordTo.c_str(),
                      static_cast<long long>(recorder->FramesWritten()));
     }
     std::fprintf(console.out, "frames: %lld converted", static_cast<long long>(result.framesTaken));
-    if (rejected) std::fprintf(console.out, ", %lld rejected by the driver", static_cast<long long>(rejected));
+    if (sink.Rejected()) std::fprintf(console.out, ", %lld rejected by the driver", static_cast<long long>(sink.Rejected()));
     if (result.framesOffGrid) std::fprintf(console.out, ", %lld off the depth step", static_cast<long long>(result.framesOffGrid));
     if (result.framesBehind) std::fprintf(console.out, ", %lld behind the log", static_cast<long long>(result.framesBehind));
     std::fprintf(console.out, "\n");
-    if (uncalibrated) {
+    if (lo.uncalibrated) {
         std::fprintf(console.out, "%s\n", UNCALIBRATED_SUMMARY);
     } else if (result.figures) {
         if (!o.png.empty()) std::fprintf(console.out, "plot: %s\n", o.png.c_str());
@@ -198,6 +254,28 @@ void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, co
         std::fputs(SummaryReport(*result.figures, lo.summary).c_str(), console.out);
     }
     std::fflush(console.out);
+}
+
+// Feeds the source's frames to the driver and logs what it returns.
+void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, const PassOutputs& out,
+             double rateHz, const RunConsole& console)
+{
+    const HostOptions& o = out.options;
+    const LogChannels channels = PickLogChannels(session.Table());
+    const std::string number = session.InstrumentNumber();
+    const CaliperLogOptions lo = PassLogOptions(session, channels, files, out, number);
+    const std::filesystem::path recordPath = o.recordTo.empty() ? std::filesystem::path() : files.PathOf(o.recordTo);
+    CaliperLog log(channels, lo);
+
+    TelemetryInfo recordInfo;
+    recordInfo.depthUnitsPerMetre = out.depthUnitsPerMetre;
+    recordInfo.depthStep = static_cast<int32_t>(out.depthStep);
+    recordInfo.frameIntervalS = out.frameIntervalS;
+    recordInfo.instrumentNumber = number;
+    PassSink sink(session, log, recordPath, recordInfo);
+
+    const CaliperLogResult result = FeedPass(session, source, files, log, sink, out, rateHz, console);
+    ReportPass(result, lo, channels, sink, o, console);
 }
 
 // The outputs of a pass, in one set (the truth file is added by the run that writes it).

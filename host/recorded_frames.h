@@ -1,4 +1,4 @@
-// Frames from a raw telemetry recording (see TELEMETRY.md), in the order they were received.
+// Frames from a raw telemetry recording (see hostio/TELEMETRY.md), in the order they were received.
 // A damaged recording throws TelemetryFileError, naming the file and the byte offset.
 #pragma once
 

@@ -12,7 +12,7 @@ namespace kl58::host {
 namespace {
 
 constexpr double FRAME_INTERVAL_S = 0.1;           // the tool's own pace standing in a ring
-constexpr int32_t RAW_TO_CALIBRATED_ROWS = 4;      // raw radius i stands four rows before calibrated radius i
+constexpr int32_t RAW_TO_CALIBRATED_ROWS = ARM_COUNT;  // the raw radii R1..R4 stand just before the calibrated ones
 constexpr std::chrono::milliseconds CHECK_TIMEOUT{120000};
 
 }  // namespace
@@ -26,7 +26,7 @@ RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double r
     tool.PlaceInRing(ringRadiusMm);
     RingCheck check;
     check.ringRadiusMm = ringRadiusMm;
-    std::vector<std::vector<double>> raw(CERTIFICATE_ARMS), calibrated(CERTIFICATE_ARMS);
+    std::vector<std::vector<double>> raw(ARM_COUNT), calibrated(ARM_COUNT);
     const int64_t settle = sim::SimulatedTool::SettleFrames();
     int64_t converted = 0;
     StationaryTool source(tool, FRAME_INTERVAL_S);
@@ -36,7 +36,7 @@ RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double r
             const ValueArray cells = session.Convert(0.0f, f.frameCode, f.frame);
             if (!cells) return;  // rejected by the driver, or not in normal mode: not a frame of the check
             if (++converted <= settle || check.frames >= CHECK_FRAMES) return;
-            for (int arm = 0; arm < CERTIFICATE_ARMS; ++arm) {
+            for (int arm = 0; arm < ARM_COUNT; ++arm) {
                 const int32_t record = channels.firstCalibrated + arm;
                 raw[arm].push_back(cells.get()[1 + record - RAW_TO_CALIBRATED_ROWS]);
                 calibrated[arm].push_back(cells.get()[1 + record]);
@@ -52,7 +52,7 @@ RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double r
         throw HostError("the check in the ring of " + std::to_string(ringRadiusMm) + " mm got " +
                         std::to_string(check.frames) + " of " + std::to_string(CHECK_FRAMES) + " frames in normal mode");
     }
-    for (int arm = 0; arm < CERTIFICATE_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         check.rawMedian[arm] = CalibrationMedian(raw[arm]);
         check.calibratedMedianMm[arm] = CalibrationMedian(calibrated[arm]);
     }

@@ -4,13 +4,13 @@
 
 #include <array>
 
-namespace kl58::host {
+#include "measure/frame_converter.h"
 
-inline constexpr int CALIPER_ARMS = 4;
+namespace kl58::host {
 
 struct CaliperRow {
     double depthM;                             // metres
-    std::array<double, CALIPER_ARMS> radiiMm;  // C1..C4; arms 1 and 3, 2 and 4 face each other
+    std::array<double, ARM_COUNT> radiiMm;     // C1..C4; arms 1 and 3, 2 and 4 face each other
     double diameterMm;                         // the driver's "diameter": root of the sum of the squared radii
 };
 

@@ -59,7 +59,7 @@ std::vector<Section> Sections(const CertificateData& d)
 
     Section coefficients{"Coefficients of Ri = ai*ri + bi", {0, 12, 45, 80, 115, 145}, {}};
     coefficients.rows.push_back({{"Arm", "", "New", "Previous", "Change", ""}});
-    for (int i = 0; i < CERTIFICATE_ARMS; ++i) {
+    for (int i = 0; i < ARM_COUNT; ++i) {
         for (int ab = 0; ab < 2; ++ab) {
             const double now = ab == 0 ? d.coefficients.a[i] : d.coefficients.b[i];
             Row r{{ab == 0 ? std::to_string(i + 1) : "", Format("%c%d", ab == 0 ? 'a' : 'b', i + 1), Coefficient(now)}};
@@ -80,7 +80,7 @@ std::vector<Section> Sections(const CertificateData& d)
     check.rows.push_back({{"Arm", "Ring", "Raw median, units", "Calibrated median, mm", "Residual, mm"}});
     for (int ring = 0; ring < 2; ++ring) {
         const RingCheck& c = d.check[ring];
-        for (int i = 0; i < CERTIFICATE_ARMS; ++i) {
+        for (int i = 0; i < ARM_COUNT; ++i) {
             check.rows.push_back({{std::to_string(i + 1), Format("%d (%.3f mm)", ring + 1, c.ringRadiusMm),
                                    Format("%.4f", c.rawMedian[i]), Format("%.3f", c.calibratedMedianMm[i]),
                                    Format("%+.3f", c.ResidualMm(i))}});

@@ -14,14 +14,14 @@
 #include <span>
 #include <string>
 
-namespace kl58::host {
+#include "measure/frame_converter.h"
 
-inline constexpr int CERTIFICATE_ARMS = 4;
+namespace kl58::host {
 
 // a1..a4 and b1..b4 of Ri = ai*ri + bi.
 struct ArmCoefficients {
-    std::array<double, CERTIFICATE_ARMS> a{};
-    std::array<double, CERTIFICATE_ARMS> b{};
+    std::array<double, ARM_COUNT> a{};
+    std::array<double, ARM_COUNT> b{};
 };
 
 // One ring of the check: per arm the median raw radius (instrument units, channels 1-4) and the
@@ -29,8 +29,8 @@ struct ArmCoefficients {
 struct RingCheck {
     double ringRadiusMm = 0.0;
     int64_t frames = 0;
-    std::array<double, CERTIFICATE_ARMS> rawMedian{};
-    std::array<double, CERTIFICATE_ARMS> calibratedMedianMm{};
+    std::array<double, ARM_COUNT> rawMedian{};
+    std::array<double, ARM_COUNT> calibratedMedianMm{};
     double ResidualMm(int arm) const { return calibratedMedianMm[arm] - ringRadiusMm; }
 };
 

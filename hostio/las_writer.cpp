@@ -198,6 +198,120 @@ std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names)
     return out;
 }
 
+namespace {
+
+// The header as it is built, line by line, each ended by CR LF.
+class HeaderText {
+public:
+    explicit HeaderText(LasHeaderText& out) : m_out(out) {}
+    void Line(const std::string& line) { m_out.text += line + CRLF; }
+    // STRT or STOP with a blank value; returns the offset of the value field.
+    size_t DepthPlaceholder(const char* mnemonic, const char* description)
+    {
+        const size_t lineStart = m_out.text.size();
+        const std::string line = HeaderLine(mnemonic, DEPTH_UNIT, std::string(DEPTH_FIELD_WIDTH, ' '), description);
+        Line(line);
+        return lineStart + line.find(" : ") - DEPTH_FIELD_WIDTH;
+    }
+
+private:
+    LasHeaderText& m_out;
+};
+
+void VersionSection(HeaderText& out, TextEncoding enc)
+{
+    out.Line("~Version information");
+    out.Line(HeaderLine("VERS", "", "2.0", "CWLS LOG ASCII STANDARD - VERSION 2.0"));
+    out.Line(HeaderLine("WRAP", "", "NO", "ONE LINE PER DEPTH STEP"));
+    if (enc == TextEncoding::Cp1251) out.Line("# Texts in this file are in code page 1251");
+}
+
+void WellSection(HeaderText& out, LasHeaderText& offsets, const LasHeader& header)
+{
+    out.Line("~Well information");
+    // STRT and STOP are not known until the last row: fixed-width fields, filled in by Finish.
+    offsets.startOffset = out.DepthPlaceholder("STRT", "START DEPTH");
+    offsets.stopOffset = out.DepthPlaceholder("STOP", "STOP DEPTH");
+    out.Line(HeaderLine("STEP", DEPTH_UNIT, FormatDepth(header.depth.step, header.depth.decimals), "STEP"));
+    out.Line(HeaderLine("NULL", "", NULL_TEXT, "NULL VALUE"));
+    const LasWell& w = header.well;
+    const std::pair<const char*, std::pair<const std::string*, const char*>> wellLines[] = {
+        {"COMP", {&w.company, "COMPANY"}},         {"WELL", {&w.well, "WELL"}},
+        {"FLD", {&w.field, "FIELD"}},              {"LOC", {&w.location, "LOCATION"}},
+        {"CTRY", {&w.country, "COUNTRY"}},         {"SRVC", {&w.serviceCompany, "SERVICE COMPANY"}},
+        {"DATE", {&w.date, "LOG DATE"}},           {"UWI", {&w.uwi, "UNIQUE WELL ID"}},
+    };
+    for (const auto& [mnemonic, item] : wellLines) {
+        out.Line(HeaderLine(mnemonic, "", EncodeText(*item.first, header.encoding), item.second));
+    }
+}
+
+void CurveSection(HeaderText& out, const std::vector<std::string>& mnemonics, const LasHeader& header)
+{
+    out.Line("~Curve information");
+    out.Line(HeaderLine(mnemonics[0], DEPTH_UNIT, "", "DEPTH"));
+    for (size_t i = 0; i < header.channels.size(); ++i) {
+        const LasChannel& c = header.channels[i];
+        out.Line(HeaderLine(mnemonics[i + 1], FieldSafe(c.unitCode), "", Description(c.description, header.encoding)));
+    }
+}
+
+void ParameterSection(HeaderText& out, const std::vector<LasParameter>& parameters, TextEncoding enc)
+{
+    if (parameters.empty()) return;
+    out.Line("~Parameter information");
+    std::vector<std::string> names;
+    for (const LasParameter& p : parameters) names.push_back(p.mnemonic);
+    const std::vector<std::string> unique = UniqueMnemonics(names);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const LasParameter& p = parameters[i];
+        out.Line(HeaderLine(unique[i], FieldSafe(p.unit), EncodeText(p.value, enc), Description(p.description, enc)));
+    }
+}
+
+void OtherSection(HeaderText& out, const std::string& otherText, TextEncoding enc)
+{
+    if (otherText.find_first_not_of(" \t\r\n") == std::string::npos) return;
+    out.Line("~Other information");
+    size_t begin = 0;
+    while (begin <= otherText.size()) {
+        size_t end = otherText.find('\n', begin);
+        if (end == std::string::npos) end = otherText.size();
+        std::string line = EncodeText(std::string_view(otherText).substr(begin, end - begin), enc);
+        while (!line.empty() && line.back() == ' ') line.pop_back();  // a CR of CR LF reads as a blank
+        // A text line must not be taken for a section or a comment.
+        if (!line.empty() && (line[0] == '~' || line[0] == '#')) line.insert(0, " ");
+        if (line.find_first_not_of(' ') != std::string::npos) out.Line(line);
+        begin = end + 1;
+    }
+}
+
+void AsciiLine(HeaderText& out, const std::vector<std::string>& mnemonics)
+{
+    std::string columns = "~A";
+    for (const std::string& m : mnemonics) columns += " " + Pad(m, DATA_COLUMN_WIDTH - 1, true);
+    out.Line(columns);
+}
+
+}  // namespace
+
+LasHeaderText FormatLasHeader(const LasHeader& header)
+{
+    LasHeaderText result;
+    std::vector<std::string> names{DEPTH_MNEMONIC};
+    for (const LasChannel& c : header.channels) names.push_back(c.mnemonic);
+    result.mnemonics = UniqueMnemonics(names);
+
+    HeaderText out(result);
+    VersionSection(out, header.encoding);
+    WellSection(out, result, header);
+    CurveSection(out, result.mnemonics, header);
+    ParameterSection(out, header.parameters, header.encoding);
+    OtherSection(out, header.otherText, header.encoding);
+    AsciiLine(out, result.mnemonics);
+    return result;
+}
+
 LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
     : m_target(std::move(target)), m_axis(header.depth)
 {
@@ -205,12 +319,11 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
     if (m_axis.decimals < 0 || m_axis.decimals > MAX_DECIMALS) {
         throw std::invalid_argument("LAS depth decimals must lie in 0..9");
     }
-    std::vector<std::string> names{DEPTH_MNEMONIC};
-    for (const LasChannel& c : header.channels) {
-        names.push_back(c.mnemonic);
-        m_decimals.push_back(std::clamp(c.decimals, 0, MAX_DECIMALS));
-    }
-    m_mnemonics = UniqueMnemonics(names);
+    for (const LasChannel& c : header.channels) m_decimals.push_back(std::clamp(c.decimals, 0, MAX_DECIMALS));
+    LasHeaderText text = FormatLasHeader(header);
+    m_mnemonics = std::move(text.mnemonics);
+    m_startOffset = static_cast<long>(text.startOffset);
+    m_stopOffset = static_cast<long>(text.stopOffset);
 
     struct stat existing {};
     if (::stat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
@@ -231,66 +344,7 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
         }
     }
 
-    const TextEncoding enc = header.encoding;
-    WriteLine("~Version information");
-    WriteLine(HeaderLine("VERS", "", "2.0", "CWLS LOG ASCII STANDARD - VERSION 2.0"));
-    WriteLine(HeaderLine("WRAP", "", "NO", "ONE LINE PER DEPTH STEP"));
-    if (enc == TextEncoding::Cp1251) WriteLine("# Texts in this file are in code page 1251");
-
-    WriteLine("~Well information");
-    // STRT and STOP are not known until the last row: fixed-width fields, filled in by Finish.
-    m_startOffset = WriteDepthPlaceholder("STRT", "START DEPTH");
-    m_stopOffset = WriteDepthPlaceholder("STOP", "STOP DEPTH");
-    WriteLine(HeaderLine("STEP", DEPTH_UNIT, FormatDepth(m_axis.step, m_axis.decimals), "STEP"));
-    WriteLine(HeaderLine("NULL", "", NULL_TEXT, "NULL VALUE"));
-    const LasWell& w = header.well;
-    const std::pair<const char*, std::pair<const std::string*, const char*>> wellLines[] = {
-        {"COMP", {&w.company, "COMPANY"}},         {"WELL", {&w.well, "WELL"}},
-        {"FLD", {&w.field, "FIELD"}},              {"LOC", {&w.location, "LOCATION"}},
-        {"CTRY", {&w.country, "COUNTRY"}},         {"SRVC", {&w.serviceCompany, "SERVICE COMPANY"}},
-        {"DATE", {&w.date, "LOG DATE"}},           {"UWI", {&w.uwi, "UNIQUE WELL ID"}},
-    };
-    for (const auto& [mnemonic, item] : wellLines) {
-        WriteLine(HeaderLine(mnemonic, "", EncodeText(*item.first, enc), item.second));
-    }
-
-    WriteLine("~Curve information");
-    WriteLine(HeaderLine(m_mnemonics[0], DEPTH_UNIT, "", "DEPTH"));
-    for (size_t i = 0; i < header.channels.size(); ++i) {
-        const LasChannel& c = header.channels[i];
-        WriteLine(HeaderLine(m_mnemonics[i + 1], FieldSafe(c.unitCode), "", Description(c.description, enc)));
-    }
-
-    if (!header.parameters.empty()) {
-        WriteLine("~Parameter information");
-        std::vector<std::string> names;
-        for (const LasParameter& p : header.parameters) names.push_back(p.mnemonic);
-        const std::vector<std::string> unique = UniqueMnemonics(names);
-        for (size_t i = 0; i < header.parameters.size(); ++i) {
-            const LasParameter& p = header.parameters[i];
-            WriteLine(HeaderLine(unique[i], FieldSafe(p.unit), EncodeText(p.value, enc),
-                                 Description(p.description, enc)));
-        }
-    }
-
-    if (header.otherText.find_first_not_of(" \t\r\n") != std::string::npos) {
-        WriteLine("~Other information");
-        size_t begin = 0;
-        while (begin <= header.otherText.size()) {
-            size_t end = header.otherText.find('\n', begin);
-            if (end == std::string::npos) end = header.otherText.size();
-            std::string line = EncodeText(std::string_view(header.otherText).substr(begin, end - begin), enc);
-            while (!line.empty() && line.back() == ' ') line.pop_back();  // a CR of CR LF reads as a blank
-            // A text line must not be taken for a section or a comment.
-            if (!line.empty() && (line[0] == '~' || line[0] == '#')) line.insert(0, " ");
-            if (line.find_first_not_of(' ') != std::string::npos) WriteLine(line);
-            begin = end + 1;
-        }
-    }
-
-    std::string columns = "~A";
-    for (const std::string& m : m_mnemonics) columns += " " + Pad(m, DATA_COLUMN_WIDTH - 1, true);
-    WriteLine(columns);
+    Write(text.text);
 }
 
 LasWriter::~LasWriter()
@@ -322,19 +376,6 @@ void LasWriter::Write(const std::string& text)
 {
     if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
     if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) Fail("write failed");
-}
-
-void LasWriter::WriteLine(const std::string& line)
-{
-    Write(line + CRLF);
-}
-
-long LasWriter::WriteDepthPlaceholder(const char* mnemonic, const char* description)
-{
-    const long lineStart = std::ftell(m_file);
-    const std::string line = HeaderLine(mnemonic, DEPTH_UNIT, std::string(DEPTH_FIELD_WIDTH, ' '), description);
-    WriteLine(line);
-    return lineStart + static_cast<long>(line.find(" : ")) - DEPTH_FIELD_WIDTH;
 }
 
 void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)

@@ -82,6 +82,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The header of a LAS file, every section up to and including the ~A line, with CR LF line ends;
+// no file is touched. STRT and STOP hold blanks of a fixed width at the offsets given, to be
+// filled in once the first and last depths are known.
+struct LasHeaderText {
+    std::string text;
+    std::vector<std::string> mnemonics;  // "DEPT", then one per channel, made unique
+    size_t startOffset = 0;              // of the value field of STRT in `text`
+    size_t stopOffset = 0;
+};
+LasHeaderText FormatLasHeader(const LasHeader& header);
+
 class LasWriter {
 public:
     // Creates the temporary file and writes the header. Throws LasError when it cannot, and
@@ -114,11 +125,8 @@ public:
 
 private:
     void Write(const std::string& text);
-    void WriteLine(const std::string& line);
     [[noreturn]] void Fail(const std::string& what);
     void WriteDepthRow(int64_t depth, std::span<const double> values);
-    // Writes STRT or STOP with a blank value; returns the file offset of the value field.
-    long WriteDepthPlaceholder(const char* mnemonic, const char* description);
 
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;

@@ -281,7 +281,7 @@ double LogRenderer::DrawTrackHeads(QPainter& p, double topMm) const
     Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(1), Text(m_header.depthUnits));
 
     double x = C::RADII_LEFT + PAD_MM;
-    for (int arm = 0; arm < CALIPER_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         x = LegendStroke(p, x, lineAt(2), Pen(CURVE_COLORS[arm], 0.35), QString::fromLatin1(CURVE_NAMES[arm]));
     }
     x = C::DIAMETER_LEFT + PAD_MM;

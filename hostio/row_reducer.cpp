@@ -90,7 +90,7 @@ void RowReducer::Add(const CaliperRow& row, const VolumeMark& hole, const Volume
     ReducedRow& r = m_bins[static_cast<size_t>(bin - m_first)];
     r.taken = true;
     const auto& mm = row.radiiMm;
-    for (int arm = 0; arm < CALIPER_ARMS; ++arm) r.curves[CURVE_R1 + arm].Take(mm[arm]);
+    for (int arm = 0; arm < ARM_COUNT; ++arm) r.curves[CURVE_R1 + arm].Take(mm[arm]);
     r.curves[CURVE_D13].Take(mm[0] + mm[2]);
     r.curves[CURVE_D24].Take(mm[1] + mm[3]);
     r.curves[CURVE_DMEAN].Take((mm[0] + mm[1] + mm[2] + mm[3]) / 2.0);

@@ -99,7 +99,7 @@ ArmRadii BoreholeModel::SmoothRadiiAt(double depthM) const
     radii.fill(m_config.bitSizeMm / 2.0);
     for (const BoreholeFeature& f : m_features) {
         const double length = f.bottomM - f.topM;
-        for (int arm = 0; arm < MODEL_ARMS; ++arm) {
+        for (int arm = 0; arm < ARM_COUNT; ++arm) {
             double add = 0.0;
             switch (f.kind) {
             case FeatureKind::Washout:
@@ -126,7 +126,7 @@ ArmRadii BoreholeModel::SmoothRadiiAt(double depthM) const
 ArmRadii BoreholeModel::RadiiAt(double depthM) const
 {
     ArmRadii radii = SmoothRadiiAt(depthM);
-    for (int arm = 0; arm < MODEL_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         double ripple = 0.0;
         for (const Ripple& r : m_ripples[arm]) {
             ripple += r.weight * std::sin(2.0 * std::numbers::pi * depthM / r.wavelengthM + r.phase);

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "measure/frame_converter.h"
+
 namespace kl58::sim {
 
-inline constexpr int MODEL_ARMS = 4;
-using ArmRadii = std::array<double, MODEL_ARMS>;  // mm, arms 1..4; arms 1 and 3 face each other
+using ArmRadii = std::array<double, ARM_COUNT>;  // mm, arms 1..4; arms 1 and 3 face each other
 
 enum class FeatureKind : int32_t {
     Washout,  // all arms enlarged, smoothly, more on one side
@@ -59,7 +60,7 @@ private:
 
     BoreholeConfig m_config;
     std::vector<BoreholeFeature> m_features;
-    std::array<std::array<Ripple, RIPPLES>, MODEL_ARMS> m_ripples;
+    std::array<std::array<Ripple, RIPPLES>, ARM_COUNT> m_ripples;
 };
 
 }  // namespace kl58::sim

@@ -28,7 +28,7 @@ ConvertedFrame Convert(const TelemetryFrame& frame, const ReceiverFilters& filte
 
 }  // namespace
 
-TelemetryFrame SynthesizeFrame(const FrameBase& base, const std::array<double, 4>& targetRadii,
+TelemetryFrame SynthesizeFrame(const FrameBase& base, const std::array<double, ARM_COUNT>& targetRadii,
                                const ReceiverFilters& filters)
 {
     TelemetryFrame frame{};

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kl58r/tool_driver.h"
+#include "measure/frame_converter.h"
 
 namespace kl58::sim {
 
@@ -30,7 +31,7 @@ struct FrameBase {
 // close to `targetRadii` (instrument units) as whole counts allow. The words are the nearest
 // integers, so R lands within about half a count's worth of the target (0.1 unit at a reference of
 // 550 counts).
-TelemetryFrame SynthesizeFrame(const FrameBase& base, const std::array<double, 4>& targetRadii,
+TelemetryFrame SynthesizeFrame(const FrameBase& base, const std::array<double, ARM_COUNT>& targetRadii,
                                const ReceiverFilters& filters);
 
 // The nearest whole count a word can hold (int16, saturating).

@@ -297,7 +297,7 @@ ArmRadii SimulatedTool::MeasureRadii(double depthM)
         wall.fill(std::numeric_limits<double>::infinity());
     }
     ArmRadii read;
-    for (int arm = 0; arm < MODEL_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         read[arm] = std::min(wall[arm], m_motor.ReachMm()) + m_config.radiusNoiseMm * m_radiusNoise.Normal();
     }
     return read;
@@ -310,8 +310,8 @@ std::optional<TelemetryFrame> SimulatedTool::NextFrame(double depthM, double tim
     if (m_state != ToolState::Running) return std::nullopt;
 
     m_lastRadii = MeasureRadii(depthM);
-    std::array<double, MODEL_ARMS> units;
-    for (int arm = 0; arm < MODEL_ARMS; ++arm) {
+    std::array<double, ARM_COUNT> units;
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         units[arm] = InstrumentUnits(m_traits.calibration, arm, m_lastRadii[arm]);
     }
     const FrameBase base = Readings();

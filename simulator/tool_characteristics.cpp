@@ -36,7 +36,7 @@ ToolCharacteristics CharacteristicsForSerial(std::string_view serialNumber)
 {
     SimRandom random(HashText(serialNumber));
     ToolCharacteristics c{};
-    for (int arm = 0; arm < MODEL_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         c.calibration.slope[arm] = random.Uniform(SLOPE_MIN, SLOPE_MAX);
         c.calibration.intercept[arm] = random.Uniform(INTERCEPT_MIN_MM, INTERCEPT_MAX_MM);
     }

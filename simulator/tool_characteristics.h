@@ -13,8 +13,8 @@ namespace kl58::sim {
 // distance to the wall: mm = slope * R + intercept, per arm. These are the coefficients a and b
 // that a correct calibration of this tool finds.
 struct ToolCalibration {
-    double slope[MODEL_ARMS];
-    double intercept[MODEL_ARMS];  // mm
+    double slope[ARM_COUNT];
+    double intercept[ARM_COUNT];  // mm
 };
 
 // Instrument units that the tool reports for a wall at `mm` on `arm` (0..3): (mm - b) / a.

@@ -195,6 +195,33 @@ TEST_F(LasFiles, SkippedDepthsBecomeNullRowsAndBadRowsAreRefused)
     EXPECT_EQ(f.Value('W', "STOP"), "1000.400");
 }
 
+// The header is made apart from the file: the file begins with exactly that text, but for STRT
+// and STOP, whose blank fields at the offsets given hold the first and last depth.
+TEST_F(LasFiles, HeaderTextIsTheFileUpToTheRowsWithTheDepthsFilledIn)
+{
+    header.depth = {3, 100};
+    const host::LasHeaderText made = host::FormatLasHeader(header);
+    const auto path = folder / "header.las";
+    LasWriter writer(path, header);
+    EXPECT_EQ(writer.Mnemonics(), made.mnemonics);
+    writer.AddRow(1000000, Values(0));
+    writer.AddRow(1000100, Values(1));
+    writer.Finish();
+
+    std::string expected = made.text;
+    const std::pair<size_t, std::string> depths[] = {{made.startOffset, "1000.000"}, {made.stopOffset, "1000.100"}};
+    for (const auto& [offset, depth] : depths) {
+        const size_t width = expected.find(" : ", offset) - offset;
+        ASSERT_GT(width, depth.size());
+        ASSERT_EQ(expected.substr(offset, width), std::string(width, ' '));
+        expected.replace(offset + width - depth.size(), depth.size(), depth);
+    }
+    const std::string file = Read(path);
+    ASSERT_GT(file.size(), expected.size());
+    EXPECT_EQ(file.substr(0, expected.size()), expected);
+    EXPECT_EQ(file.substr(expected.size(), 12), "    1000.000");
+}
+
 TEST_F(LasFiles, DriverInfoTextGoesToOtherTransliterated)
 {
     const auto path = folder / "ascii.las";

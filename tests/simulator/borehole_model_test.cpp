@@ -85,7 +85,7 @@ TEST_P(Borehole, RoughnessStaysWithinItsAmplitude)
     for (double depth = 900.0; depth < 1500.0; depth += 0.05) {
         const ArmRadii rough = hole.RadiiAt(depth);
         const ArmRadii smooth = hole.SmoothRadiiAt(depth);
-        for (int arm = 0; arm < MODEL_ARMS; ++arm) largest = std::max(largest, std::fabs(rough[arm] - smooth[arm]));
+        for (int arm = 0; arm < ARM_COUNT; ++arm) largest = std::max(largest, std::fabs(rough[arm] - smooth[arm]));
     }
     EXPECT_LE(largest, hole.Config().roughnessMm);
     EXPECT_GT(largest, 0.5 * hole.Config().roughnessMm);
@@ -110,7 +110,7 @@ TEST(ToolCharacteristicsOfSerial, RepeatableDistinctAndInverse)
     const ToolCharacteristics a = CharacteristicsForSerial("0451");
     const ToolCharacteristics again = CharacteristicsForSerial("0451");
     const ToolCharacteristics other = CharacteristicsForSerial("0452");
-    for (int arm = 0; arm < MODEL_ARMS; ++arm) {
+    for (int arm = 0; arm < ARM_COUNT; ++arm) {
         EXPECT_EQ(a.calibration.slope[arm], again.calibration.slope[arm]);
         EXPECT_EQ(a.calibration.intercept[arm], again.calibration.intercept[arm]);
         EXPECT_NE(a.calibration.slope[arm], other.calibration.slope[arm]);
