@@ -216,7 +216,7 @@ TEST_F(LasFiles, HeaderTextIsTheFileUpToTheRowsWithTheDepthsFilledIn)
         ASSERT_EQ(expected.substr(offset, width), std::string(width, ' '));
         expected.replace(offset + width - depth.size(), depth.size(), depth);
     }
-    const std::string file = Read(path);
+    const std::string file = test::ReadFile(path);
     ASSERT_GT(file.size(), expected.size());
     EXPECT_EQ(file.substr(0, expected.size()), expected);
     EXPECT_EQ(file.substr(expected.size(), 12), "    1000.000");
