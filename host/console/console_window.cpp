@@ -462,9 +462,9 @@ void ConsoleWindow::WatchBringUp()
     if (!link.Quiet()) return;
     m_bringUpWatch.stop();
     if (!m_tool->Streaming()) {
+        const QString report = Utf8(m_tool->Report());
         ClearPass();
-        Fail(QStringLiteral("the instrument did not start: %1. It sends no data, so nothing is logged.")
-                 .arg(Utf8(m_tool ? m_tool->Report() : std::string())));
+        Fail(QStringLiteral("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(report));
         return;
     }
     BeginLogging();

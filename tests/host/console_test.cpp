@@ -177,7 +177,8 @@ TEST_F(Console, ABrokenUploadShowsTheRefusalAndNothingStreams)
     QApplication::processEvents();
     Screenshot(window, "5_refused");
     ASSERT_EQ(window.State(), ConsoleState::Failed);
-    EXPECT_TRUE(window.StateText().startsWith("the instrument did not start: ")) << window.StateText().toStdString();
+    EXPECT_TRUE(window.StateText().startsWith("the instrument did not start: program upload rejected: "))
+        << window.StateText().toStdString();
     EXPECT_LT(window.Progress().value(), BRING_UP_COMMANDS);
     EXPECT_EQ(window.FramesConverted(), 0);
     EXPECT_EQ(window.Readout("depth"), QStringLiteral("—"));
