@@ -17,7 +17,7 @@
 
 #include "host/console/console_window.h"
 #include "host/event_wait.h"
-#include "host/unattended_operator.h"
+#include "host/dialog_operator.h"
 #include "kl58platform/com_runtime.h"
 
 namespace {
@@ -44,7 +44,7 @@ void Console(benchmark::State& state, bool shown)
     const double rate = static_cast<double>(state.range(0));
     const DriverModule module(KL58_MODULE_PATH);
     std::FILE* quiet = std::fopen("/dev/null", "w");
-    UnattendedOperator op(quiet ? quiet : stderr);
+    DialogOperator op(quiet ? quiet : stderr);
     HostOptions o;
     o.command = HostCommand::Log;
     o.gui = true;
