@@ -33,7 +33,8 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_uncalibrated(options.uncalibrated),
       m_maxRows(options.maxRows),
       m_maxGap(options.maxGap),
-      m_decimals(options.header.depth.decimals)
+      m_decimals(options.header.depth.decimals),
+      m_onRow(options.onRow)
 {
     if (!m_channels.HasCaliper() || m_uncalibrated) return;
     if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
@@ -91,6 +92,7 @@ void CaliperLog::Flush()
     m_summary.Add(row);
     if (m_plot) m_plot->Add(row);
     if (m_pdf) m_pdf->Add(row);
+    if (m_onRow) m_onRow(row, m_summary);
 }
 
 CaliperLogResult CaliperLog::Finish()

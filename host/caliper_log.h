@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +38,8 @@ struct CaliperLogOptions {
     // the longest depth gap between two frames, in counts of the depth axis.
     int64_t maxRows = 2000000;
     int64_t maxGap = 100000;
+    // Called with each row once the summary has taken it (a live view of the log follows it).
+    std::function<void(const CaliperRow&, const CaliperSummary&)> onRow;
 };
 
 struct CaliperLogResult {
@@ -63,6 +66,8 @@ public:
     CaliperLogResult Finish();
 
     const std::filesystem::path& LasPath() const { return m_writer.Target(); }
+    // What the log holds so far (the row still pending left out).
+    const CaliperLogResult& Progress() const { return m_result; }
 
 private:
     void Flush();
@@ -85,6 +90,7 @@ private:
     bool m_started = false;
     int64_t m_firstDepth = 0;
     CaliperLogResult m_result;
+    std::function<void(const CaliperRow&, const CaliperSummary&)> m_onRow;
 };
 
 // The LAS header's curves: the channels' in order.

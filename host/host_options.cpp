@@ -21,6 +21,7 @@ constexpr double DECIMAL_SLACK = 1e-6;  // mm: what the conversion of a decimal 
 
 const char* const USAGE =
     "usage: loghost [--module PATH] [--gui] COMMAND [OPTIONS]\n"
+    "       loghost --gui [log] [OPTIONS]   the operator's console (with log: the pass starts at once)\n"
     "\n"
     "Commands:\n"
     "  log               set the instrument up, bring it up and log a pass of the simulated tool:\n"
@@ -31,7 +32,8 @@ const char* const USAGE =
     "\n"
     "Options:\n"
     "  --module PATH     driver module to load (default: ../lib/kl58r.so beside loghost)\n"
-    "  --gui             the driver's windows on the display, answered by the operator\n"
+    "  --gui             the operator's console for log (no command needed: the pass is started\n"
+    "                    from the window); calibrate and replay show the driver's windows\n"
     "  --number N        instrument number (log and calibrate: default 1; replay: the recording's)\n"
     "  --rate HZ         frames fed per second of wall-clock time; 0 as fast as the host keeps\n"
     "                    up (default 0, with --gui 10)\n"
@@ -244,7 +246,10 @@ ArgumentsRead ReadArguments(const std::vector<std::string>& args, HostOptions& o
             return ArgumentsRead::Failed;
         }
     }
-    if (!haveCommand) {
+    // The console needs no command: it starts idle and the operator starts the pass.
+    if (!haveCommand && o.gui) o.command = HostCommand::Log;
+    o.passAtStart = haveCommand;
+    if (!haveCommand && !o.gui) {
         error = "no command given";
         return ArgumentsRead::Failed;
     }

@@ -23,7 +23,8 @@ enum class HostCommand {
 struct HostOptions {
     HostCommand command = HostCommand::Help;
     std::filesystem::path module;  // empty: the one beside the host
-    bool gui = false;
+    bool gui = false;         // the console window, with the driver's windows answered by the operator
+    bool passAtStart = true;  // with --gui: a command was given, so the console starts the pass at once
     std::optional<std::string> number;  // instrument number answered in Setup and calibration
     double rateHz = -1.0;               // frames per wall-clock second; negative: the default
 

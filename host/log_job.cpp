@@ -57,16 +57,6 @@ constexpr const char* UNCALIBRATED_NOTE =
     "only the raw readings were logged";
 constexpr const char* UNCALIBRATED_SUMMARY = "uncalibrated: no diameters, no volume";
 
-struct PassOutputs {
-    const HostOptions& options;
-    int32_t depthUnitsPerMetre;
-    int64_t depthStep;           // in depth units, signed
-    std::string date;            // UTF-8
-    double frameIntervalS = 0.0; // for a recording of the pass
-    const char* progressText;
-    CalibrationVerdict calibration;
-};
-
 // The decimals of the pass's LAS depth axis; throws HostError when its depth unit has none.
 int32_t PassDepthDecimals(int32_t unitsPerMetre)
 {
@@ -119,7 +109,8 @@ LogHeaderData PassPlotHeader(DriverSession& session, const PassOutputs& out, con
     return h;
 }
 
-// What the log of the pass writes, and where: an uncalibrated pass has no plot and no PDF.
+}  // namespace
+
 CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& channels, OutputFiles& files,
                                  const PassOutputs& out, const std::string& number)
 {
@@ -142,13 +133,26 @@ CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& chan
     return lo;
 }
 
+ValueArray ConvertFrame(DriverSession& session, const SourceFrame& f, double metresPerUnit)
+{
+    const auto depthM = static_cast<float>(static_cast<double>(f.depth) * metresPerUnit);
+    ValueArray cells = session.Convert(depthM, f.frameCode, f.frame);
+    // The driver hands back the host's own depth among the upstream values.
+    if (cells && (ValueArrayCount(cells.get()) != session.Table().Count() || cells.get()[1] != depthM)) {
+        throw HostError("the driver returned values that do not fit the host's channel table");
+    }
+    return cells;
+}
+
+namespace {
+
 // Each frame of the pass: recorded as it came (when a recording is asked for), converted by the
 // driver and taken into the log.
 class PassSink {
 public:
     PassSink(DriverSession& session, CaliperLog& log, std::filesystem::path recordPath, TelemetryInfo recordInfo)
         : m_session(session), m_log(log), m_recordPath(std::move(recordPath)), m_recordInfo(std::move(recordInfo)),
-          m_expectedCount(session.Table().Count()), m_metresPerUnit(1.0 / m_recordInfo.depthUnitsPerMetre)
+          m_metresPerUnit(1.0 / m_recordInfo.depthUnitsPerMetre)
     {
     }
 
@@ -158,15 +162,10 @@ public:
             if (!m_recorder) m_recorder.emplace(m_recordPath, m_recordInfo);
             m_recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
         }
-        const auto depthM = static_cast<float>(static_cast<double>(f.depth) * m_metresPerUnit);
-        const ValueArray cells = m_session.Convert(depthM, f.frameCode, f.frame);
+        const ValueArray cells = ConvertFrame(m_session, f, m_metresPerUnit);
         if (!cells) {
             ++m_rejected;
             return;
-        }
-        // The driver hands back the host's own depth among the upstream values.
-        if (ValueArrayCount(cells.get()) != m_expectedCount || cells.get()[1] != depthM) {
-            throw HostError("the driver returned values that do not fit the host's channel table");
         }
         m_log.Take(f.depth, cells.get());
     }
@@ -180,7 +179,6 @@ private:
     CaliperLog& m_log;
     const std::filesystem::path m_recordPath;
     const TelemetryInfo m_recordInfo;
-    const int32_t m_expectedCount;
     const double m_metresPerUnit;
     std::optional<TelemetryWriter> m_recorder;
     int64_t m_rejected = 0;
@@ -278,8 +276,8 @@ void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, co
     ReportPass(result, lo, channels, sink, o, console);
 }
 
-// The outputs of a pass, in one set (the truth file is added by the run that writes it).
-// An uncalibrated pass has no plot and no PDF.
+}  // namespace
+
 void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdict& calibration)
 {
     files.Add(o.las);
@@ -288,8 +286,6 @@ void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdi
     if (!o.recordTo.empty()) files.Add(o.recordTo);
 }
 
-// Whether the pass may go on with the coefficients Setup left: without a usable calibration it
-// stops here, before the pass, unless the raw readings alone were asked for.
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,
                               const HostOptions& o, const RunConsole& console)
 {
@@ -306,6 +302,20 @@ CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::str
 }
 
 std::string Today() { return QDate::currentDate().toString(DATE_FORMAT).toStdString(); }
+
+PassPlan PlanOfPass(const HostOptions& o)
+{
+    PassPlan plan;
+    plan.fromMm = o.fromMm;
+    plan.toMm = o.toMm;
+    plan.stepMm = o.stepMm;
+    plan.leadInFrames = o.leadInFrames >= 0 ? o.leadInFrames : sim::SimulatedTool::SettleFrames();
+    plan.frameIntervalS = std::fabs(static_cast<double>(o.stepMm)) / SIM_DEPTH_UNITS_PER_METRE /
+                          (o.speedMPerH / SECONDS_PER_HOUR);
+    return plan;
+}
+
+namespace {
 
 // A recording is written while its pass is logged: the day it was last written is the log date.
 std::string DayOfFile(const std::filesystem::path& path)
@@ -346,13 +356,7 @@ void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& 
     std::fprintf(console.out, "instrument %s %s is up: %s\n", session.TypeName().c_str(), number.c_str(),
                  tool.Report().c_str());
 
-    PassPlan plan;
-    plan.fromMm = o.fromMm;
-    plan.toMm = o.toMm;
-    plan.stepMm = o.stepMm;
-    plan.leadInFrames = o.leadInFrames >= 0 ? o.leadInFrames : sim::SimulatedTool::SettleFrames();
-    plan.frameIntervalS = std::fabs(static_cast<double>(o.stepMm)) / SIM_DEPTH_UNITS_PER_METRE /
-                          (o.speedMPerH / SECONDS_PER_HOUR);
+    const PassPlan plan = PlanOfPass(o);
     OutputFiles files;
     AddOutputs(files, o, calibration);
     SimulatedPass source(tool, plan, o.truth.empty() ? std::filesystem::path() : files.Add(o.truth));

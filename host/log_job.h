@@ -3,9 +3,19 @@
 // the frames to the driver and write what it returns as a LAS file, a plot and a summary.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "host/caliper_log.h"
+#include "host/calibration_verdict.h"
 #include "host/driver_module.h"
+#include "host/driver_session.h"
+#include "host/frame_source.h"
 #include "host/host_error.h"
 #include "host/host_options.h"
+#include "host/log_channels.h"
+#include "host/output_files.h"
+#include "host/simulated_frames.h"
 
 namespace kl58::host {
 
@@ -18,5 +28,35 @@ inline constexpr int EXIT_USAGE = 2;
 // output file is then never left half-written.
 void RunLog(const HostOptions& options, const DriverModule& module, const RunConsole& console);
 void RunReplay(const HostOptions& options, const DriverModule& module, const RunConsole& console);
+
+// The parts of a run that the console's passes share with the terminal's.
+struct PassOutputs {
+    const HostOptions& options;
+    int32_t depthUnitsPerMetre;
+    int64_t depthStep;           // in depth units, signed
+    std::string date;            // UTF-8
+    double frameIntervalS = 0.0; // for a recording of the pass
+    const char* progressText;
+    CalibrationVerdict calibration;
+};
+
+// The outputs of a pass, in one set (the truth file is added by the run that writes it).
+// An uncalibrated pass has no plot and no PDF.
+void AddOutputs(OutputFiles& files, const HostOptions& options, const CalibrationVerdict& calibration);
+// Whether the pass may go on with the coefficients Setup left: without a usable calibration it
+// stops here (HostError), before the pass, unless the raw readings alone were asked for.
+CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,
+                              const HostOptions& options, const RunConsole& console);
+// What the log of the pass writes, and where: an uncalibrated pass has no plot and no PDF.
+// Throws HostError when its depths cannot be written to LAS exactly.
+CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& channels, OutputFiles& files,
+                                 const PassOutputs& out, const std::string& number);
+// One frame through the driver (its depth in metres is depth times metresPerUnit); null when the
+// driver returned none. Throws HostError when the array does not fit the host's channel table.
+ValueArray ConvertFrame(DriverSession& session, const SourceFrame& frame, double metresPerUnit);
+// The simulated pass the options ask for.
+PassPlan PlanOfPass(const HostOptions& options);
+// The day of the run, as the LAS header writes it.
+std::string Today();
 
 }  // namespace kl58::host

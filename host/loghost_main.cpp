@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/calibration_run.h"
+#include "host/console/console_window.h"
 #include "host/log_job.h"
 #include "host/stop_signal.h"
 #include "hostio/telemetry_file.h"
@@ -30,6 +31,16 @@ void QuietToolkit(QtMsgType type, const QMessageLogContext&, const QString& mess
     if (type == QtFatalMsg) std::fprintf(stderr, "loghost: %s\n", message.toUtf8().constData());
 }
 
+// The operator's console: open until the operator quits it.
+int RunConsoleWindow(const HostOptions& options, const DriverModule& module)
+{
+    ConsoleWindow window(options, module);
+    window.show();
+    if (options.passAtStart) window.StartPass(options);
+    QApplication::exec();
+    return window.State() == ConsoleState::Failed ? EXIT_FAILED : EXIT_OK;
+}
+
 int Run(const HostOptions& options)
 {
     const RunConsole console;
@@ -38,7 +49,10 @@ int Run(const HostOptions& options)
     std::fprintf(stderr, "loghost: driver module %s, version %s\n", module.Path().c_str(),
                  version.empty() ? "unknown" : version.c_str());
     switch (options.command) {
-    case HostCommand::Log: RunLog(options, module, console); break;
+    case HostCommand::Log:
+        if (options.gui) return RunConsoleWindow(options, module);
+        RunLog(options, module, console);
+        break;
     case HostCommand::Calibrate: RunFieldCalibration(options, module, console); break;
     case HostCommand::Replay: RunReplay(options, module, console); break;
     case HostCommand::Help: break;
