@@ -49,7 +49,7 @@ constexpr int64_t MM_PER_STEP = 100;
 fs::path g_folder;
 std::map<int64_t, fs::path> g_recordings;
 std::FILE* g_quiet = nullptr;
-std::string g_lasBytes;  // the LAS file of a replay of LARGE frames, as loghost writes it
+fs::path g_referenceLas;  // the LAS file of a replay of LARGE frames, as loghost writes it
 
 RunConsole Quiet() { return RunConsole{g_quiet, g_quiet}; }
 
@@ -83,15 +83,15 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 // The floor of a replay to a file: the same bytes written in blocks of 1 MiB and synced to disk.
 // Returns the whole time and the sync's share; throws when the file cannot be written.
-std::pair<Clock::duration, Clock::duration> BareWrite(const fs::path& path)
+std::pair<Clock::duration, Clock::duration> BareWrite(const std::string& bytes, const fs::path& path)
 {
     constexpr size_t BLOCK = size_t{1} << 20;
     const Clock::time_point start = Clock::now();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + path.string());
-    for (size_t at = 0; at < g_lasBytes.size(); at += BLOCK) {
-        const size_t length = std::min(BLOCK, g_lasBytes.size() - at);
-        if (::write(fd, g_lasBytes.data() + at, length) != static_cast<ssize_t>(length)) {
+    for (size_t at = 0; at < bytes.size(); at += BLOCK) {
+        const size_t length = std::min(BLOCK, bytes.size() - at);
+        if (::write(fd, bytes.data() + at, length) != static_cast<ssize_t>(length)) {
             ::close(fd);
             throw std::runtime_error("cannot write " + path.string());
         }
@@ -111,12 +111,19 @@ void BM_ReplayToLasFileBesideBareWriter(benchmark::State& state)
     const int64_t frames = state.range(0);
     const DriverModule module(KL58_MODULE_PATH);
     const HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
+    // Held only here: the peak memory benchmarks fork children, which would count these pages.
+    std::ifstream in(g_referenceLas, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+        state.SkipWithError("the reference LAS file cannot be read");
+        return;
+    }
     Clock::duration replayTime{}, bareTime{}, syncTime{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         RunReplay(options, module, Quiet());
         replayTime += Clock::now() - start;
-        const auto [bare, sync] = BareWrite(g_folder / "bare.las");
+        const auto [bare, sync] = BareWrite(bytes, g_folder / "bare.las");
         bareTime += bare;
         syncTime += sync;
     }
@@ -256,11 +263,9 @@ bool Prepare()
         g_recordings[frames] = o.recordTo;
     }
     // The bytes the bare writer writes: those of the LAS file a replay makes.
-    const fs::path reference = g_folder / "reference.las";
-    RunReplay(ReplayOptions(LARGE, reference), module, Quiet());
-    std::ifstream in(reference, std::ios::binary);
-    g_lasBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !g_lasBytes.empty();
+    g_referenceLas = g_folder / "reference.las";
+    RunReplay(ReplayOptions(LARGE, g_referenceLas), module, Quiet());
+    return fs::exists(g_referenceLas);
 }
 
 }  // namespace
