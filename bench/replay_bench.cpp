@@ -3,6 +3,8 @@
 // variants separate the costs: to a LAS file (end to end), to /dev/null (formatting without the
 // disk) and conversion alone (reading and ProcessFrame, no LAS). A fourth runs loghost itself at
 // two sizes and reports its peak resident memory, which must not grow with the number of frames.
+// Beside the end-to-end figure, in the same run: a bare writer that writes the same bytes in
+// blocks of 1 MiB and syncs them (the sync timed apart), and the LAS writer's rows per second.
 //
 // The recordings are made once, before the benchmarks, by a logging run of the host against the
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
@@ -14,8 +16,13 @@
 
 #include <QApplication>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +49,7 @@ constexpr int64_t MM_PER_STEP = 100;
 fs::path g_folder;
 std::map<int64_t, fs::path> g_recordings;
 std::FILE* g_quiet = nullptr;
+fs::path g_referenceLas;  // the LAS file of a replay of LARGE frames, as loghost writes it
 
 RunConsole Quiet() { return RunConsole{g_quiet, g_quiet}; }
 
@@ -68,6 +76,82 @@ void Replay(benchmark::State& state, const fs::path& las)
 
 void BM_ReplayToLasFile(benchmark::State& state) { Replay(state, g_folder / "replay.las"); }
 void BM_ReplayLasToDevNull(benchmark::State& state) { Replay(state, "/dev/null"); }
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The floor of a replay to a file: the same bytes written in blocks of 1 MiB and synced to disk.
+// Returns the whole time and the sync's share; throws when the file cannot be written.
+std::pair<Clock::duration, Clock::duration> BareWrite(const std::string& bytes, const fs::path& path)
+{
+    constexpr size_t BLOCK = size_t{1} << 20;
+    const Clock::time_point start = Clock::now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+    for (size_t at = 0; at < bytes.size(); at += BLOCK) {
+        const size_t length = std::min(BLOCK, bytes.size() - at);
+        if (::write(fd, bytes.data() + at, length) != static_cast<ssize_t>(length)) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string());
+        }
+    }
+    const Clock::time_point beforeSync = Clock::now();
+    const bool synced = ::fsync(fd) == 0;
+    const Clock::time_point end = Clock::now();
+    ::close(fd);
+    if (!synced) throw std::runtime_error("cannot sync " + path.string());
+    return {end - start, end - beforeSync};
+}
+
+// The replay to a LAS file and the bare writer in turns, each iteration both: the counters give
+// both times, the bare writer's sync apart, and the ratio.
+void BM_ReplayToLasFileBesideBareWriter(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    const HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
+    // Held only here: the peak memory benchmarks fork children, which would count these pages.
+    std::ifstream in(g_referenceLas, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+        state.SkipWithError("the reference LAS file cannot be read");
+        return;
+    }
+    Clock::duration replayTime{}, bareTime{}, syncTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        RunReplay(options, module, Quiet());
+        replayTime += Clock::now() - start;
+        const auto [bare, sync] = BareWrite(bytes, g_folder / "bare.las");
+        bareTime += bare;
+        syncTime += sync;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["replay_ms"] = Ms(replayTime) / n;
+    state.counters["bare_ms"] = Ms(bareTime) / n;
+    state.counters["bare_sync_ms"] = Ms(syncTime) / n;
+    state.counters["ratio"] = Ms(replayTime) / Ms(bareTime);
+    state.counters["replay_frames_per_s"] = static_cast<double>(frames) * n / (Ms(replayTime) / 1000.0);
+}
+
+// The LAS writer alone: rows of 13 values, as many as a LARGE replay writes, to /dev/null.
+void BM_LasRowsFormatted(benchmark::State& state)
+{
+    const int64_t rows = state.range(0);
+    LasHeader header;
+    for (int c = 0; c < 13; ++c) header.channels.push_back(LasChannel{"C" + std::to_string(c), "MM", "", 3});
+    double values[13];
+    for (auto _ : state) {
+        LasWriter writer("/dev/null", header);
+        for (int64_t row = 0; row < rows; ++row) {
+            for (int c = 0; c < 13; ++c) values[c] = static_cast<float>(100.0 + c * 17.25 + (row % 977) * 0.125);
+            writer.AddRow(row * MM_PER_STEP, values);
+        }
+        writer.Finish();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
 
 // Reading the recording and converting every frame, without a LAS file: what is left of the
 // end-to-end figure beyond this is formatting and writing.
@@ -141,6 +225,8 @@ void BM_LoghostReplayPeakMemoryWithPlots(benchmark::State& state)
 
 BENCHMARK(BM_ReplayToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayLasToDevNull)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayToLasFileBesideBareWriter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LasRowsFormatted)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -176,7 +262,10 @@ bool Prepare()
         RunLog(o, module, Quiet());
         g_recordings[frames] = o.recordTo;
     }
-    return true;
+    // The bytes the bare writer writes: those of the LAS file a replay makes.
+    g_referenceLas = g_folder / "reference.las";
+    RunReplay(ReplayOptions(LARGE, g_referenceLas), module, Quiet());
+    return fs::exists(g_referenceLas);
 }
 
 }  // namespace

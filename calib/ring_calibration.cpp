@@ -8,12 +8,14 @@ namespace kl58 {
 float RingMedian(std::span<float> samples)
 {
     // Ascending for numbers, NaNs last: a NaN compares equal to everything with plain <, which
-    // would leave the sort without a strict order. The NaNs are moved out of the way first, so the
-    // sort itself runs on plain numbers with the plain comparison.
-    const auto numbers = std::stable_partition(samples.begin(), samples.end(),
-                                               [](float x) { return !std::isnan(x); });
-    std::sort(samples.begin(), numbers);
-    return samples[MEDIAN_INDEX];
+    // would leave the selection without a strict order. The NaNs are moved out of the way first
+    // (in place, without the buffer a stable partition takes), so the selection runs on plain
+    // numbers with the plain comparison. Only element MEDIAN_INDEX is asked for: a selection puts
+    // it where the full sort would, at a fraction of the sort's cost.
+    const auto numbers = std::partition(samples.begin(), samples.end(), [](float x) { return !std::isnan(x); });
+    const auto median = samples.begin() + MEDIAN_INDEX;
+    if (median < numbers) std::nth_element(samples.begin(), median, numbers);
+    return *median;
 }
 
 bool LineThroughRings(float ring1, float ring2, float median1, float median2, ArmLine& out)

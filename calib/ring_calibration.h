@@ -12,9 +12,10 @@ namespace kl58 {
 // smallest, not the mean of the two in the middle.
 inline constexpr int32_t MEDIAN_INDEX = 256;
 
-// Sorts `samples` ascending in place and returns element MEDIAN_INDEX; `samples` must hold more
-// than MEDIAN_INDEX values. A sample that is not a number (a frame whose reference equalled its
-// zero) sorts above every number, so the order stays well defined.
+// Element MEDIAN_INDEX of `samples` in ascending order, found in place (the samples are reordered,
+// not sorted); `samples` must hold more than MEDIAN_INDEX values. A sample that is not a number (a
+// frame whose reference equalled its zero) counts above every number, so the order stays well
+// defined, and the NaNs end up last.
 float RingMedian(std::span<float> samples);
 
 // Coefficients of one arm: mm = a * instrument units + b.

@@ -28,6 +28,8 @@ constexpr const char* DEPTH_UNIT = "M";
 constexpr const char* UNNAMED = "CURVE";
 constexpr char SAFE = '_';
 constexpr mode_t FILE_MODE = 0644;
+// Rows go to the file in blocks of this size: one write call per MiB, not one per row.
+constexpr size_t BLOCK_BYTES = size_t{1} << 20;
 
 std::string Pad(std::string text, size_t width, bool right)
 {
@@ -157,15 +159,17 @@ size_t FormatValueInto(char* buffer, double value, int32_t decimals)
 
 }  // namespace
 
-std::string FormatDepth(int64_t counts, int32_t decimals)
+namespace {
+
+// FormatDepth into `buffer` (VALUE_BUFFER_BYTES); returns the length.
+size_t FormatDepthInto(char* buffer, int64_t counts, int32_t decimals)
 {
     // Digits of the magnitude, kept as unsigned so that the most negative count works too.
     const bool negative = counts < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(counts) : static_cast<uint64_t>(counts);
+    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(counts) : static_cast<uint64_t>(counts);
     if (magnitude < static_cast<uint64_t>(WORD_LIMIT) && decimals >= 0 && decimals <= MAX_DECIMALS) {
-        char buffer[VALUE_BUFFER_BYTES];
         const auto small = static_cast<uint32_t>(magnitude);
-        return std::string(buffer, FixedPoint(buffer, negative && small != 0, small, decimals));
+        return FixedPoint(buffer, negative && small != 0, small, decimals);
     }
     std::string digits = std::to_string(magnitude);
     if (decimals > 0) {
@@ -174,7 +178,18 @@ std::string FormatDepth(int64_t counts, int32_t decimals)
         }
         digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
     }
-    return negative && magnitude != 0 ? "-" + digits : digits;
+    if (negative && magnitude != 0) digits.insert(0, "-");
+    const size_t length = std::min(digits.size(), VALUE_BUFFER_BYTES);
+    std::memcpy(buffer, digits.data(), length);
+    return length;
+}
+
+}  // namespace
+
+std::string FormatDepth(int64_t counts, int32_t decimals)
+{
+    char buffer[VALUE_BUFFER_BYTES];
+    return std::string(buffer, FormatDepthInto(buffer, counts, decimals));
 }
 
 std::string FormatValue(double value, int32_t decimals)
@@ -324,6 +339,8 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
     m_mnemonics = std::move(text.mnemonics);
     m_startOffset = static_cast<long>(text.startOffset);
     m_stopOffset = static_cast<long>(text.stopOffset);
+    m_widestRow = (m_decimals.size() + 1) * (VALUE_BUFFER_BYTES + DATA_COLUMN_WIDTH) + std::strlen(CRLF);
+    m_block.resize(std::max(BLOCK_BYTES, m_widestRow));
 
     struct stat existing {};
     if (::stat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
@@ -375,34 +392,45 @@ void LasWriter::Fail(const std::string& what)
 void LasWriter::Write(const std::string& text)
 {
     if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
-    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) Fail("write failed");
+    if (m_block.size() - m_blockUsed < text.size()) FlushBlock();
+    if (text.size() > m_block.size()) {
+        if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) Fail("write failed");
+        return;
+    }
+    std::memcpy(m_block.data() + m_blockUsed, text.data(), text.size());
+    m_blockUsed += text.size();
+}
+
+void LasWriter::FlushBlock()
+{
+    if (m_blockUsed == 0) return;
+    if (std::fwrite(m_block.data(), 1, m_blockUsed, m_file) != m_blockUsed) Fail("write failed");
+    m_blockUsed = 0;
 }
 
 void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
 {
     if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
-    // Rows are the bulk of a log: each is formatted in place in one buffer that holds the widest
-    // possible row, and written with one call.
-    const size_t widest = (m_decimals.size() + 1) * (VALUE_BUFFER_BYTES + DATA_COLUMN_WIDTH) + std::strlen(CRLF);
-    if (m_row.size() < widest) m_row.resize(widest);
-    char* const start = m_row.data();
+    // Rows are the bulk of a log: each is formatted in place at the end of the block, which goes
+    // to the file in one call when it is full.
+    if (m_block.size() - m_blockUsed < m_widestRow) FlushBlock();
+    char* const start = m_block.data() + m_blockUsed;
     char* out = start;
     // Fields are a dozen bytes: plain loops beat the library's calls for sizes not known ahead.
     auto field = [&out](const char* text, size_t length, size_t width) {
         for (size_t pad = length; pad < width; ++pad) *out++ = ' ';
         for (size_t i = 0; i < length; ++i) *out++ = text[i];
     };
-    const std::string depthText = FormatDepth(depth, m_axis.decimals);
-    field(depthText.data(), depthText.size(), DATA_COLUMN_WIDTH);
-    char value[VALUE_BUFFER_BYTES];
+    char text[VALUE_BUFFER_BYTES];
+    field(text, FormatDepthInto(text, depth, m_axis.decimals), DATA_COLUMN_WIDTH);
     for (size_t i = 0; i < m_decimals.size(); ++i) {
         const double v = values.empty() ? std::numeric_limits<double>::quiet_NaN() : values[i];
         *out++ = ' ';
-        field(value, FormatValueInto(value, v, m_decimals[i]), DATA_COLUMN_WIDTH - 1);
+        field(text, FormatValueInto(text, v, m_decimals[i]), DATA_COLUMN_WIDTH - 1);
     }
-    field(CRLF, std::strlen(CRLF), 0);
-    const auto length = static_cast<size_t>(out - start);
-    if (std::fwrite(start, 1, length, m_file) != length) Fail("write failed");
+    *out++ = '\r';
+    *out++ = '\n';
+    m_blockUsed += static_cast<size_t>(out - start);
     if (m_rows == 0) m_firstDepth = depth;
     m_lastDepth = depth;
     ++m_rows;
@@ -435,10 +463,12 @@ void LasWriter::Finish()
         Abandon();
         throw LasError(m_target.string() + ": no rows: a LAS file needs at least one depth");
     }
+    FlushBlock();
     const std::pair<long, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
     for (const auto& [offset, depth] : patches) {
         if (std::fseek(m_file, offset, SEEK_SET) != 0) Fail("seek failed");
         Write(Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true));
+        FlushBlock();
     }
     if (std::fflush(m_file) != 0) Fail("write failed");
     if (!m_temporary.empty() && fsync(fileno(m_file)) != 0) Fail("flush to disk failed");

@@ -124,7 +124,9 @@ public:
     const std::filesystem::path& TemporaryPath() const { return m_temporary; }
 
 private:
+    // Header texts and rows collect in the block; FlushBlock hands it to the file.
     void Write(const std::string& text);
+    void FlushBlock();
     [[noreturn]] void Fail(const std::string& what);
     void WriteDepthRow(int64_t depth, std::span<const double> values);
 
@@ -140,7 +142,9 @@ private:
     int64_t m_firstDepth = 0;
     int64_t m_lastDepth = 0;
     bool m_done = false;
-    std::string m_row;  // room for the row being formatted
+    std::vector<char> m_block;  // what is written and not yet handed to the file
+    size_t m_blockUsed = 0;
+    size_t m_widestRow = 0;  // room a row needs at most in the block
 };
 
 // An exact decimal of `counts` * 10^-decimals: FormatDepth(-1500, 3) is "-1.500".

@@ -562,18 +562,20 @@ void Dialog::SetControlText(int32_t id, const std::string& text1251)
 {
     QWidget* w = m_window ? m_window->Control(id) : nullptr;
     const QString text = FromCp1251(text1251);
+    // A control that holds exactly this text already is left alone: setting it again would only
+    // lay the window out anew. Any other text, typed by the operator or not, is replaced.
     // A text longer than its field shows its beginning, as the host platform's edit controls do;
     // Qt would leave the cursor at the end and show the tail.
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        edit->setText(text);
+        if (edit->text() != text) edit->setText(text);
         edit->setCursorPosition(0);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        combo->setEditText(text);
+        if (combo->currentText() != text) combo->setEditText(text);
         if (QLineEdit* field = combo->lineEdit()) field->setCursorPosition(0);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(text);
+        if (label->text() != text) label->setText(text);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-        button->setText(text);
+        if (button->text() != text) button->setText(text);
     }
 }
 

@@ -34,8 +34,55 @@ TEST(RingMedian, OfZeroTo511InAnyOrderIs256)
         orders.push_back(shuffled);
     }
     for (std::vector<float>& samples : orders) {
+        std::vector<float> before = samples;
         EXPECT_EQ(RingMedian(samples), 256.0f);
-        EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end()));  // sorted in place
+        // Reordered in place, nothing lost or added.
+        std::sort(before.begin(), before.end());
+        std::sort(samples.begin(), samples.end());
+        EXPECT_EQ(samples, before);
+    }
+}
+
+// The element a full sort puts at MEDIAN_INDEX, over sets chosen to trip a selection: all equal,
+// few distinct values, sorted, reversed, organ pipe, the float extremes (no NaNs), and random.
+TEST(RingMedian, EqualsTheFullSortsElement256)
+{
+    const float max = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::pair<const char*, std::vector<float>>> sets;
+    sets.push_back({"all equal", std::vector<float>(kSamples, 160.0f)});
+    std::vector<float> twoValues(kSamples), sorted = ZeroTo511(), reversed = ZeroTo511(), pipe(kSamples);
+    std::vector<float> extremes(kSamples), zeros(kSamples);
+    for (int n = 0; n < kSamples; ++n) {
+        const auto i = static_cast<size_t>(n);
+        twoValues[i] = n < 257 ? 1.0f : 2.0f;  // element 256 is the last of the low value
+        pipe[i] = static_cast<float>(n < kSamples / 2 ? n : kSamples - n);
+        const float cycle[] = {-max, max, -inf, inf, tiny, -tiny, 0.0f, -0.0f};
+        extremes[i] = cycle[n % 8];
+        zeros[i] = n % 2 ? 0.0f : -0.0f;
+    }
+    std::reverse(reversed.begin(), reversed.end());
+    sets.push_back({"two values, low ones first", twoValues});
+    std::reverse(twoValues.begin(), twoValues.end());
+    sets.push_back({"two values, high ones first", twoValues});
+    sets.push_back({"sorted", sorted});
+    sets.push_back({"reversed", reversed});
+    sets.push_back({"organ pipe", pipe});
+    sets.push_back({"float extremes", extremes});
+    sets.push_back({"signed zeros", zeros});
+    std::mt19937 random(58);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<float> samples(kSamples);
+        std::normal_distribution<float> radius(150.0f, round < 10 ? 30.0f : 0.5f);
+        for (float& v : samples) v = std::round(radius(random) * 4.0f) / 4.0f;  // many repeats
+        sets.push_back({"random", samples});
+    }
+    for (auto& [name, samples] : sets) {
+        std::vector<float> full = samples;
+        std::sort(full.begin(), full.end());
+        const float median = RingMedian(samples);
+        EXPECT_EQ(median, full[256]) << name;  // -0 and +0 are one number to the sort as well
     }
 }
 

@@ -222,6 +222,38 @@ TEST_F(LasFiles, HeaderTextIsTheFileUpToTheRowsWithTheDepthsFilledIn)
     EXPECT_EQ(file.substr(expected.size(), 12), "    1000.000");
 }
 
+// Rows go to the file in blocks of 1 MiB: a log of several blocks, gaps included, holds every row
+// whole and in order, and STRT and STOP are patched into the header after the last block.
+TEST_F(LasFiles, ALogOfManyBlocksHoldsEveryRowWhole)
+{
+    header.depth = {3, -100};
+    const auto path = folder / "long.las";
+    constexpr int ROWS = 20000;  // about 3 MiB
+    LasWriter writer(path, header);
+    for (int i = 0; i < ROWS; ++i) {
+        if (i % 4999 == 1) continue;  // a NULL row now and then
+        writer.AddRow(2000000 - i * 100, Values(i));
+    }
+    writer.Finish();
+
+    const std::string bytes = test::ReadFile(path);
+    ASSERT_GT(bytes.size(), size_t{3} << 20);
+    const test::LasFile f = test::ParseLas(bytes);
+    EXPECT_TRUE(f.problems.empty());
+    ASSERT_EQ(f.rows.size(), static_cast<size_t>(ROWS));
+    for (int i = 0; i < ROWS; ++i) {
+        const std::vector<std::string>& row = f.rows[static_cast<size_t>(i)];
+        ASSERT_EQ(row[0], host::FormatDepth(2000000 - i * 100, 3)) << i;
+        const std::vector<double> v = Values(i);
+        for (int c = 0; c < DRIVER_CHANNELS; ++c) {
+            const std::string expected = i % 4999 == 1 ? "-999.25" : host::FormatValue(v[c], header.channels[c].decimals);
+            ASSERT_EQ(row[static_cast<size_t>(c) + 1], expected) << "row " << i << ", channel " << c;
+        }
+    }
+    EXPECT_EQ(f.Value('W', "STRT"), "2000.000");
+    EXPECT_EQ(f.Value('W', "STOP"), host::FormatDepth(2000000 - (ROWS - 1) * 100, 3));
+}
+
 TEST_F(LasFiles, DriverInfoTextGoesToOtherTransliterated)
 {
     const auto path = folder / "ascii.las";
