@@ -186,6 +186,7 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     AddReadout(grid, 2, 1, "null", QStringLiteral("Frames null"));
     AddReadout(grid, 3, 0, "instrument", QStringLiteral("Instrument"));
     AddReadout(grid, 3, 1, "bit", QStringLiteral("Bit size, mm"));
+    AddReadout(grid, 4, 0, "current", QStringLiteral("Tool current"));
     side->addLayout(grid);
     auto* calibrationTitle = new QLabel(QStringLiteral("Calibration"));
     side->addWidget(calibrationTitle);
@@ -405,6 +406,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
     m_depthM.reset();
     m_depthAtLast.reset();
     m_fps.reset();
+    m_toolCurrent.reset();
     m_speedMPerH.reset();
     m_progress->setRange(0, BRING_UP_COMMANDS);
     m_progress->setValue(0);
@@ -495,6 +497,8 @@ void ConsoleWindow::BeginLogging()
                 return;
             }
             ++m_converted;
+            // The driver's first record is its tool current; a record's value is the cell after it.
+            m_toolCurrent = cells.get()[1 + m_session->Table().Raw()->firstChannel];
             m_log->Take(f.depth, cells.get());
         };
         m_feeder = std::make_unique<FrameFeeder>(*m_source, FeedRateHz(m_options), sink,
@@ -622,6 +626,7 @@ void ConsoleWindow::UpdateReadouts()
     m_readouts["fps"]->setText(OrDash(m_fps, 1));
     m_readouts["converted"]->setText(QString::number(m_converted));
     m_readouts["null"]->setText(QString::number(m_null));
+    m_readouts["current"]->setText(OrDash(m_toolCurrent, 1));
     if (m_tool) m_readouts["switch"]->setText(Fixed(m_tool->LimitSwitchCurrent(), 2));
 }
 

@@ -135,6 +135,7 @@ private:
     qint64 m_msAtLast = 0;
     QElapsedTimer m_clock;
     std::optional<double> m_fps;
+    std::optional<double> m_toolCurrent;  // the driver's tool current channel of the latest frame
     std::optional<double> m_speedMPerH;
 };
 

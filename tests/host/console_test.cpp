@@ -127,6 +127,11 @@ TEST_F(Console, BringUpAndAPassShowTheLogAsItGrowsAndLeaveCompleteFiles)
     EXPECT_GE(depth, 1000.0);
     EXPECT_LE(depth, 1020.0);
     EXPECT_GT(window.Readout("converted").toLongLong(), 0);
+    // The driver's tool current channel of the simulated tool, hundreds of its units.
+    bool isNumber = false;
+    const double current = window.Readout("current").toDouble(&isNumber);
+    EXPECT_TRUE(isNumber) << window.Readout("current").toStdString();
+    EXPECT_GT(current, 100.0);
     EXPECT_EQ(window.Readout("instrument"), QStringLiteral("КЛ-58-Р № 58"));
 
     ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::Logging; }));
@@ -182,6 +187,7 @@ TEST_F(Console, ABrokenUploadShowsTheRefusalAndNothingStreams)
     EXPECT_LT(window.Progress().value(), BRING_UP_COMMANDS);
     EXPECT_EQ(window.FramesConverted(), 0);
     EXPECT_EQ(window.Readout("depth"), QStringLiteral("—"));
+    EXPECT_EQ(window.Readout("current"), QStringLiteral("—"));
     EXPECT_EQ(window.LiveLog().BinsKept(), 0u);
     EXPECT_FALSE(fs::exists(home->Path("broken.las")));
     EXPECT_NE(window.JournalText().indexOf("fault on the link"), -1);
