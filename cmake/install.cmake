@@ -1,0 +1,65 @@
+# Where an installation puts each part, and the RUNPATHs that let an installed or unpacked tree
+# find its own libraries wherever it lands: the module, the platform library and the calibration
+# library share one private folder, LIBDIR/kl58r; the programs reach it from BINDIR.
+include(CMakePackageConfigHelpers)
+
+set(KL58_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/kl58r")
+
+set_target_properties(kl58r kl58platform calibr PROPERTIES INSTALL_RPATH "\$ORIGIN")
+set_target_properties(loghost calibr_tool kl58r-settings PROPERTIES
+  INSTALL_RPATH "\$ORIGIN/${KL58_BIN_TO_PKGLIB}")
+
+install(TARGETS kl58r kl58platform calibr
+  LIBRARY DESTINATION "${KL58_INSTALL_PKGLIBDIR}" COMPONENT driver)
+# calibr.so belongs to the calibration library's package.
+install(TARGETS loghost RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT host)
+install(TARGETS kl58r-settings RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT driver)
+install(TARGETS calibr_tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT calibr)
+
+install(FILES ${CMAKE_SOURCE_DIR}/include/kl58r/tool_driver.h
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kl58r" COMPONENT dev)
+install(FILES ${CMAKE_SOURCE_DIR}/include/calibr/calib_library.h
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/calibr" COMPONENT dev)
+
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/kl58rConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/install/kl58rConfig.cmake
+  INSTALL_DESTINATION "${KL58_INSTALL_CMAKEDIR}"
+  PATH_VARS CMAKE_INSTALL_INCLUDEDIR KL58_INSTALL_PKGLIBDIR)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/install/kl58rConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES ${CMAKE_BINARY_DIR}/install/kl58rConfig.cmake ${CMAKE_BINARY_DIR}/install/kl58rConfigVersion.cmake
+  DESTINATION "${KL58_INSTALL_CMAKEDIR}" COMPONENT dev)
+
+file(RELATIVE_PATH KL58_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/kl58r.pc.in ${CMAKE_BINARY_DIR}/install/kl58r.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/kl58r.pc
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT dev)
+
+# Manual pages from each program's --help, made when the program is built.
+find_program(HELP2MAN help2man REQUIRED)
+set(KL58_MAN_PAGES)
+function(kl58_man_page program_target name component summary)
+  set(page ${CMAKE_BINARY_DIR}/man/${name}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    # help2man runs the program itself; a sanitized build's leak report is no part of a page.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+            ${HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+            --name=${summary} --output=${page} $<TARGET_FILE:${program_target}>
+    COMMAND gzip -9nf ${page}
+    DEPENDS ${program_target}
+    COMMENT "Manual page of ${name}"
+    VERBATIM)
+  set(KL58_MAN_PAGES ${KL58_MAN_PAGES} ${page}.gz PARENT_SCOPE)
+  install(FILES ${page}.gz DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT ${component})
+endfunction()
+kl58_man_page(loghost loghost host "reference acquisition host for the KL-58-R caliper driver")
+kl58_man_page(calibr_tool calibr calibr "register the calibration library and edit its stores")
+kl58_man_page(kl58r-settings kl58r-settings driver "show and edit the KL-58-R driver's settings store")
+add_custom_target(man_pages ALL DEPENDS ${KL58_MAN_PAGES})
+
+# The operator's console is started from the desktop's menu.
+if(EXISTS ${CMAKE_SOURCE_DIR}/host/loghost-console.desktop)
+  install(FILES ${CMAKE_SOURCE_DIR}/host/loghost-console.desktop
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT host)
+endif()

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# An installation, moved to a folder of its own, works with no path into the build or source tree:
+# every RUNPATH is $ORIGIN-relative, the demo job runs on the installed programs and module (each
+# process's /proc/self/maps names files of the installation and the system only), and the minimal
+# C host builds against the installed CMake package and against pkg-config and brings the tool up.
+#   installed_tree_test.sh BUILD_DIR SOURCE_DIR MAPS_SHIM
+# It works in a fresh folder outside both trees, removed when the test passes and kept (named on
+# the way out) when it fails.
+set -euo pipefail
+BUILD="$(cd "$1" && pwd)"; SOURCE="$(cd "$2" && pwd)"
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/kl58-installed.XXXXXX")"
+fail() { echo "FAIL: $* (work folder kept: $WORK)" >&2; exit 1; }
+cp "$3" "$WORK/maps_at_exit.so"; SHIM="$WORK/maps_at_exit.so"
+cmake --install "$BUILD" --prefix "$WORK/staged" >"$WORK/install.log"
+# Where it lands is not where it was installed: nothing may remember the install prefix either.
+mv "$WORK/staged" "$WORK/tree"
+TREE="$WORK/tree"
+PKGLIB="$TREE/lib/i386-linux-gnu/kl58r"
+
+for path in "$TREE/bin/loghost" "$TREE/bin/calibr" "$TREE/bin/kl58r-settings" \
+            "$PKGLIB/kl58r.so" "$PKGLIB/libkl58platform.so" "$PKGLIB/calibr.so"; do
+  [ -f "$path" ] || fail "$path is not installed"
+  runpath="$(readelf -d "$path" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')"
+  case "$runpath" in
+    '$ORIGIN'|'$ORIGIN/../lib/i386-linux-gnu/kl58r') ;;
+    *) fail "$path has RUNPATH '$runpath'" ;;
+  esac
+done
+for page in loghost calibr kl58r-settings; do
+  zcat "$TREE/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "no manual page for $page"
+done
+
+# The demo job on the installed programs, each process leaving its maps behind.
+export KL58_MAPS_OUT="$WORK/maps"
+export LD_PRELOAD="$SHIM"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+BUILD_DIR="$TREE" DEMO_DIR="$WORK/demo" bash "$SOURCE/scripts/demo.sh" >"$WORK/demo.log" 2>&1 ||
+  { cat "$WORK/demo.log"; fail "the demo job failed on the installed tree"; }
+unset LD_PRELOAD KL58_MAPS_OUT
+grep -q "kl58r/kl58r.so" "$WORK/maps" || fail "the installed module was never mapped"
+grep -q "kl58r/calibr.so" "$WORK/maps" || fail "the installed calibration library was never mapped"
+if grep -F -e "$BUILD/" -e "$SOURCE/" "$WORK/maps" >"$WORK/strays"; then
+  cat "$WORK/strays"; fail "a process of the installed tree mapped files of the build or source tree"
+fi
+grep -q "driver module $PKGLIB/kl58r.so" "$WORK/demo.log" || fail "loghost did not load the installed module"
+[ -s "$WORK/demo/caliper.las" ] || fail "the demo job left no LAS file"
+
+# The minimal host, against the installed package two ways.
+check_example() {
+  local program="$1" out="$WORK/$(basename "$(dirname "$1")").out"
+  XDG_CONFIG_HOME="$WORK/example-config" XDG_DATA_HOME="$WORK/example-data" "$program" >"$out" ||
+    { cat "$out"; fail "$program failed"; }
+  grep -qx "type code 0x0202" "$out" || fail "$program: no type code"
+  grep -qx 'attach 259, channels 13, instrument number ""' "$out" || fail "$program: attach"
+  grep -qx "bring-up: 624 commands, 620 program lines, 0 faults" "$out" || fail "$program: bring-up"
+  [ "$(grep -cE '^frame [0-4]: I=-?[0-9]+\.[0-9]{3} CAL1\$=[0-9.]+ CAL2\$=[0-9.]+ CAL3\$=[0-9.]+ CAL4\$=[0-9.]+$' "$out")" = 5 ] ||
+    { cat "$out"; fail "$program: five frames of the current and four radii"; }
+  # Arm words 320 < 340 < 360 on arms 2..4 read as growing radii; arm 1 opens frame by frame.
+  awk -F'[ =]' '/^frame/ { if (!($8 < $10 && $10 < $12)) bad = 1; if ($2 != "0:" && $6 <= last) bad = 1; last = $6 }
+                END { exit bad }' "$out" || { cat "$out"; fail "$program: the radii do not follow the arms"; }
+}
+cmake -S "$SOURCE/examples" -B "$WORK/cmake-example" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/i386-toolchain.cmake" \
+  -Dkl58r_DIR="$TREE/lib/i386-linux-gnu/cmake/kl58r" >"$WORK/cmake-example.log"
+cmake --build "$WORK/cmake-example" >>"$WORK/cmake-example.log"
+check_example "$WORK/cmake-example/minimal_host"
+
+mkdir -p "$WORK/pkg-config-example"
+export PKG_CONFIG_PATH="$TREE/lib/i386-linux-gnu/pkgconfig"
+gcc -m32 -Wall -Wextra -Werror $(pkg-config --cflags kl58r) \
+  -DKL58R_MODULE="\"$(pkg-config --variable=module kl58r)\"" \
+  "$SOURCE/examples/minimal_host.c" -o "$WORK/pkg-config-example/minimal_host" $(pkg-config --libs kl58r)
+check_example "$WORK/pkg-config-example/minimal_host"
+rm -rf "$WORK"
+echo "installed tree: RUNPATHs, maps, demo job and the minimal host in C all as installed"
