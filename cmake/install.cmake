@@ -20,6 +20,16 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/kl58r/tool_driver.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kl58r" COMPONENT dev)
 install(FILES ${CMAKE_SOURCE_DIR}/include/calibr/calib_library.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/calibr" COMPONENT dev)
+# A host with windows initialises the component runtime of the platform library on its UI thread.
+install(FILES ${CMAKE_SOURCE_DIR}/platform/include/kl58platform/com_runtime.h
+              ${CMAKE_SOURCE_DIR}/platform/include/kl58platform/export.h
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kl58platform" COMPONENT dev)
+
+# The minimal host, the worked example of the host-integration guide.
+install(FILES ${CMAKE_SOURCE_DIR}/examples/minimal_host.c ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples" COMPONENT dev)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/host-integration.md ${CMAKE_SOURCE_DIR}/docs/operator-guide.md
+  DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT dev)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/kl58rConfig.cmake.in
   ${CMAKE_BINARY_DIR}/install/kl58rConfig.cmake

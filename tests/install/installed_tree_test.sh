@@ -2,7 +2,8 @@
 # An installation, moved to a folder of its own, works with no path into the build or source tree:
 # every RUNPATH is $ORIGIN-relative, the demo job runs on the installed programs and module (each
 # process's /proc/self/maps names files of the installation and the system only), and the minimal
-# C host builds against the installed CMake package and against pkg-config and brings the tool up.
+# C host builds against the installed CMake package and against pkg-config and brings the tool up;
+# then every command of the two guides runs on it.
 #   installed_tree_test.sh BUILD_DIR SOURCE_DIR MAPS_SHIM
 # It works in a fresh folder outside both trees, removed when the test passes and kept (named on
 # the way out) when it fails.
@@ -71,5 +72,26 @@ gcc -m32 -Wall -Wextra -Werror $(pkg-config --cflags kl58r) \
   -DKL58R_MODULE="\"$(pkg-config --variable=module kl58r)\"" \
   "$SOURCE/examples/minimal_host.c" -o "$WORK/pkg-config-example/minimal_host" $(pkg-config --libs kl58r)
 check_example "$WORK/pkg-config-example/minimal_host"
+# Every command a reader of the two guides types, in the guide's order, on the installed tree.
+for guide in host-integration operator-guide; do
+  mkdir -p "$WORK/guide-$guide/config" "$WORK/guide-$guide/data"
+  awk '/^```sh$/ { on = 1; next } /^```$/ { on = 0 } on' "$SOURCE/docs/$guide.md" >"$WORK/guide-$guide.sh"
+  [ -s "$WORK/guide-$guide.sh" ] || fail "docs/$guide.md has no commands"
+  (cd "$WORK/guide-$guide" &&
+   PATH="$TREE/bin:$PATH" KL58="$TREE" XDG_CONFIG_HOME="$PWD/config" XDG_DATA_HOME="$PWD/data" \
+     bash -euo pipefail "$WORK/guide-$guide.sh") >"$WORK/guide-$guide.log" 2>&1 ||
+    { cat "$WORK/guide-$guide.log"; fail "a command of docs/$guide.md failed"; }
+done
+G="$WORK/guide-host-integration"
+for made in minimal-host/build/minimal_host minimal-host/minimal_host_pc check.las check.png again.las; do
+  [ -s "$G/$made" ] || fail "docs/host-integration.md: its commands made no $made"
+done
+grep -qx "bring-up: 624 commands, 620 program lines, 0 faults" "$WORK/guide-host-integration.log" ||
+  fail "docs/host-integration.md: the example's output is not the one the guide shows"
+G="$WORK/guide-operator-guide"
+for made in certificate.pdf caliper.las caliper.png caliper.pdf caliper.tlm again.las again.png; do
+  [ -s "$G/$made" ] || fail "docs/operator-guide.md: its commands made no $made"
+done
+
 rm -rf "$WORK"
 echo "installed tree: RUNPATHs, maps, demo job and the minimal host in C all as installed"
