@@ -73,3 +73,65 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/host/loghost-console.desktop)
   install(FILES ${CMAKE_SOURCE_DIR}/host/loghost-console.desktop
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT host)
 endif()
+
+# The calibration library's package registers it for every user, read-only: the component runtime
+# reads classes/{CLSID} beside the platform library when a user has no registration of their own.
+set(KL58_CALIB_CLASS "{6D7A20F4-E0D4-484F-B2AB-3593C5D10F99}")
+file(WRITE ${CMAKE_BINARY_DIR}/install/classes/${KL58_CALIB_CLASS} "calibr.so\n")
+install(FILES ${CMAKE_BINARY_DIR}/install/classes/${KL58_CALIB_CLASS}
+  DESTINATION "${KL58_INSTALL_PKGLIBDIR}/classes" COMPONENT calibr)
+
+# Per package: the copyright and the Debian changelog, where every Debian package keeps them.
+string(TIMESTAMP KL58_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+foreach(component driver calibr host dev)
+  set(package "kl58r-${component}")
+  if(component STREQUAL "driver")
+    set(package "kl58r")
+  elseif(component STREQUAL "host")
+    set(package "loghost")
+  endif()
+  set(KL58_PACKAGE_${component} ${package})
+  file(WRITE ${CMAKE_BINARY_DIR}/install/doc/${package}/changelog.Debian
+    "${package} (${PROJECT_VERSION}-1) unstable; urgency=medium\n\n"
+    "  * First packaged release.\n\n"
+    " -- KL-58-R driver team <kl58r-drivers@example.org>  ${KL58_CHANGELOG_DATE}\n")
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/install/doc/${package}/changelog.Debian.gz
+    COMMAND gzip -9nkf ${CMAKE_BINARY_DIR}/install/doc/${package}/changelog.Debian
+    DEPENDS ${CMAKE_BINARY_DIR}/install/doc/${package}/changelog.Debian VERBATIM)
+  list(APPEND KL58_CHANGELOGS ${CMAKE_BINARY_DIR}/install/doc/${package}/changelog.Debian.gz)
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
+                ${CMAKE_BINARY_DIR}/install/doc/${package}/changelog.Debian.gz
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}" COMPONENT ${component})
+endforeach()
+add_custom_target(debian_changelogs ALL DEPENDS ${KL58_CHANGELOGS})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kl58r)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "KL-58-R driver team <kl58r-drivers@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KL-58-R four-arm caliper driver")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL driver calibr host dev)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_DRIVER_PACKAGE_NAME ${KL58_PACKAGE_driver})
+set(CPACK_DEBIAN_CALIBR_PACKAGE_NAME ${KL58_PACKAGE_calibr})
+set(CPACK_DEBIAN_HOST_PACKAGE_NAME ${KL58_PACKAGE_host})
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${KL58_PACKAGE_dev})
+set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE i386)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_COMPONENT_DRIVER_DESCRIPTION "KL-58-R caliper driver module\n The driver module that a well-logging host loads at run time,\n with its platform library and the settings tool.")
+set(CPACK_COMPONENT_CALIBR_DESCRIPTION "calibration library for the KL-58-R caliper driver\n The component that stores calibration coefficients, registered for every user,\n and its command-line tool.")
+set(CPACK_COMPONENT_HOST_DESCRIPTION "reference acquisition host for the KL-58-R caliper driver\n Runs field calibrations and logging passes against a simulated tool.")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "host boundary of the KL-58-R caliper driver\n Headers, CMake package, pkg-config file, a minimal host in C and the guides.")
+set(CPACK_COMPONENT_CALIBR_DEPENDS driver)
+set(CPACK_COMPONENT_HOST_DEPENDS driver calibr)
+set(CPACK_COMPONENT_DEV_DEPENDS driver)
+set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
+include(CPack)

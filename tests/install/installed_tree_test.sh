@@ -1,21 +1,48 @@
 #!/usr/bin/env bash
-# An installation, moved to a folder of its own, works with no path into the build or source tree:
-# every RUNPATH is $ORIGIN-relative, the demo job runs on the installed programs and module (each
-# process's /proc/self/maps names files of the installation and the system only), and the minimal
-# C host builds against the installed CMake package and against pkg-config and brings the tool up;
-# then every command of the two guides runs on it.
-#   installed_tree_test.sh BUILD_DIR SOURCE_DIR MAPS_SHIM
+# An installation, in a folder of its own, works with no path into the build or source tree: every
+# RUNPATH is $ORIGIN-relative, the calibration library is registered for every user by the
+# installation (a user's own registration wins), the demo job runs on the installed programs and
+# module (each process's /proc/self/maps names files of the installation and the system only), the
+# minimal C host builds against the installed CMake package and against pkg-config and brings the
+# tool up; then every command of the two guides runs on it.
+#   installed_tree_test.sh BUILD_DIR SOURCE_DIR MAPS_SHIM install|packages
+# install: `cmake --install` into one folder, then moved to another. packages: the Debian packages
+# built, checked with lintian (no error), their binaries stripped, and unpacked with dpkg -x into
+# an empty folder.
 # It works in a fresh folder outside both trees, removed when the test passes and kept (named on
 # the way out) when it fails.
 set -euo pipefail
-BUILD="$(cd "$1" && pwd)"; SOURCE="$(cd "$2" && pwd)"
+BUILD="$(cd "$1" && pwd)"; SOURCE="$(cd "$2" && pwd)"; MODE="$4"
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/kl58-installed.XXXXXX")"
 fail() { echo "FAIL: $* (work folder kept: $WORK)" >&2; exit 1; }
 cp "$3" "$WORK/maps_at_exit.so"; SHIM="$WORK/maps_at_exit.so"
-cmake --install "$BUILD" --prefix "$WORK/staged" >"$WORK/install.log"
-# Where it lands is not where it was installed: nothing may remember the install prefix either.
-mv "$WORK/staged" "$WORK/tree"
-TREE="$WORK/tree"
+
+case "$MODE" in
+  install)
+    cmake --install "$BUILD" --prefix "$WORK/staged" >"$WORK/install.log"
+    # Where it lands is not where it was installed: nothing may remember the install prefix.
+    mv "$WORK/staged" "$WORK/tree"
+    TREE="$WORK/tree" ;;
+  packages)
+    (cd "$BUILD" && cpack -G DEB -B "$WORK/debs") >"$WORK/cpack.log" 2>&1 ||
+      { cat "$WORK/cpack.log"; fail "the packages do not build"; }
+    for package in kl58r kl58r-calibr loghost kl58r-dev; do
+      deb="$(ls "$WORK"/debs/${package}_*_i386.deb)" || fail "no package $package"
+      dpkg-deb -f "$deb" Architecture | grep -qx i386 || fail "$package is not for i386"
+      dpkg -x "$deb" "$WORK/root"
+    done
+    lintian --fail-on error "$WORK"/debs/*.deb >"$WORK/lintian.log" 2>&1 ||
+      { cat "$WORK/lintian.log"; fail "lintian reports errors"; }
+    for deb in "$WORK"/debs/*.deb; do
+      dpkg -c "$deb" | grep -q "usr/share/doc/.*/copyright$" || fail "$deb ships no copyright"
+      dpkg -c "$deb" | grep -q "usr/share/doc/.*/changelog.Debian.gz$" || fail "$deb ships no changelog.Debian.gz"
+    done
+    for binary in "$WORK"/root/usr/bin/* "$WORK"/root/usr/lib/i386-linux-gnu/kl58r/*.so; do
+      file -L "$binary" | grep -q ", stripped" || fail "$binary is not stripped"
+    done
+    TREE="$WORK/root/usr" ;;
+  *) fail "mode $MODE: install or packages" ;;
+esac
 PKGLIB="$TREE/lib/i386-linux-gnu/kl58r"
 
 for path in "$TREE/bin/loghost" "$TREE/bin/calibr" "$TREE/bin/kl58r-settings" \
@@ -30,6 +57,20 @@ done
 for page in loghost calibr kl58r-settings; do
   zcat "$TREE/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "no manual page for $page"
 done
+
+# No user registration: the installation's own serves every user. A user's own registration of
+# another copy wins over it.
+mkdir -p "$WORK/reg/config" "$WORK/reg/data" "$WORK/reg/other"
+cp "$PKGLIB/calibr.so" "$WORK/reg/other/calibr.so"
+(cd "$WORK/reg" && export XDG_CONFIG_HOME="$WORK/reg/config" XDG_DATA_HOME="$WORK/reg/data" &&
+ "$TREE/bin/loghost" calibrate --number 5 >machine.log 2>&1 &&
+ "$TREE/bin/calibr" register "$WORK/reg/other/calibr.so" >register.log 2>&1 &&
+ KL58_MAPS_OUT="$WORK/reg/maps" LD_PRELOAD="$SHIM" "$TREE/bin/calibr" list >list.log 2>&1 &&
+ KL58_MAPS_OUT="$WORK/reg/maps" LD_PRELOAD="$SHIM" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+   "$TREE/bin/loghost" log --number 5 --from 1000 --to 1001 --las user.las --no-png >user.log 2>&1) ||
+  { cat "$WORK"/reg/*.log; fail "the calibration library's registrations"; }
+grep -q "coefficients saved for instrument 5" "$WORK/reg/machine.log" || { cat "$WORK/reg/machine.log"; fail "no calibration saved through the installation's registration"; }
+grep -q "$WORK/reg/other/calibr.so" "$WORK/reg/maps" || fail "the user's own registration did not win"
 
 # The demo job on the installed programs, each process leaving its maps behind.
 export KL58_MAPS_OUT="$WORK/maps"
