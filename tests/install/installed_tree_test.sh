@@ -44,6 +44,11 @@ case "$MODE" in
   *) fail "mode $MODE: install or packages" ;;
 esac
 PKGLIB="$TREE/lib/i386-linux-gnu/kl58r"
+# A sanitized build's module needs its runtime first in a plain program (the C example); the
+# preloaded maps shim comes before it in the installed programs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+ASAN_RUNTIME=""
+if readelf -d "$PKGLIB/kl58r.so" | grep -q "libasan"; then ASAN_RUNTIME="$(gcc -m32 -print-file-name=libasan.so)"; fi
 
 for path in "$TREE/bin/loghost" "$TREE/bin/calibr" "$TREE/bin/kl58r-settings" \
             "$PKGLIB/kl58r.so" "$PKGLIB/libkl58platform.so" "$PKGLIB/calibr.so"; do
@@ -66,8 +71,7 @@ cp "$PKGLIB/calibr.so" "$WORK/reg/other/calibr.so"
  "$TREE/bin/loghost" calibrate --number 5 >machine.log 2>&1 &&
  "$TREE/bin/calibr" register "$WORK/reg/other/calibr.so" >register.log 2>&1 &&
  KL58_MAPS_OUT="$WORK/reg/maps" LD_PRELOAD="$SHIM" "$TREE/bin/calibr" list >list.log 2>&1 &&
- KL58_MAPS_OUT="$WORK/reg/maps" LD_PRELOAD="$SHIM" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-   "$TREE/bin/loghost" log --number 5 --from 1000 --to 1001 --las user.las --no-png >user.log 2>&1) ||
+ KL58_MAPS_OUT="$WORK/reg/maps" LD_PRELOAD="$SHIM" "$TREE/bin/loghost" log --number 5 --from 1000 --to 1001 --las user.las --no-png >user.log 2>&1) ||
   { cat "$WORK"/reg/*.log; fail "the calibration library's registrations"; }
 grep -q "coefficients saved for instrument 5" "$WORK/reg/machine.log" || { cat "$WORK/reg/machine.log"; fail "no calibration saved through the installation's registration"; }
 grep -q "$WORK/reg/other/calibr.so" "$WORK/reg/maps" || fail "the user's own registration did not win"
@@ -75,7 +79,6 @@ grep -q "$WORK/reg/other/calibr.so" "$WORK/reg/maps" || fail "the user's own reg
 # The demo job on the installed programs, each process leaving its maps behind.
 export KL58_MAPS_OUT="$WORK/maps"
 export LD_PRELOAD="$SHIM"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 BUILD_DIR="$TREE" DEMO_DIR="$WORK/demo" bash "$SOURCE/scripts/demo.sh" >"$WORK/demo.log" 2>&1 ||
   { cat "$WORK/demo.log"; fail "the demo job failed on the installed tree"; }
 unset LD_PRELOAD KL58_MAPS_OUT
@@ -90,7 +93,7 @@ grep -q "driver module $PKGLIB/kl58r.so" "$WORK/demo.log" || fail "loghost did n
 # The minimal host, against the installed package two ways.
 check_example() {
   local program="$1" out="$WORK/$(basename "$(dirname "$1")").out"
-  XDG_CONFIG_HOME="$WORK/example-config" XDG_DATA_HOME="$WORK/example-data" "$program" >"$out" ||
+  XDG_CONFIG_HOME="$WORK/example-config" XDG_DATA_HOME="$WORK/example-data" LD_PRELOAD="$ASAN_RUNTIME" "$program" >"$out" ||
     { cat "$out"; fail "$program failed"; }
   grep -qx "type code 0x0202" "$out" || fail "$program: no type code"
   grep -qx 'attach 259, channels 13, instrument number ""' "$out" || fail "$program: attach"
@@ -119,7 +122,7 @@ for guide in host-integration operator-guide; do
   awk '/^```sh$/ { on = 1; next } /^```$/ { on = 0 } on' "$SOURCE/docs/$guide.md" >"$WORK/guide-$guide.sh"
   [ -s "$WORK/guide-$guide.sh" ] || fail "docs/$guide.md has no commands"
   (cd "$WORK/guide-$guide" &&
-   PATH="$TREE/bin:$PATH" KL58="$TREE" XDG_CONFIG_HOME="$PWD/config" XDG_DATA_HOME="$PWD/data" \
+   PATH="$TREE/bin:$PATH" KL58="$TREE" LD_PRELOAD="$ASAN_RUNTIME" XDG_CONFIG_HOME="$PWD/config" XDG_DATA_HOME="$PWD/data" \
      bash -euo pipefail "$WORK/guide-$guide.sh") >"$WORK/guide-$guide.log" 2>&1 ||
     { cat "$WORK/guide-$guide.log"; fail "a command of docs/$guide.md failed"; }
 done
