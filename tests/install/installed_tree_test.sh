@@ -34,8 +34,10 @@ case "$MODE" in
     lintian --fail-on error "$WORK"/debs/*.deb >"$WORK/lintian.log" 2>&1 ||
       { cat "$WORK/lintian.log"; fail "lintian reports errors"; }
     for deb in "$WORK"/debs/*.deb; do
-      dpkg -c "$deb" | grep -q "usr/share/doc/.*/copyright$" || fail "$deb ships no copyright"
-      dpkg -c "$deb" | grep -q "usr/share/doc/.*/changelog.Debian.gz$" || fail "$deb ships no changelog.Debian.gz"
+      # Listed to a file first: grep -q closing a pipe early would fail the pipeline under pipefail.
+      dpkg -c "$deb" >"$WORK/listing"
+      grep -q "usr/share/doc/.*/copyright$" "$WORK/listing" || fail "$deb ships no copyright"
+      grep -q "usr/share/doc/.*/changelog.Debian.gz$" "$WORK/listing" || fail "$deb ships no changelog.Debian.gz"
     done
     for binary in "$WORK"/root/usr/bin/* "$WORK"/root/usr/lib/i386-linux-gnu/kl58r/*.so; do
       file -L "$binary" | grep -q ", stripped" || fail "$binary is not stripped"
