@@ -1,5 +1,11 @@
 # Thin wrapper over the set-up script and the CMake presets.
-.PHONY: all setup build demo test test-default test-asan test-fuzz fuzz-build fuzz clean
+# The guides' pictures: chosen screenshots and renderings that the test suite leaves in
+# build/artifacts/, copied under stable names into docs/images/ (run after make test).
+DOC_IMAGES = settings_dialog_129.png control_window_132.png calib_mode_134.png field_calib_133.png \
+  field_calib_133_rings_forgotten.png caliper_log_test.png:caliper_log.png certificate_test-1.png:certificate.png
+
+# The Debian packages (driver, calibration library, host, -dev) in build/, checked with lintian.
+.PHONY: package docs-images all setup build demo test test-default test-asan test-fuzz fuzz-build fuzz clean
 
 all: build
 
@@ -52,6 +58,17 @@ fuzz: fuzz-build
 # The suite runs twice: in the default build and under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then each fuzz target briefly; any failing fails the target.
 test: test-default test-asan test-fuzz
+
+package: build
+	cmake --build --preset default --target package
+	lintian --fail-on error build/*.deb
+
+docs-images:
+	@mkdir -p docs/images; for pair in $(DOC_IMAGES); do \
+	  from="$${pair%%:*}"; to="$${pair#*:}"; \
+	  if [ ! -f "build/artifacts/$$from" ]; then echo "docs-images: build/artifacts/$$from is missing: run make test first" >&2; exit 1; fi; \
+	  cp "build/artifacts/$$from" "docs/images/$$to"; echo "docs/images/$$to"; \
+	done
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -19,6 +19,7 @@
 #include "calib_csv.h"
 #include "calib_store.h"
 #include "calibr_date.h"
+#include "kl58platform/beside_program.h"
 #include "kl58platform/code_page.h"
 
 namespace calibr {
@@ -38,12 +39,13 @@ constexpr const char* kDefaultProbe = "Каверномер";
 constexpr const char* kCaliperFormula = "Ri = ai*ri + bi";
 const std::vector<std::string> kCaliperNames = {"a1", "b1", "a2", "b2", "a3", "b3", "a4", "b4"};
 // Where the library lies relative to the tool in a build or an installation.
+constexpr const char* kLibraryInstalled = KL58_BIN_TO_PKGLIB "/calibr.so";
 constexpr const char* kLibraryBesideTool = "../lib/calibr.so";
 
 constexpr const char* kUsage =
     "usage: calibr [--store NAME] COMMAND\n"
-    "  register [LIBRARY]   register the library for the current user (default ../lib/calibr.so\n"
-    "                       beside this tool)\n"
+    "  register [LIBRARY]   register the library for the current user (default: the calibr.so\n"
+    "                       installed with this tool)\n"
     "  unregister           remove the registration\n"
     "  list                 types, instruments, dates and kinds\n"
     "  show TYPE NUMBER     one instrument's calibrations\n"
@@ -151,7 +153,7 @@ int Register(const Options& options)
     if (options.arguments.size() > 1) {
         library = fs::absolute(options.arguments[1], error);
     } else {
-        library = fs::read_symlink("/proc/self/exe", error).parent_path() / kLibraryBesideTool;
+        library = kl58::platform::BesideProgram({kLibraryInstalled, kLibraryBesideTool});
     }
     if (!error) library = fs::weakly_canonical(library, error);
     if (error || !fs::is_regular_file(library, error)) {

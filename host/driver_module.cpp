@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "kl58platform/beside_program.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -11,6 +13,8 @@ namespace kl58::host {
 namespace {
 
 constexpr const char* ENTRY = "CreateInstance";
+// Installed: the module's own folder under the library folder; in the build tree: ../lib.
+constexpr const char* MODULE_INSTALLED = KL58_BIN_TO_PKGLIB "/kl58r.so";
 constexpr const char* MODULE_BESIDE_HOST = "../lib/kl58r.so";
 
 }  // namespace
@@ -47,10 +51,7 @@ std::string DriverModule::Version() const
 
 std::filesystem::path DefaultModulePath()
 {
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return MODULE_BESIDE_HOST;
-    return (self.parent_path() / MODULE_BESIDE_HOST).lexically_normal();
+    return platform::BesideProgram({MODULE_INSTALLED, MODULE_BESIDE_HOST});
 }
 
 }  // namespace kl58::host

@@ -35,7 +35,7 @@ private:
     CreateInstanceFn m_create = nullptr;
 };
 
-// The module beside the host in a build or an installation: ../lib/kl58r.so from the program.
+// The module installed with the host (LIBDIR/kl58r/kl58r.so), or in a build tree ../lib/kl58r.so.
 std::filesystem::path DefaultModulePath();
 
 }  // namespace kl58::host

@@ -31,7 +31,7 @@ const char* const USAGE =
     "  replay FILE       convert a recorded pass (raw telemetry) again: LAS, PNG and summary\n"
     "\n"
     "Options:\n"
-    "  --module PATH     driver module to load (default: ../lib/kl58r.so beside loghost)\n"
+    "  --module PATH     driver module to load (default: the kl58r.so installed with loghost)\n"
     "  --gui             the operator's console for log (no command needed: the pass is started\n"
     "                    from the window); calibrate and replay show the driver's windows\n"
     "  --number N        instrument number (log and calibrate: default 1; replay: the recording's)\n"

@@ -37,7 +37,7 @@ std::string ClassKeyPath(const CLSID& clsid) { return kClassesKey + FormatGuid(c
 
 std::string InprocKeyPath(const CLSID& clsid) { return ClassKeyPath(clsid) + kInprocServerKey; }
 
-HRESULT ReadInprocServer(const CLSID& clsid, std::string& path)
+HRESULT ReadUserInprocServer(const CLSID& clsid, std::string& path)
 {
     const std::string keyPath = InprocKeyPath(clsid);
     SettingsKey* key = nullptr;
@@ -65,6 +65,41 @@ HRESULT ReadInprocServer(const CLSID& clsid, std::string& path)
     if (size_t end = path.find('\0'); end != std::string::npos) path.resize(end);
     if (path.empty()) return Fail(REGDB_E_CLASSNOTREG, keyPath + " holds an empty path");
     return S_OK;
+}
+
+// The installation's own registrations, read-only and the same for every user: one file per class
+// in classes/ beside this library, named by the class id in registry spelling, holding the
+// library's path; a relative path counts from this library's folder, so that an installed or
+// unpacked tree registers its own copy wherever it lies.
+HRESULT ReadMachineInprocServer(const CLSID& clsid, std::string& path)
+{
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void*>(&ReadMachineInprocServer), &self) || !self.dli_fname) {
+        return REGDB_E_CLASSNOTREG;
+    }
+    std::string folder = self.dli_fname;
+    folder.resize(folder.find_last_of('/') == std::string::npos ? 0 : folder.find_last_of('/') + 1);
+    std::FILE* file = std::fopen((folder + "classes/" + FormatGuid(clsid)).c_str(), "r");
+    if (!file) return REGDB_E_CLASSNOTREG;
+    char line[4096];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    if (!read) return REGDB_E_CLASSNOTREG;
+    path = line;
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    if (path.empty()) return REGDB_E_CLASSNOTREG;
+    if (path.front() != '/') path = folder + path;
+    return S_OK;
+}
+
+// The user's own registration wins; without one, the installation's.
+HRESULT ReadInprocServer(const CLSID& clsid, std::string& path)
+{
+    const HRESULT user = ReadUserInprocServer(clsid, path);
+    if (user != REGDB_E_CLASSNOTREG) return user;
+    const std::string why = t_lastError;
+    if (SUCCEEDED(ReadMachineInprocServer(clsid, path))) return S_OK;
+    return Fail(user, why);
 }
 
 HRESULT LoadEntryPoint(const std::string& path, DllGetClassObjectFn& entry)

@@ -95,6 +95,18 @@ typedef struct HostChannelRecord {
 
 enum { CHANNEL_CALIBRATED = 8 };
 
+/* Frees the six strings of a record. They are the host's (the driver assigns text into them):
+ * the host frees them once the driver is destroyed. */
+static inline void HostChannelRecordFreeStrings(HostChannelRecord* record)
+{
+    HostStringFree(&record->name);
+    HostStringFree(&record->units);
+    HostStringFree(&record->format);
+    HostStringFree(&record->mnemonic);
+    HostStringFree(&record->unitCode);
+    HostStringFree(&record->description);
+}
+
 /* The host's channel table: a header of 40 bytes, then the records of every driver in turn. */
 typedef struct HostChannelTable {
     int32_t channelCount;    /* Byte 0: written by Attach, firstChannel + 12 */

@@ -93,15 +93,7 @@ int main(int argc, char** argv)
 
     /* Slot 2 */
     d->vtbl->Destroy(d);
-    for (int i = 0; i < 12; ++i) {
-        HostChannelRecord* r = &table->records[i];
-        HostStringFree(&r->name);
-        HostStringFree(&r->units);
-        HostStringFree(&r->format);
-        HostStringFree(&r->mnemonic);
-        HostStringFree(&r->unitCode);
-        HostStringFree(&r->description);
-    }
+    for (int i = 0; i < 12; ++i) HostChannelRecordFreeStrings(&table->records[i]);
     free(table);
     if (g_failures == 0) printf("all slots in order\n");
     return g_failures == 0 ? 0 : 1;

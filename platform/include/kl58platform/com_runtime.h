@@ -6,6 +6,9 @@
 // A class is registered when the settings store holds, under
 // "Software\\Classes\\CLSID\\{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}\\InprocServer32", a string
 // default value (the empty name) with the path of a shared library exporting DllGetClassObject.
+// Without such a registration of the user's, the installation's own read-only registration
+// serves: a file classes/{CLSID} beside the platform library holding the library's path (relative
+// to the platform library's folder unless absolute). The user's own registration wins.
 // A library, once loaded, stays loaded for the life of the process.
 //
 // Threads: initialisation is counted per thread, and creation fails on a thread that has not
