@@ -2,7 +2,8 @@
 # The guides' pictures: chosen screenshots and renderings that the test suite leaves in
 # build/artifacts/, copied under stable names into docs/images/ (run after make test).
 DOC_IMAGES = settings_dialog_129.png control_window_132.png calib_mode_134.png field_calib_133.png \
-  field_calib_133_rings_forgotten.png caliper_log_test.png:caliper_log.png certificate_test-1.png:certificate.png
+  field_calib_133_rings_forgotten.png caliper_log_test.png:caliper_log.png certificate_test-1.png:certificate.png \
+  console_3_logging.png:console.png
 
 # The Debian packages (driver, calibration library, host, -dev) in build/, checked with lintian.
 .PHONY: package docs-images all setup build demo test test-default test-asan test-fuzz fuzz-build fuzz clean
