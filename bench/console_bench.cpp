@@ -19,6 +19,7 @@
 #include "host/event_wait.h"
 #include "host/dialog_operator.h"
 #include "kl58platform/com_runtime.h"
+#include "bench/widget_bench_main.h"
 
 namespace {
 
@@ -103,19 +104,5 @@ bool Prepare()
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    kl58::platform::OleInitialize(nullptr);
-    benchmark::Initialize(&argc, argv);
-    int code = 0;
-    if (!Prepare()) {
-        std::fprintf(stderr, "console_bench: cannot prepare the calibration store\n");
-        code = 1;
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    std::error_code ignored;
-    fs::remove_all(g_folder, ignored);
-    kl58::platform::OleUninitialize();
-    return code;
+    return kl58::bench::RunWidgetBenchmarks(argc, argv, "console_bench", "the calibration store", Prepare, g_folder);
 }

@@ -34,6 +34,7 @@
 #include "host/recorded_frames.h"
 #include "host/dialog_operator.h"
 #include "kl58platform/com_runtime.h"
+#include "bench/widget_bench_main.h"
 
 namespace {
 
@@ -272,25 +273,5 @@ bool Prepare()
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    kl58::platform::OleInitialize(nullptr);
-    benchmark::Initialize(&argc, argv);
-    int code = 0;
-    try {
-        if (!Prepare()) {
-            std::fprintf(stderr, "replay_bench: cannot prepare the recordings\n");
-            code = 1;
-        } else {
-            benchmark::RunSpecifiedBenchmarks();
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "replay_bench: %s\n", e.what());
-        code = 1;
-    }
-    benchmark::Shutdown();
-    std::error_code ignored;
-    if (!g_folder.empty()) fs::remove_all(g_folder, ignored);
-    kl58::platform::OleUninitialize();
-    return code;
+    return kl58::bench::RunWidgetBenchmarks(argc, argv, "replay_bench", "the recordings", Prepare, g_folder);
 }
