@@ -118,6 +118,18 @@ gcc -m32 -Wall -Wextra -Werror $(pkg-config --cflags kl58r) \
   -DKL58R_MODULE="\"$(pkg-config --variable=module kl58r)\"" \
   "$SOURCE/examples/minimal_host.c" -o "$WORK/pkg-config-example/minimal_host" $(pkg-config --libs kl58r)
 check_example "$WORK/pkg-config-example/minimal_host"
+# The C++ host of the integration guide, as the guide shows it, against the installed package.
+mkdir -p "$WORK/guide-cpp-host"
+awk '/^```cpp$/ { on = 1; next } /^```$/ { on = 0 } on' "$SOURCE/docs/host-integration.md" >"$WORK/guide-cpp-host/main.cpp"
+{ printf 'cmake_minimum_required(VERSION 3.25)\nproject(myhost LANGUAGES CXX)\nset(CMAKE_CXX_STANDARD 17)\n'
+  printf 'add_executable(myhost main.cpp)\ntarget_compile_options(myhost PRIVATE -Wall -Wextra -Werror)\n'
+  awk '/^```cmake$/ { on = 1; next } /^```$/ { on = 0 } on' "$SOURCE/docs/host-integration.md"; } >"$WORK/guide-cpp-host/CMakeLists.txt"
+[ -s "$WORK/guide-cpp-host/main.cpp" ] || fail "docs/host-integration.md has no C++ host"
+cmake -S "$WORK/guide-cpp-host" -B "$WORK/guide-cpp-host/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/i386-toolchain.cmake" \
+  -Dkl58r_DIR="$TREE/lib/i386-linux-gnu/cmake/kl58r" >"$WORK/guide-cpp-host.log" 2>&1 &&
+  cmake --build "$WORK/guide-cpp-host/build" >>"$WORK/guide-cpp-host.log" 2>&1 ||
+  { cat "$WORK/guide-cpp-host.log"; fail "the C++ host of docs/host-integration.md does not build"; }
 # Every command a reader of the two guides types, in the guide's order, on the installed tree.
 for guide in host-integration operator-guide; do
   mkdir -p "$WORK/guide-$guide/config" "$WORK/guide-$guide/data"
