@@ -2,6 +2,7 @@
 // depth channel of the host's own, a status block and a send callback, and runs a logging pass,
 // a field calibration or the replay of a recording (see HostUsage()).
 #include <QApplication>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -31,13 +32,25 @@ void QuietToolkit(QtMsgType type, const QMessageLogContext&, const QString& mess
     if (type == QtFatalMsg) std::fprintf(stderr, "loghost: %s\n", message.toUtf8().constData());
 }
 
-// The operator's console: open until the operator quits it.
+// How often the console looks whether SIGINT or SIGTERM arrived.
+constexpr int STOP_SIGNAL_POLL_MS = 100;
+
+// The operator's console: open until the operator quits it. SIGINT or SIGTERM (a session that
+// logs out, a supervisor) stops it as it stops a run on the terminal: a running pass is abandoned
+// with its files cleaned up (a recording holding frames is kept), earlier files stay as they were.
 int RunConsoleWindow(const HostOptions& options, const DriverModule& module)
 {
     ConsoleWindow window(options, module);
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [] {
+        // exit, not quit: it also ends a dialog's loop, and works before the main loop runs.
+        if (StopSignalArrived() != 0) QCoreApplication::exit(EXIT_SIGNAL_BASE + StopSignalArrived());
+    });
+    stopWatch.start(STOP_SIGNAL_POLL_MS);
     window.show();
     if (options.passAtStart) window.StartPass(options);
     QApplication::exec();
+    ThrowIfStopped();  // the window, its pass and their files are cleaned up on the way out
     return window.State() == ConsoleState::Failed ? EXIT_FAILED : EXIT_OK;
 }
 

@@ -31,6 +31,8 @@ void InstallStopSignals()
     std::signal(SIGTERM, NoteStop);
 }
 
+int StopSignalArrived() { return g_signal; }
+
 void ThrowIfStopped()
 {
     if (g_signal != 0) throw RunStopped(g_signal);

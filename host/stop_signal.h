@@ -17,6 +17,8 @@ private:
 };
 
 void InstallStopSignals();
+// The stop signal that has arrived, or 0.
+int StopSignalArrived();
 // Throws RunStopped when SIGINT or SIGTERM has arrived.
 void ThrowIfStopped();
 

@@ -59,7 +59,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
     int openPipes = 2;
     char buffer[CHUNK];
     while (openPipes > 0) {
-        if (stop.when && !signalled && stop.when()) {
+        if (stop.when && !signalled && stop.when(run)) {
             kill(child, stop.signal);
             signalled = true;
         }

@@ -317,7 +317,7 @@ TEST_F(EarlierFiles, StayWhenTheRunIsStoppedAndTheRecordingIsKept)
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         // Stopped once the pass has recorded a good part of its frames.
-        const auto recording = [this] {
+        const auto recording = [this](const ProgramRun&) {
             for (const auto& entry : std::filesystem::directory_iterator(home.folder)) {
                 const std::string name = entry.path().filename().string();
                 if (name.starts_with("pass.tlm.tmp-") && entry.file_size() > 100 * host::TELEMETRY_RECORD_BYTES) return true;
@@ -343,6 +343,22 @@ TEST_F(EarlierFiles, StayWhenTheRunIsStoppedAndTheRecordingIsKept)
         EXPECT_NE(run.err.find("the recording pass.tlm is kept (" + std::to_string(reader.FramesRead()) + " frames)"),
                   std::string::npos) << run.err;
         std::filesystem::remove(home.Path("pass.tlm"));
+    }
+}
+
+// The operator's console takes the same signals: a session that logs out stops it as a stop on
+// the terminal does, with no temporary file left behind.
+TEST_F(EarlierFiles, StayWhenTheConsoleIsStopped)
+{
+    // The console waits for the operator in the driver's selection dialog: stopped there, it
+    // ends as a stopped run does instead of ignoring the signal.
+    const auto started = [](const ProgramRun& sofar) { return sofar.err.find("driver module") != std::string::npos; };
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const ProgramRun run = home.Run(KL58_LOGHOST, {"--gui", "log", "--truth", "truth.csv"}, StopRule{signal, started});
+        EXPECT_EQ(run.exitCode, 128 + signal) << run.Transcript();
+        EXPECT_NE(run.err.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"), std::string::npos) << run.err;
+        EXPECT_EQ(home.Snapshot(), before);
     }
 }
 
