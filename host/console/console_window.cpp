@@ -462,6 +462,15 @@ void ConsoleWindow::AskForPass()
     StartPass(pass);
 }
 
+// The instrument and the calibration its Setup loaded (the driver's info text).
+void ConsoleWindow::ShowInstrument()
+{
+    m_readouts["instrument"]->setText(Utf8(m_session->TypeName() + " № " + m_session->InstrumentNumber()));
+    const LogChannels channels = PickLogChannels(m_session->Table());
+    const std::string info = channels.firstCalibrated >= 0 ? m_session->ChannelInfo(channels.firstCalibrated) : "";
+    m_readouts["calibration"]->setText(info.empty() ? QStringLiteral("—") : Utf8(info));
+}
+
 // Instrument…: Setup. Between passes the instrument then stands on the surface, streaming, for the
 // control window and the field calibration. During a pass only the calibration view is left this
 // way: Setup on the pass's own driver loads the coefficients again and the frames log again.
@@ -480,6 +489,7 @@ void ConsoleWindow::RunSetupOnly()
             return;
         }
         m_calibrationView = false;
+        ShowInstrument();
         Journal(QStringLiteral("Setup: instrument %1 %2 logs again").arg(Utf8(m_session->TypeName()), Utf8(m_session->InstrumentNumber())));
         WatchTool();
         return;
@@ -503,10 +513,7 @@ void ConsoleWindow::StartSurface(bool setup)
         if (setup) {
             const std::vector<std::string> shown = SetUpInstrument(*m_session, m_op, number);
             for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
-            m_readouts["instrument"]->setText(Utf8(m_session->TypeName() + " № " + m_session->InstrumentNumber()));
-            const LogChannels channels = PickLogChannels(m_session->Table());
-            const std::string info = channels.firstCalibrated >= 0 ? m_session->ChannelInfo(channels.firstCalibrated) : "";
-            m_readouts["calibration"]->setText(info.empty() ? QStringLiteral("—") : Utf8(info));
+            ShowInstrument();
         }
         m_surfaceFrames = m_surfaceNull = 0;
         StartSurfaceFeeder();
@@ -638,6 +645,7 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
                                                                               : std::nullopt,
                                                         FeedRateHz(m_options));
         m_calibrationView = false;
+        ShowInstrument();
         std::string error;
         if (!SaveCertificatePdf(files.PathOf(pdf), data, &error)) throw HostError(error);
         files.Commit();
@@ -759,10 +767,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
         Fail(QStringLiteral("error: ") + Utf8(e.what()));
         return false;
     }
-    m_readouts["instrument"]->setText(Utf8(m_session->TypeName() + " № " + m_session->InstrumentNumber()));
-    const LogChannels channels = PickLogChannels(m_session->Table());
-    const std::string info = channels.firstCalibrated >= 0 ? m_session->ChannelInfo(channels.firstCalibrated) : "";
-    m_readouts["calibration"]->setText(info.empty() ? QStringLiteral("—") : Utf8(info));
+    ShowInstrument();
     SetState(ConsoleState::BringingUp, m_tool ? QStringLiteral("bring-up: loading the program into the instrument")
                                               : QStringLiteral("bring-up: no instrument is connected to a replay"));
     m_bringUpWatch.start();

@@ -132,6 +132,7 @@ private:
     void ShowActivity();
     void EnableActions();
     void NoteSaved();
+    void ShowInstrument();
 
     HostOptions m_options;  // the console's defaults, and the pass being run
     const DriverModule& m_module;
