@@ -550,6 +550,10 @@ void ConsoleWindow::StopSurface()
 // Arms…: the driver's control window, which the first Setup of its driver opened.
 void ConsoleWindow::ShowArms()
 {
+    if (m_session && !m_tool) {
+        Journal(QStringLiteral("Arms…: no instrument is connected to a replay"));
+        return;
+    }
     QWidget* control = FindWindow(CONTROL_WINDOW);
     if (!control || !m_session) {
         Journal(QStringLiteral("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
@@ -569,8 +573,12 @@ void ConsoleWindow::RunCalibrate()
         Journal(QStringLiteral("Calibrate…: not during the instrument's bring-up"));
         return;
     }
+    if (PassRunning() && !m_tool) {
+        Journal(QStringLiteral("Calibrate…: no instrument is connected to a replay"));
+        return;
+    }
     if (!PassRunning() && !m_surfaceFeeder) StartSurface(false);
-    if (!m_session || !m_tool) return;
+    if (!m_session || !m_tool) return;  // StartSurface said why
     const std::string number = m_session->InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
                                                                      : m_session->InstrumentNumber();
     const std::optional<StoredCalibration> previous = ReadStoredCalibration(number);

@@ -221,6 +221,13 @@ TEST_F(Console, StopPassPartWayLeavesCompleteFilesOfWhatWasLogged)
     window.show();
     ASSERT_TRUE(window.StartPass(o));
     ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 100; }));
+    // Quit asks first; the operator says no and the pass goes on.
+    const size_t boxes = op->Boxes().size();
+    window.close();
+    ASSERT_EQ(op->Boxes().size(), boxes + 1);
+    EXPECT_EQ(op->Boxes().back().text, "A pass is running. Stop it, write its files and quit?");
+    EXPECT_EQ(window.State(), ConsoleState::Logging);
+    EXPECT_TRUE(window.isVisible());
     window.StopPass();
     ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
     const std::string las = home->Read("stopped.las");
