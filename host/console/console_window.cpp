@@ -854,7 +854,7 @@ void ConsoleWindow::BeginLogging()
         return;
     }
     m_progress->setValue(BRING_UP_COMMANDS);
-    Journal(QStringLiteral("instrument is up: ") + report);
+    Journal((m_tool ? QStringLiteral("instrument is up: ") : QStringLiteral("replay: ")) + report);
     m_progress->setFormat(report);
     m_framesAtLast = 0;
     m_stepsAtLast = 0;

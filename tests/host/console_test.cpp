@@ -281,7 +281,7 @@ TEST_F(Console, ArmsOpensTheControlWindowAndTheStateFollowsTheArmMotion)
         return shown != QStringLiteral("*****") && window.StateText().endsWith(shown + " (control window)");
     })) << window.StateText().toStdString();
     Screenshot(window, "6_arm_motion");
-    control->grab().save(QString::fromStdString((fs::path(KL58_ARTIFACT_DIR) / "console_6_control_window.png").string()));
+    Screenshot(*control, "6_control_window");
 
     ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::None; }));
     EXPECT_TRUE(window.StateText().contains("on the surface")) << window.StateText().toStdString();
@@ -417,6 +417,7 @@ TEST_F(Console, ACertificateAfterAFieldCalibrationThatSaved)
         }));
     }
     Screenshot(window, "10_field_calibration");
+    Screenshot(*field, "10_field_window");
     ASSERT_TRUE(PressButton(field, FIELD_SAVE));
     ASSERT_TRUE(WaitFor([&] { return certificate->isEnabled(); })) << window.JournalText().toStdString();
     ASSERT_TRUE(PressButton(field, FIELD_CLOSE));
