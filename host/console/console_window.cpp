@@ -1,6 +1,5 @@
 #include "host/console/console_window.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,9 +21,9 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "host/calibration_run.h"
 #include "host/calibration_store.h"

@@ -21,6 +21,7 @@
 #include "host/host_home.h"
 #include "host/dialog_operator.h"
 #include "hostio/log_renderer.h"
+#include "hostio/telemetry_file.h"
 #include "kl58platform/com_runtime.h"
 #include "simulator/simulated_tool.h"
 
@@ -381,6 +382,28 @@ TEST_F(Console, OpenRecordingReplaysItThroughThePass)
     ASSERT_FALSE(las.empty());
     EXPECT_EQ(DataRows(las), DataRows(home->Read("terminal_replay.las")));
     EXPECT_NE(window.JournalText().indexOf("console_replay.las (101 depths)"), -1) << window.JournalText().toStdString();
+
+    // A recording with no frames from 1004.1 to 1004.4 m: half a metre the plot would otherwise
+    // join across. The live log leaves it empty, as the LAS file leaves its rows NULL.
+    {
+        TelemetryReader in(home->Path("pass.tlm"));
+        TelemetryWriter out(home->Path("gap.tlm"), in.Info());
+        TelemetryRecord r{};
+        while (in.Next(r)) {
+            if (r.depth < 1004100 || r.depth > 1004400) out.Append(r);
+        }
+        out.Close();
+    }
+    ASSERT_TRUE(window.OpenRecording(home->Path("gap.tlm"))) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() == ConsoleState::Done || window.State() == ConsoleState::Failed; }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    QApplication::processEvents();
+    LiveLogView& live = window.LiveLog();
+    const QImage image = live.grab().toImage();
+    const QColor r4 = LogRenderer::CurveColor(CURVE_R4);
+    EXPECT_EQ(CurvePixels(image, r4, *live.YOfDepth(1004.15), *live.YOfDepth(1004.35)), 0);
+    EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1003.5), *live.YOfDepth(1004.0)), 0);
+    EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1004.5), *live.YOfDepth(1005.0)), 0);
 }
 
 // Calibrate… between passes, the rings recorded and saved in the field window as an operator does
