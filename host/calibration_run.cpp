@@ -32,10 +32,10 @@ constexpr std::chrono::milliseconds RECORDING_TIMEOUT{120000};
 // The mode dialog and the field calibration window with their controls.
 constexpr int32_t MODE_DIALOG = 134;
 constexpr int32_t FIELD_CHOICE = 2;
-constexpr int32_t FIELD_WINDOW = 133;
-constexpr int32_t NUMBER_COMBO = 1004;
-constexpr int32_t RING1_EDIT = 1061;
-constexpr int32_t RING2_EDIT = 1062;
+constexpr int32_t FIELD_WINDOW = FIELD_CALIB_WINDOW;
+constexpr int32_t NUMBER_COMBO = FIELD_NUMBER_COMBO;
+constexpr int32_t RING1_EDIT = FIELD_RING1_EDIT;
+constexpr int32_t RING2_EDIT = FIELD_RING2_EDIT;
 constexpr int32_t RECORD1_BUTTON = 1018;
 constexpr int32_t RECORD2_BUTTON = 1020;
 constexpr int32_t STATUS_TEXT = 1021;
@@ -44,7 +44,7 @@ constexpr int32_t CLOSE_BUTTON = 1019;
 constexpr std::array<int32_t, ARM_COUNT> A_EDITS = {1023, 1024, 1025, 1026};
 constexpr std::array<int32_t, ARM_COUNT> B_EDITS = {1028, 1029, 1030, 1031};
 constexpr const char* RECORDING_DONE = "Запись закончена";
-constexpr const char* SAVED = "Калибровки записаны.";
+constexpr const char* SAVED = CALIBRATION_SAVED;
 
 struct Ring {
     int32_t button;
@@ -53,30 +53,6 @@ struct Ring {
 constexpr Ring RINGS[2] = {{RECORD1_BUTTON, RING1_EDIT}, {RECORD2_BUTTON, RING2_EDIT}};
 
 QString Millimetres(double mm) { return QString::number(mm, 'g', 6); }
-
-// The simulated tool goes into a ring the moment its record button is pressed, with the radius
-// the window shows for it then, as an operator puts the tool in the ring before pressing.
-void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const RunConsole& console)
-{
-    for (const Ring& ring : RINGS) {
-        auto* button = qobject_cast<QAbstractButton*>(FindControl(window, ring.button));
-        if (!button) throw HostError("the field calibration window has no record button " + std::to_string(ring.button));
-        QPointer<QWidget> w = window;
-        QObject::connect(button, &QAbstractButton::pressed, [w, &tool, ring, console] {
-            bool ok = false;
-            const double radius = ControlText(w, ring.radiusEdit).toDouble(&ok);
-            if (!ok || radius <= 0.0) {
-                std::fprintf(console.err, "loghost: the ring radius \"%s\" is no radius: the tool stays where it is\n",
-                             ControlText(w, ring.radiusEdit).toUtf8().constData());
-                return;
-            }
-            tool.PlaceInRing(radius);
-            std::fprintf(console.out, "simulated tool placed in a ring of %s mm\n",
-                         platform::NumberTextG(radius, 6).c_str());
-            std::fflush(console.out);
-        });
-    }
-}
 
 void PrintCoefficients(QWidget* window, const sim::SimulatedTool& tool, const RunConsole& console)
 {
@@ -109,28 +85,14 @@ void RecordRing(QWidget* window, const Ring& ring, int index, FrameFeeder& feede
     if (feeder.Stopped()) throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
 }
 
-// After the save: Setup loads the saved record, the tool is checked in both rings, and the
-// certificate is printed and written.
+// After the save: the certificate printed and written, put in place only when it is complete.
 void WriteCertificate(const HostOptions& o, DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                       const std::string& number, const std::optional<StoredCalibration>& previous,
                       const RunConsole& console)
 {
-    // Like every output of a run, the certificate is put in place only when it is complete.
     OutputFiles files;
     files.Add(o.certificate);
-    const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
-    if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
-    SetUpInstrument(session, op, number);
-    WaitForBringUp(session);
-    CertificateData d;
-    d.instrumentType = session.TypeName();
-    d.instrumentNumber = number;
-    d.dateTime = saved->dateText;
-    d.ringRadiiMm = {o.ring1Mm, o.ring2Mm};
-    d.coefficients = saved->coefficients;
-    if (previous) d.previous = previous->coefficients;
-    d.check[0] = CheckInRing(session, tool, o.ring1Mm, FeedRateHz(o));
-    d.check[1] = CheckInRing(session, tool, o.ring2Mm, FeedRateHz(o));
+    const CertificateData d = CertifyCalibration(session, op, tool, number, {o.ring1Mm, o.ring2Mm}, previous, FeedRateHz(o));
     std::fputs(CertificateText(d).c_str(), console.out);
     std::string error;
     if (!SaveCertificatePdf(files.PathOf(o.certificate), d, &error)) throw HostError(error);
@@ -140,6 +102,47 @@ void WriteCertificate(const HostOptions& o, DriverSession& session, DialogOperat
 }
 
 }  // namespace
+
+void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::function<void(const std::string&, bool)>& say)
+{
+    for (const Ring& ring : RINGS) {
+        auto* button = qobject_cast<QAbstractButton*>(FindControl(window, ring.button));
+        if (!button) throw HostError("the field calibration window has no record button " + std::to_string(ring.button));
+        QPointer<QWidget> w = window;
+        QObject::connect(button, &QAbstractButton::pressed, [w, &tool, ring, say] {
+            bool ok = false;
+            const double radius = ControlText(w, ring.radiusEdit).toDouble(&ok);
+            if (!ok || radius <= 0.0) {
+                say("the ring radius \"" + ControlText(w, ring.radiusEdit).toStdString() +
+                        "\" is no radius: the tool stays where it is",
+                    true);
+                return;
+            }
+            tool.PlaceInRing(radius);
+            say("simulated tool placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
+        });
+    }
+}
+
+CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+                                   const std::string& number, const std::array<double, 2>& ringsMm,
+                                   const std::optional<StoredCalibration>& previous, double rateHz)
+{
+    const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
+    if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
+    SetUpInstrument(session, op, number);
+    WaitForBringUp(session);
+    CertificateData d;
+    d.instrumentType = session.TypeName();
+    d.instrumentNumber = number;
+    d.dateTime = saved->dateText;
+    d.ringRadiiMm = ringsMm;
+    d.coefficients = saved->coefficients;
+    if (previous) d.previous = previous->coefficients;
+    d.check[0] = CheckInRing(session, tool, ringsMm[0], rateHz);
+    d.check[1] = CheckInRing(session, tool, ringsMm[1], rateHz);
+    return d;
+}
 
 void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
@@ -188,7 +191,14 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
     }
     QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
     if (!window) throw HostError("the driver's field calibration window is not open");
-    PlaceToolOnPress(window, tool, console);
+    PlaceToolOnPress(window, tool, [&console](const std::string& line, bool error) {
+        if (error) {
+            std::fprintf(console.err, "loghost: %s\n", line.c_str());
+        } else {
+            std::fprintf(console.out, "%s\n", line.c_str());
+            std::fflush(console.out);
+        }
+    });
     WaitForBringUp(session);
     if (!tool.Streaming()) {
         throw HostError("the instrument did not start: " + tool.Report() + ". It sends no data, so it cannot be calibrated.");

@@ -6,11 +6,43 @@
 // does all that; the host puts the simulated tool into the ring whose record button is pressed.
 #pragma once
 
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/calibration_store.h"
+#include "host/dialog_operator.h"
 #include "host/driver_module.h"
+#include "host/driver_session.h"
 #include "host/host_error.h"
 #include "host/host_options.h"
+#include "hostio/certificate.h"
+#include "simulator/simulated_tool.h"
 
 namespace kl58::host {
+
+// The field calibration window, its number and ring radius fields and the driver's word that it saved.
+inline constexpr int32_t FIELD_CALIB_WINDOW = 133;
+inline constexpr int32_t FIELD_NUMBER_COMBO = 1004;
+inline constexpr int32_t FIELD_RING1_EDIT = 1061;
+inline constexpr int32_t FIELD_RING2_EDIT = 1062;
+inline constexpr const char* CALIBRATION_SAVED = "Калибровки записаны.";
+
+// The simulated tool goes into a ring the moment a record button of the field calibration window
+// is pressed, with the radius the window shows for it then, as an operator puts the tool in the
+// ring before pressing. `say` gets a line for the operator (true: the press was of no use).
+// Throws HostError when the window has no record buttons.
+void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::function<void(const std::string&, bool)>& say);
+
+// After a field calibration that saved: Setup loads the saved record and the tool is checked in
+// both rings (radii in mm); the certificate's figures, the coefficients as the store holds them.
+// `previous` is the store's record from before the calibration. Throws HostError.
+CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+                                   const std::string& number, const std::array<double, 2>& ringsMm,
+                                   const std::optional<StoredCalibration>& previous, double rateHz);
 
 // Throws HostError when the calibration cannot be completed or the driver did not confirm that
 // the coefficients were saved.

@@ -315,17 +315,6 @@ PassPlan PlanOfPass(const HostOptions& o)
     return plan;
 }
 
-namespace {
-
-// A recording is written while its pass is logged: the day it was last written is the log date.
-std::string DayOfFile(const std::filesystem::path& path)
-{
-    const QFileInfo info(QString::fromStdString(path.string()));
-    return info.lastModified().date().toString(DATE_FORMAT).toStdString();
-}
-
-}  // namespace
-
 void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
     DriverSession session(module);
@@ -365,6 +354,24 @@ void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& 
     LogPass(session, source, files, out, FeedRateHz(o), console);
 }
 
+// A recording is written while its pass is logged: the day it was last written is the log date.
+std::string DayOfRecording(const std::filesystem::path& path)
+{
+    const QFileInfo info(QString::fromStdString(path.string()));
+    return info.lastModified().date().toString(DATE_FORMAT).toStdString();
+}
+
+std::string ReplayNumber(const HostOptions& o, const TelemetryInfo& info)
+{
+    const std::string number = o.number.value_or(info.instrumentNumber);
+    std::string cp1251;
+    if (number.empty() || !platform::Utf8ToCp1251(number, cp1251)) {
+        throw HostError(o.recording.string() + ": the recording's instrument number \"" + number +
+                        "\" cannot be given to the driver (empty, or not in code page 1251): give one with --number");
+    }
+    return number;
+}
+
 void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
     // The recording is opened first: a file that is no recording ends the run before anything
@@ -382,19 +389,14 @@ void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsol
     // No instrument is connected: every command of the bring-up is answered as not carried out,
     // so the driver gives the sequence up at once.
     session.Link().SetTool(nullptr);
-    const std::string number = o.number.value_or(info.instrumentNumber);
-    std::string cp1251;
-    if (number.empty() || !platform::Utf8ToCp1251(number, cp1251)) {
-        throw HostError(o.recording.string() + ": the recording's instrument number \"" + number +
-                        "\" cannot be given to the driver (empty, or not in code page 1251): give one with --number");
-    }
+    const std::string number = ReplayNumber(o, info);
     const CalibrationVerdict calibration = JudgeSetup(session, SetUpInstrument(session, op ? &*op : nullptr, number), o, console);
     WaitForBringUp(session);
 
     OutputFiles files;
     AddOutputs(files, o, calibration);
     const PassOutputs out{o, info.depthUnitsPerMetre, info.depthStep,
-                          o.well.date.empty() ? DayOfFile(o.recording) : o.well.date, info.frameIntervalS,
+                          o.well.date.empty() ? DayOfRecording(o.recording) : o.well.date, info.frameIntervalS,
                           "replaying", calibration};
     if (info.frameCount == TELEMETRY_COUNT_UNKNOWN) {
         std::fprintf(console.err, "loghost: warning: %s was cut short (its frame count was never written): its complete "

@@ -16,6 +16,7 @@
 #include "host/log_channels.h"
 #include "host/output_files.h"
 #include "host/simulated_frames.h"
+#include "hostio/telemetry_file.h"
 
 namespace kl58::host {
 
@@ -58,5 +59,10 @@ ValueArray ConvertFrame(DriverSession& session, const SourceFrame& frame, double
 PassPlan PlanOfPass(const HostOptions& options);
 // The day of the run, as the LAS header writes it.
 std::string Today();
+// The day a recording was last written, as the LAS header writes it: the log date of its replay.
+std::string DayOfRecording(const std::filesystem::path& path);
+// The instrument number a replay gives Setup: the one asked for, else the recording's. Throws
+// HostError when it cannot be given to the driver.
+std::string ReplayNumber(const HostOptions& options, const TelemetryInfo& info);
 
 }  // namespace kl58::host

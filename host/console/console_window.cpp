@@ -23,7 +23,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
+#include "host/calibration_run.h"
+#include "host/calibration_store.h"
 #include "host/caliper_log.h"
 #include "host/command_link.h"
 #include "host/driver_session.h"
@@ -33,8 +36,10 @@
 #include "host/log_channels.h"
 #include "host/log_job.h"
 #include "host/output_files.h"
+#include "host/recorded_frames.h"
 #include "host/simulated_frames.h"
 #include "kl58platform/c_numbers.h"
+#include "link/command_sequencer.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -50,6 +55,11 @@ constexpr double MS_PER_S = 1000.0;
 constexpr qint64 RATE_WINDOW_MS = 500;
 constexpr const char* JOURNAL_FILE = "journal.txt";
 constexpr const char* TIME_FORMAT = "hh:mm:ss";
+// The driver's control window and its limit-switch field.
+constexpr int32_t CONTROL_WINDOW = 132;
+constexpr int32_t LIMIT_TEXT = 1018;
+// The surface instrument's pace between frames, tool time, as for the calibration in rings.
+constexpr double SURFACE_FRAME_INTERVAL_S = 0.1;
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 QString Fixed(double value, int decimals) { return Utf8(platform::NumberTextFixed(value, decimals)); }
@@ -240,7 +250,10 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     m_bringUpWatch.setInterval(BRING_UP_WATCH_MS);
     QObject::connect(&m_bringUpWatch, &QTimer::timeout, this, [this] { WatchBringUp(); });
     m_messageWatch.setInterval(MESSAGE_WATCH_MS);
-    QObject::connect(&m_messageWatch, &QTimer::timeout, this, [this] { LookForMessageBoxes(); });
+    QObject::connect(&m_messageWatch, &QTimer::timeout, this, [this] {
+        LookForMessageBoxes();
+        WatchTool();
+    });
     m_messageWatch.start();
     m_clock.start();
     Journal(QStringLiteral("console started, driver module %1").arg(Utf8(m_module.Path().string())));
@@ -281,10 +294,17 @@ void ConsoleWindow::BuildActions()
         bar->addAction(action);
         return action;
     };
-    add(tool, QStringLiteral("Instrument…"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { RunSetupOnly(); });
+    add(tool, QStringLiteral("Instrument…"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { RunSetupOnly(); })
+        ->setObjectName(QStringLiteral("instrument"));
+    add(tool, QStringLiteral("Arms…"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowArms(); })
+        ->setObjectName(QStringLiteral("arms"));
+    add(tool, QStringLiteral("Calibrate…"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { RunCalibrate(); })
+        ->setObjectName(QStringLiteral("calibrate"));
     m_start = add(pass, QStringLiteral("Start pass…"), QKeySequence(Qt::Key_F5), [this] { AskForPass(); });
     m_stop = add(pass, QStringLiteral("Stop pass"), QKeySequence(Qt::Key_F6), [this] { StopPass(); });
     m_stop->setEnabled(false);
+    add(pass, QStringLiteral("Open recording…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { AskForRecording(); })
+        ->setObjectName(QStringLiteral("openRecording"));
     pass->addSeparator();
     add(pass, QStringLiteral("Save LAS as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
         [this] { SaveCopy(m_lastLas, QStringLiteral("LAS (*.las)")); });
@@ -292,6 +312,10 @@ void ConsoleWindow::BuildActions()
         [this] { SaveCopy(m_lastPng, QStringLiteral("PNG (*.png)")); });
     add(pass, QStringLiteral("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [this] { SaveCopy(m_lastPdf, QStringLiteral("PDF (*.pdf)")); });
+    m_certificate = add(tool, QStringLiteral("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+                        [this] { AskForCertificate(); });
+    m_certificate->setObjectName(QStringLiteral("saveCertificate"));
+    m_certificate->setEnabled(false);
     pass->addSeparator();
     add(pass, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
     add(view, QStringLiteral("Scale 1:200"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { m_live->SetScale(200); });
@@ -327,10 +351,84 @@ void ConsoleWindow::JournalLines(const std::string& text)
 void ConsoleWindow::SetState(ConsoleState state, const QString& text)
 {
     m_state = state;
-    m_stateLabel->setText(text);
+    m_stateText = text;
+    ShowActivity();
+    EnableActions();
+    Journal(text);
+}
+
+void ConsoleWindow::EnableActions()
+{
     m_start->setEnabled(!PassRunning());
     m_stop->setEnabled(m_state == ConsoleState::Logging);
-    Journal(text);
+    m_certificate->setEnabled(m_saved.has_value() && !PassRunning() && m_session && m_tool);
+}
+
+// The state's own text, or what the tool is doing beside it.
+void ConsoleWindow::ShowActivity()
+{
+    QString text = m_stateText;
+    if (m_activity == ToolActivity::ArmMotion) {
+        QWidget* control = FindWindow(CONTROL_WINDOW);
+        const QString limit = control ? ControlText(control, LIMIT_TEXT) : QStringLiteral("—");
+        const int32_t direction = m_tool ? m_tool->MotorDirection() : 0;
+        text = QStringLiteral("arm motion%1: limit switch %2 (control window)")
+                   .arg(direction > 0   ? QStringLiteral(", opening")
+                        : direction < 0 ? QStringLiteral(", closing")
+                                        : QString(),
+                        limit);
+    } else if (m_activity == ToolActivity::CalibrationView) {
+        const int64_t nulls = PassRunning() ? m_null - m_nullAtCalibrate : m_surfaceNull;
+        text = QStringLiteral("calibration view: the driver returns no values (%1 frames null); "
+                              "Instrument… sets the instrument up to log again")
+                   .arg(nulls);
+    }
+    if (m_stateLabel->text() != text) m_stateLabel->setText(text);
+}
+
+// A field calibration of this console's driver saved: the radii of its rings, from its window.
+void ConsoleWindow::NoteSaved()
+{
+    if (!m_fieldWindow || !m_session) return;
+    bool ok1 = false, ok2 = false;
+    const double ring1 = ControlText(m_fieldWindow, FIELD_RING1_EDIT).toDouble(&ok1);
+    const double ring2 = ControlText(m_fieldWindow, FIELD_RING2_EDIT).toDouble(&ok2);
+    if (!ok1 || !ok2) {
+        Journal(QStringLiteral("error: the field calibration saved, but its ring radii cannot be read: no certificate"));
+        return;
+    }
+    // The number the window saved under, which the operator may have changed there.
+    m_saved = SavedCalibration{ControlText(m_fieldWindow, FIELD_NUMBER_COMBO).trimmed().toStdString(), {ring1, ring2}};
+    Journal(QStringLiteral("field calibration saved for instrument %1: Save certificate as… checks it in the rings")
+                .arg(Utf8(m_saved->number)));
+    EnableActions();
+}
+
+// The tool's activity from what the driver's windows and the tool show, every MESSAGE_WATCH_MS.
+void ConsoleWindow::WatchTool()
+{
+    const bool moving = m_tool && m_tool->Mode() == MODE_ARM_MOTION;
+    if (moving != m_armsMoving) {
+        m_armsMoving = moving;
+        Journal(moving ? QStringLiteral("arm motion started from the control window") : QStringLiteral("arm motion ended"));
+    }
+    if (m_fieldWindow && !m_fieldWindow->isVisible()) {
+        m_fieldWindow.clear();
+        if (m_tool) m_tool->RemoveFromRing();
+        Journal(QStringLiteral("the field calibration window was closed"));
+    }
+    // The driver's word that the field calibration saved, as the operator answered it.
+    if (m_op) {
+        for (size_t i = m_boxesSeen; i < m_op->Boxes().size(); ++i) {
+            if (m_op->Boxes()[i].text == CALIBRATION_SAVED) NoteSaved();
+        }
+        m_boxesSeen = m_op->Boxes().size();
+    }
+    m_activity = m_armsMoving ? ToolActivity::ArmMotion
+                 : m_calibrationView ? ToolActivity::CalibrationView
+                                     : ToolActivity::None;
+    ShowActivity();
+    EnableActions();
 }
 
 void ConsoleWindow::Fail(const QString& what)
@@ -351,6 +449,7 @@ void ConsoleWindow::LookForMessageBoxes()
         if (seen) continue;
         m_messagesSeen.emplace_back(box);
         Journal(QStringLiteral("message: ") + box->text());
+        if (!m_op && box->text() == QString::fromUtf8(CALIBRATION_SAVED)) NoteSaved();
     }
     std::erase_if(m_messagesSeen, [](const QPointer<QWidget>& s) { return s.isNull() || !s->isVisible(); });
 }
@@ -362,27 +461,219 @@ void ConsoleWindow::AskForPass()
     StartPass(pass);
 }
 
+// The instrument and the calibration its Setup loaded (the driver's info text).
+void ConsoleWindow::ShowInstrument()
+{
+    m_readouts["instrument"]->setText(Utf8(m_session->TypeName() + " № " + m_session->InstrumentNumber()));
+    const LogChannels channels = PickLogChannels(m_session->Table());
+    const std::string info = channels.firstCalibrated >= 0 ? m_session->ChannelInfo(channels.firstCalibrated) : "";
+    m_readouts["calibration"]->setText(info.empty() ? QStringLiteral("—") : Utf8(info));
+}
+
+// Instrument…: Setup. Between passes the instrument then stands on the surface, streaming, for the
+// control window and the field calibration. During a pass only the calibration view is left this
+// way: Setup on the pass's own driver loads the coefficients again and the frames log again.
 void ConsoleWindow::RunSetupOnly()
 {
-    if (PassRunning()) {
+    if (PassRunning() && !(m_state == ConsoleState::Logging && m_calibrationView)) {
         Journal(QStringLiteral("Instrument…: not while a pass runs"));
         return;
     }
-    try {
-        DriverSession session(m_module);
-        const std::vector<std::string> shown =
-            SetUpInstrument(session, m_op, m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER));
-        for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
-        Journal(QStringLiteral("Setup: instrument %1 %2").arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber())));
-    } catch (const std::exception& e) {
-        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+    if (PassRunning()) {
+        try {
+            const std::vector<std::string> shown = SetUpInstrument(*m_session, m_op, m_session->InstrumentNumber());
+            for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
+        } catch (const std::exception& e) {
+            Journal(QStringLiteral("error: ") + Utf8(e.what()));
+            return;
+        }
+        m_calibrationView = false;
+        ShowInstrument();
+        Journal(QStringLiteral("Setup: instrument %1 %2 logs again").arg(Utf8(m_session->TypeName()), Utf8(m_session->InstrumentNumber())));
+        WatchTool();
+        return;
     }
+    StartSurface(true);
+}
+
+// The instrument out of the hole, streaming to the driver between passes (its values are not
+// logged). `setup`: through the driver's Setup first, as Instrument… does.
+void ConsoleWindow::StartSurface(bool setup)
+{
+    ClearPass();
+    const std::string number = m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
+    try {
+        m_session = std::make_unique<DriverSession>(m_module);
+        sim::SimulatedToolConfig toolConfig;
+        toolConfig.serialNumber = number;
+        toolConfig.noiseSeed = m_options.toolSeed;
+        m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, nullptr);
+        m_session->Link().SetTool(m_tool.get());
+        if (setup) {
+            const std::vector<std::string> shown = SetUpInstrument(*m_session, m_op, number);
+            for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
+            ShowInstrument();
+        }
+        m_surfaceFrames = m_surfaceNull = 0;
+        StartSurfaceFeeder();
+    } catch (const std::exception& e) {
+        ClearPass();
+        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        return;
+    }
+    SetState(ConsoleState::Idle, setup ? QStringLiteral("instrument %1 %2 on the surface: Arms…, Calibrate…")
+                                             .arg(Utf8(m_session->TypeName()), Utf8(m_session->InstrumentNumber()))
+                                       : QStringLiteral("instrument %1 on the surface").arg(Utf8(number)));
+}
+
+void ConsoleWindow::StartSurfaceFeeder()
+{
+    m_surfaceSource = std::make_unique<StationaryTool>(*m_tool, SURFACE_FRAME_INTERVAL_S);
+    m_surfaceFeeder = std::make_unique<FrameFeeder>(
+        *m_surfaceSource, FeedRateHz(m_options),
+        [this](const SourceFrame& f) {
+            ++m_surfaceFrames;
+            if (!m_session->Convert(0.0f, f.frameCode, f.frame)) ++m_surfaceNull;
+        },
+        [this] { m_session->Link().UpdateStatus(); });
+    m_surfaceFeeder->Start();
+}
+
+void ConsoleWindow::StopSurface()
+{
+    if (m_surfaceFeeder) m_surfaceFeeder->Stop();
+    m_surfaceFeeder.reset();
+    m_surfaceSource.reset();
+}
+
+// Arms…: the driver's control window, which the first Setup of its driver opened.
+void ConsoleWindow::ShowArms()
+{
+    if (m_session && !m_tool) {
+        Journal(QStringLiteral("Arms…: no instrument is connected to a replay"));
+        return;
+    }
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    if (!control || !m_session) {
+        Journal(QStringLiteral("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
+        return;
+    }
+    control->showNormal();
+    control->raise();
+    control->activateWindow();
+    Journal(QStringLiteral("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
+}
+
+// Calibrate…: the driver's Calibrate. The field calibration window takes the frames from then on
+// (the driver returns null for them) until the next Setup; the typed entry goes to the library.
+void ConsoleWindow::RunCalibrate()
+{
+    if (m_state == ConsoleState::SettingUp || m_state == ConsoleState::BringingUp) {
+        Journal(QStringLiteral("Calibrate…: not during the instrument's bring-up"));
+        return;
+    }
+    if (PassRunning() && !m_tool) {
+        Journal(QStringLiteral("Calibrate…: no instrument is connected to a replay"));
+        return;
+    }
+    if (!PassRunning() && !m_surfaceFeeder) StartSurface(false);
+    if (!m_session || !m_tool) return;  // StartSurface said why
+    const std::string number = m_session->InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
+                                                                     : m_session->InstrumentNumber();
+    const std::optional<StoredCalibration> previous = ReadStoredCalibration(number);
+    m_previousCalibration = previous ? std::make_unique<StoredCalibration>(*previous) : nullptr;
+    if (m_session->Driver().Calibrate() != 0) {
+        Journal(QStringLiteral("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
+        return;
+    }
+    m_fieldWindow = FindWindow(FIELD_CALIB_WINDOW);
+    if (m_fieldWindow) {
+        try {
+            PlaceToolOnPress(m_fieldWindow, *m_tool, [this](const std::string& line, bool error) {
+                Journal((error ? QStringLiteral("error: ") : QString()) + Utf8(line));
+            });
+        } catch (const std::exception& e) {
+            Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        }
+    }
+    m_calibrationView = true;
+    m_nullAtCalibrate = m_null;
+    m_surfaceNull = 0;
+    Journal(QStringLiteral("Calibrate…: the field calibration window of instrument %1").arg(Utf8(number)));
+    WatchTool();
+}
+
+void ConsoleWindow::AskForRecording()
+{
+    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
+    const QString start = settings.value(QStringLiteral("recordingFolder")).toString();
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open recording"), start,
+                                                      QStringLiteral("Telemetry recordings (*.tlm);;All files (*)"));
+    if (file.isEmpty()) return;
+    settings.setValue(QStringLiteral("recordingFolder"), QFileInfo(file).absolutePath());
+    OpenRecording(file.toStdString());
+}
+
+bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording)
+{
+    HostOptions pass = m_options;
+    pass.command = HostCommand::Replay;
+    pass.recording = recording;
+    return StartPass(pass);
+}
+
+void ConsoleWindow::AskForCertificate()
+{
+    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
+    const QString start = settings.value(QStringLiteral("folder")).toString();
+    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save certificate as"), start,
+                                                        QStringLiteral("PDF (*.pdf)"));
+    if (target.isEmpty()) return;
+    settings.setValue(QStringLiteral("folder"), QFileInfo(target).absolutePath());
+    SaveCertificate(target.toStdString());
+}
+
+bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
+{
+    if (!m_saved || PassRunning() || !m_session || !m_tool) {
+        Journal(QStringLiteral("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
+        return false;
+    }
+    // The check takes the tool's frames itself.
+    const bool surface = m_surfaceFeeder != nullptr;
+    StopSurface();
+    SetState(m_state, QStringLiteral("certificate: Setup loads the saved record, then the check in the rings"));
+    bool written = false;
+    try {
+        OutputFiles files;
+        files.Add(pdf);
+        const CertificateData data = CertifyCalibration(*m_session, m_op, *m_tool, m_saved->number, m_saved->ringsMm,
+                                                        m_previousCalibration ? std::optional(*m_previousCalibration)
+                                                                              : std::nullopt,
+                                                        FeedRateHz(m_options));
+        m_calibrationView = false;
+        ShowInstrument();
+        std::string error;
+        if (!SaveCertificatePdf(files.PathOf(pdf), data, &error)) throw HostError(error);
+        files.Commit();
+        JournalLines(CertificateText(data));
+        Journal(QStringLiteral("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
+        written = true;
+    } catch (const std::exception& e) {
+        Journal(QStringLiteral("error: ") + Utf8(e.what()) + QStringLiteral(". The certificate was not written."));
+    }
+    if (surface && m_tool) StartSurfaceFeeder();
+    WatchTool();
+    SetState(m_state, written ? QStringLiteral("certificate written: ") + Utf8(pdf.filename().string())
+                              : QStringLiteral("the certificate was not written"));
+    return written;
 }
 
 // The feeder and the log go before the session and the tool they use.
 void ConsoleWindow::ClearPass()
 {
     m_bringUpWatch.stop();
+    StopSurface();
     m_feeder.reset();
     m_log.reset();
     m_source.reset();
@@ -390,6 +681,10 @@ void ConsoleWindow::ClearPass()
     m_session.reset();
     m_tool.reset();
     m_hole.reset();
+    m_fieldWindow.clear();
+    m_armsMoving = false;
+    m_calibrationView = false;
+    m_activity = ToolActivity::None;
 }
 
 bool ConsoleWindow::StartPass(const HostOptions& pass)
@@ -398,9 +693,34 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
         Journal(QStringLiteral("a pass is running already: stop it first"));
         return false;
     }
+    // A recording is opened first: a file that is no recording ends here, before anything is set up.
+    std::unique_ptr<RecordedFrames> recording;
+    std::string number = pass.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
+    HostOptions o = pass;
+    if (pass.command == HostCommand::Replay) {
+        try {
+            recording = std::make_unique<RecordedFrames>(pass.recording);
+            const TelemetryInfo& info = recording->Info();
+            if (info.depthStep == 0) {
+                throw HostError(pass.recording.string() + ": the depth of this recording does not step evenly; "
+                                "a LAS file needs an even depth step");
+            }
+            number = ReplayNumber(pass, info);
+            // The pass's step and speed are the recording's, for the live log and the readouts.
+            o.stepMm = std::llround(static_cast<double>(info.depthStep) * MM_PER_M / info.depthUnitsPerMetre);
+            o.speedMPerH = info.frameIntervalS > 0.0
+                               ? std::fabs(static_cast<double>(info.depthStep)) / info.depthUnitsPerMetre /
+                                     info.frameIntervalS * SECONDS_PER_HOUR
+                               : std::numeric_limits<double>::quiet_NaN();  // unknown: no speed shown
+            if (o.well.date.empty()) o.well.date = DayOfRecording(pass.recording);
+        } catch (const std::exception& e) {
+            Journal(QStringLiteral("error: ") + Utf8(e.what()));
+            return false;
+        }
+    }
     ClearPass();
-    m_options = pass;
-    m_options.command = HostCommand::Log;
+    m_options = o;
+    m_options.command = pass.command == HostCommand::Replay ? HostCommand::Replay : HostCommand::Log;
     m_written.clear();
     m_converted = m_null = 0;
     m_depthM.reset();
@@ -421,22 +741,28 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
                           Utf8(std::filesystem::absolute(m_options.las).parent_path().string()));
     }
     m_readouts["bit"]->setText(Fixed(m_options.bitSizeMm, 1));
-    const std::string number = m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     SetState(ConsoleState::SettingUp, QStringLiteral("Setup of instrument %1").arg(Utf8(number)));
     try {
         m_session = std::make_unique<DriverSession>(m_module);
-        sim::BoreholeConfig holeConfig;
-        holeConfig.bitSizeMm = m_options.bitSizeMm;
-        holeConfig.seed = m_options.holeSeed;
-        m_hole = std::make_unique<sim::BoreholeModel>(holeConfig);
-        sim::SimulatedToolConfig toolConfig;
-        toolConfig.serialNumber = number;
-        toolConfig.noiseSeed = m_options.toolSeed;
-        m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, m_hole.get());
-        m_session->Link().SetTool(m_tool.get());
-        if (m_options.fault.kind != LinkFaultKind::None) {
-            m_session->Link().SetFault(m_options.fault);
-            Journal(QStringLiteral("fault on the link: ") + Utf8(DescribeLinkFault(m_options.fault)));
+        if (recording) {
+            // No instrument is connected: the driver gives its bring-up up at the first command.
+            m_session->Link().SetTool(nullptr);
+            m_source = std::move(recording);
+            Journal(QStringLiteral("replaying ") + Utf8(std::filesystem::absolute(m_options.recording).string()));
+        } else {
+            sim::BoreholeConfig holeConfig;
+            holeConfig.bitSizeMm = m_options.bitSizeMm;
+            holeConfig.seed = m_options.holeSeed;
+            m_hole = std::make_unique<sim::BoreholeModel>(holeConfig);
+            sim::SimulatedToolConfig toolConfig;
+            toolConfig.serialNumber = number;
+            toolConfig.noiseSeed = m_options.toolSeed;
+            m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, m_hole.get());
+            m_session->Link().SetTool(m_tool.get());
+            if (m_options.fault.kind != LinkFaultKind::None) {
+                m_session->Link().SetFault(m_options.fault);
+                Journal(QStringLiteral("fault on the link: ") + Utf8(DescribeLinkFault(m_options.fault)));
+            }
         }
         const std::vector<std::string> shown = SetUpInstrument(*m_session, m_op, number);
         for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
@@ -448,11 +774,9 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
         Fail(QStringLiteral("error: ") + Utf8(e.what()));
         return false;
     }
-    m_readouts["instrument"]->setText(Utf8(m_session->TypeName() + " № " + m_session->InstrumentNumber()));
-    const LogChannels channels = PickLogChannels(m_session->Table());
-    const std::string info = channels.firstCalibrated >= 0 ? m_session->ChannelInfo(channels.firstCalibrated) : "";
-    m_readouts["calibration"]->setText(info.empty() ? QStringLiteral("—") : Utf8(info));
-    SetState(ConsoleState::BringingUp, QStringLiteral("bring-up: loading the program into the instrument"));
+    ShowInstrument();
+    SetState(ConsoleState::BringingUp, m_tool ? QStringLiteral("bring-up: loading the program into the instrument")
+                                              : QStringLiteral("bring-up: no instrument is connected to a replay"));
     m_bringUpWatch.start();
     return true;
 }
@@ -463,7 +787,7 @@ void ConsoleWindow::WatchBringUp()
     m_progress->setValue(static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS)));
     if (!link.Quiet()) return;
     m_bringUpWatch.stop();
-    if (!m_tool->Streaming()) {
+    if (m_tool && !m_tool->Streaming()) {
         const QString report = Utf8(m_tool->Report());
         ClearPass();
         Fail(QStringLiteral("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(report));
@@ -474,24 +798,44 @@ void ConsoleWindow::WatchBringUp()
 
 void ConsoleWindow::BeginLogging()
 {
-    const QString report = Utf8(m_tool->Report());
+    const auto* recording = dynamic_cast<const RecordedFrames*>(m_source.get());
+    const QString report = m_tool ? Utf8(m_tool->Report())
+                                  : QStringLiteral("recording of instrument %1, %2 frames")
+                                        .arg(Utf8(recording->Info().instrumentNumber))
+                                        .arg(recording->StepsTotal());
     try {
         m_files = std::make_unique<OutputFiles>();
         AddOutputs(*m_files, m_options, m_calibration);
         const PassPlan plan = PlanOfPass(m_options);
-        m_source = std::make_unique<SimulatedPass>(
-            *m_tool, plan, m_options.truth.empty() ? std::filesystem::path() : m_files->Add(m_options.truth));
-        const PassOutputs out{m_options, SIM_DEPTH_UNITS_PER_METRE, m_options.stepMm,
-                              m_options.well.date.empty() ? Today() : m_options.well.date, plan.frameIntervalS,
-                              "logging", m_calibration};
+        if (!recording) {
+            m_source = std::make_unique<SimulatedPass>(
+                *m_tool, plan, m_options.truth.empty() ? std::filesystem::path() : m_files->Add(m_options.truth));
+        }
+        const int32_t unitsPerMetre = m_source->DepthUnitsPerMetre();
+        const int64_t depthStep = recording ? recording->Info().depthStep : m_options.stepMm;
+        const PassOutputs out{m_options, unitsPerMetre, depthStep,
+                              m_options.well.date.empty() ? Today() : m_options.well.date,
+                              recording ? recording->Info().frameIntervalS : plan.frameIntervalS,
+                              recording ? "replaying" : "logging", m_calibration};
         const LogChannels channels = PickLogChannels(m_session->Table());
         CaliperLogOptions lo = PassLogOptions(*m_session, channels, *m_files, out, m_session->InstrumentNumber());
-        lo.onRow = [this](const CaliperRow& row, const CaliperSummary& summary) { m_live->Add(row, summary); };
-        m_live->Begin(lo.plotHeader, lo.plot, m_options.stepMm > 0);
+        // Depths the driver gave no values for (null frames: the calibration view, a bring-up) are
+        // NULL rows in the LAS file; the live log breaks its curves there too, never drawing a line
+        // across them.
+        const double stepM = static_cast<double>(depthStep) / unitsPerMetre;
+        lo.onRow = [this, stepM, last = std::optional<double>()](const CaliperRow& row, const CaliperSummary& summary) mutable {
+            if (last && std::fabs(row.depthM - *last) > 1.5 * std::fabs(stepM)) {
+                constexpr double NONE = std::numeric_limits<double>::quiet_NaN();
+                m_live->Add(CaliperRow{row.depthM - stepM, {NONE, NONE, NONE, NONE}, NONE}, summary);
+            }
+            m_live->Add(row, summary);
+            last = row.depthM;
+        };
+        m_live->Begin(lo.plotHeader, lo.plot, depthStep > 0);
         m_log = std::make_unique<CaliperLog>(channels, lo);
-        auto sink = [this](const SourceFrame& f) {
-            m_depthM = static_cast<double>(f.depth) / SIM_DEPTH_UNITS_PER_METRE;
-            const ValueArray cells = ConvertFrame(*m_session, f, 1.0 / SIM_DEPTH_UNITS_PER_METRE);
+        auto sink = [this, unitsPerMetre](const SourceFrame& f) {
+            m_depthM = static_cast<double>(f.depth) / unitsPerMetre;
+            const ValueArray cells = ConvertFrame(*m_session, f, 1.0 / unitsPerMetre);
             if (!cells) {
                 ++m_null;
                 return;
@@ -509,13 +853,15 @@ void ConsoleWindow::BeginLogging()
         return;
     }
     m_progress->setValue(BRING_UP_COMMANDS);
-    Journal(QStringLiteral("instrument is up: ") + report);
+    Journal((m_tool ? QStringLiteral("instrument is up: ") : QStringLiteral("replay: ")) + report);
     m_progress->setFormat(report);
     m_framesAtLast = 0;
     m_stepsAtLast = 0;
     m_msAtLast = m_clock.elapsed();
-    SetState(ConsoleState::Logging, QStringLiteral("logging %1 → %2 m")
-                                        .arg(Fixed(m_options.fromMm / MM_PER_M, 2), Fixed(m_options.toMm / MM_PER_M, 2)));
+    SetState(ConsoleState::Logging,
+             recording ? QStringLiteral("replaying %1").arg(Utf8(m_options.recording.filename().string()))
+                       : QStringLiteral("logging %1 → %2 m")
+                             .arg(Fixed(m_options.fromMm / MM_PER_M, 2), Fixed(m_options.toMm / MM_PER_M, 2)));
     m_feeder->Start();
 }
 

@@ -1,9 +1,13 @@
 // loghost's own main window, the operator's console: the live log, big readouts, the tool's state
 // with the bring-up's progress, the actions (menu and toolbar, each with a shortcut) and the
 // journal dock. A pass runs on the window's thread from timers: Setup, the bring-up through the
-// command link, then frames from the simulated tool at the rate asked, converted by the driver
-// and written to LAS (and plot, PDF) as the terminal's pass does. Stop pass ends it normally: its
-// files are complete and renamed into place.
+// command link, then frames from the simulated tool (or from a telemetry recording) at the rate
+// asked, converted by the driver and written to LAS (and plot, PDF) as the terminal's pass does.
+// Stop pass ends it normally: its files are complete and renamed into place.
+//
+// Between passes the instrument set up by Instrument… stands on the surface and keeps streaming,
+// so the driver's control window can move the arms and its field calibration window can record
+// the rings; a calibration that saved can be certified (the check in the rings) into a PDF.
 #pragma once
 
 #include <QGridLayout>
@@ -15,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -39,10 +44,17 @@ class DriverSession;
 class DialogOperator;
 class CaliperLog;
 class OutputFiles;
-class SimulatedPass;
+class FrameSource;
 class FrameFeeder;
+struct StoredCalibration;
 
 enum class ConsoleState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
+// What the tool is doing beside the pass, as the driver's windows show it.
+enum class ToolActivity {
+    None,
+    ArmMotion,        // the control window's motion: the tool in arm-motion mode
+    CalibrationView,  // after Calibrate chose the field window: the driver returns null for frames
+};
 
 // The live log and readouts are refreshed at most this often: 25 times a second.
 inline constexpr int CONSOLE_REFRESH_MS = 40;
@@ -56,13 +68,26 @@ public:
     ConsoleWindow(const HostOptions& options, const DriverModule& module, DialogOperator* op = nullptr);
     ~ConsoleWindow() override;
 
-    // Starts a pass with the options given (the pass dialog fills them in). False, with the reason
-    // in the journal, when a pass is already running.
+    // Starts a pass with the options given (the pass dialog fills them in): a pass of the simulated
+    // tool, or with HostCommand::Replay the replay of pass.recording. False, with the reason in the
+    // journal, when a pass is already running or the recording cannot be read.
     bool StartPass(const HostOptions& pass);
+    // Open recording…: replays a telemetry recording through the console's pass, into the pass's
+    // output files.
+    bool OpenRecording(const std::filesystem::path& recording);
+    // Save certificate as…: after a field calibration that saved, Setup loads the saved record,
+    // the tool is checked in both rings and the certificate is written to `pdf` whole. False, with
+    // the reason in the journal, when there is no such calibration or the check fails.
+    bool SaveCertificate(const std::filesystem::path& pdf);
     // Ends the running pass normally: what was logged is written completely.
     void StopPass();
 
     ConsoleState State() const { return m_state; }
+    ToolActivity Activity() const { return m_activity; }
+    // The depth of the newest frame of the pass, metres.
+    std::optional<double> DepthM() const { return m_depthM; }
+    // Frames the instrument on the surface has sent since Instrument… or Calibrate… set it up.
+    int64_t SurfaceFrames() const { return m_surfaceFrames; }
     bool PassRunning() const;
     const HostOptions& Options() const { return m_options; }
     LiveLogView& LiveLog() { return *m_live; }
@@ -96,6 +121,18 @@ private:
     void RunSetupOnly();
     void SaveCopy(const std::filesystem::path& file, const QString& filter);
     void ClearPass();
+    void StartSurface(bool setup);
+    void StartSurfaceFeeder();
+    void StopSurface();
+    void ShowArms();
+    void RunCalibrate();
+    void AskForRecording();
+    void AskForCertificate();
+    void WatchTool();
+    void ShowActivity();
+    void EnableActions();
+    void NoteSaved();
+    void ShowInstrument();
 
     HostOptions m_options;  // the console's defaults, and the pass being run
     const DriverModule& m_module;
@@ -112,18 +149,40 @@ private:
     std::vector<QPointer<QWidget>> m_messagesSeen;
     QAction* m_start = nullptr;
     QAction* m_stop = nullptr;
+    QAction* m_certificate = nullptr;
+    QString m_stateText;  // the state's own text, under the tool's activity
 
     ConsoleState m_state = ConsoleState::Idle;
     std::unique_ptr<sim::BoreholeModel> m_hole;
     std::unique_ptr<sim::SimulatedTool> m_tool;
     std::unique_ptr<DriverSession> m_session;
     std::unique_ptr<OutputFiles> m_files;
-    std::unique_ptr<SimulatedPass> m_source;
+    std::unique_ptr<FrameSource> m_source;
     std::unique_ptr<CaliperLog> m_log;
     std::unique_ptr<FrameFeeder> m_feeder;
     CalibrationVerdict m_calibration;
     std::vector<std::filesystem::path> m_written;
     std::filesystem::path m_lastLas, m_lastPng, m_lastPdf;
+
+    // The instrument on the surface between passes, streaming to the driver.
+    std::unique_ptr<FrameSource> m_surfaceSource;
+    std::unique_ptr<FrameFeeder> m_surfaceFeeder;
+    int64_t m_surfaceFrames = 0;
+    int64_t m_surfaceNull = 0;
+
+    // The tool's activity, and the field calibration of this session.
+    ToolActivity m_activity = ToolActivity::None;
+    bool m_armsMoving = false;
+    bool m_calibrationView = false;  // since Calibrate… opened the field window, until the next Setup
+    int64_t m_nullAtCalibrate = 0;
+    QPointer<QWidget> m_fieldWindow;
+    size_t m_boxesSeen = 0;  // of the dialog operator's
+    std::unique_ptr<StoredCalibration> m_previousCalibration;  // the store's before Calibrate…
+    struct SavedCalibration {
+        std::string number;
+        std::array<double, 2> ringsMm{};
+    };
+    std::optional<SavedCalibration> m_saved;
 
     // Readout figures.
     int64_t m_converted = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
@@ -14,12 +15,15 @@
 #include <memory>
 #include <string>
 
+#include "host/calibration_run.h"
 #include "host/console/console_window.h"
 #include "host/event_wait.h"
 #include "host/host_home.h"
 #include "host/dialog_operator.h"
 #include "hostio/log_renderer.h"
+#include "hostio/telemetry_file.h"
 #include "kl58platform/com_runtime.h"
+#include "simulator/simulated_tool.h"
 
 namespace {
 
@@ -77,6 +81,23 @@ protected:
     {
         fs::create_directories(KL58_ARTIFACT_DIR);
         window.grab().save(QString::fromStdString((fs::path(KL58_ARTIFACT_DIR) / ("console_" + name + ".png")).string()));
+    }
+
+    // An action of the console's menus, by its object name, as the operator picks it.
+    static void Trigger(ConsoleWindow& window, const char* action)
+    {
+        auto* a = window.findChild<QAction*>(QString::fromLatin1(action));
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    }
+
+    // The operator picks the field calibration in the driver's mode dialog.
+    void ChooseFieldCalibration() const
+    {
+        constexpr int32_t MODE_DIALOG = 134;
+        constexpr int32_t FIELD_CHOICE = 2;
+        op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
     }
 
     static kl58::test::HostHome* home;
@@ -201,6 +222,13 @@ TEST_F(Console, StopPassPartWayLeavesCompleteFilesOfWhatWasLogged)
     window.show();
     ASSERT_TRUE(window.StartPass(o));
     ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 100; }));
+    // Quit asks first; the operator says no and the pass goes on.
+    const size_t boxes = op->Boxes().size();
+    window.close();
+    ASSERT_EQ(op->Boxes().size(), boxes + 1);
+    EXPECT_EQ(op->Boxes().back().text, "A pass is running. Stop it, write its files and quit?");
+    EXPECT_EQ(window.State(), ConsoleState::Logging);
+    EXPECT_TRUE(window.isVisible());
     window.StopPass();
     ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
     const std::string las = home->Read("stopped.las");
@@ -215,6 +243,225 @@ TEST_F(Console, StopPassPartWayLeavesCompleteFilesOfWhatWasLogged)
     }
     EXPECT_TRUE(fs::exists(home->Path("stopped.las.png")));
     EXPECT_NE(home->Read("journal.txt").find("Stop pass"), std::string::npos);
+}
+
+// The driver's windows the console opens, by their templates and controls.
+constexpr int32_t CONTROL_WINDOW = 132;
+constexpr int32_t CLOSE_ARMS = 1015;
+constexpr int32_t FIELD_NUMBER = 1004;
+constexpr int32_t FIELD_RECORD1 = 1018;
+constexpr int32_t FIELD_RECORD2 = 1020;
+constexpr int32_t FIELD_STATUS = 1021;
+constexpr int32_t FIELD_SAVE = 1027;
+constexpr int32_t FIELD_CLOSE = 1019;
+
+TEST_F(Console, ArmsOpensTheControlWindowAndTheStateFollowsTheArmMotion)
+{
+    ConsoleWindow window(Pass("arms.las"), *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    Trigger(window, "arms");
+    EXPECT_NE(window.JournalText().indexOf("the control window opens with the instrument's Setup"), -1)
+        << "no driver yet: the journal says what to do";
+
+    Trigger(window, "instrument");
+    ASSERT_EQ(window.State(), ConsoleState::Idle) << window.JournalText().toStdString();
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    ASSERT_NE(control, nullptr);
+    control->showMinimized();
+    Trigger(window, "arms");
+    EXPECT_TRUE(control->isVisible() && !control->isMinimized());
+    EXPECT_EQ(control->windowTitle(), QStringLiteral("Управление"));
+
+    ASSERT_TRUE(PressButton(control, CLOSE_ARMS));
+    ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::ArmMotion; }));
+    EXPECT_TRUE(window.StateText().startsWith("arm motion, closing: limit switch ")) << window.StateText().toStdString();
+    // The state shows the limit-switch current as the control window shows it, once it has polled.
+    EXPECT_TRUE(WaitFor([&] {
+        const QString shown = ControlText(control, 1018);
+        return shown != QStringLiteral("*****") && window.StateText().endsWith(shown + " (control window)");
+    })) << window.StateText().toStdString();
+    Screenshot(window, "6_arm_motion");
+    Screenshot(*control, "6_control_window");
+
+    ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::None; }));
+    EXPECT_TRUE(window.StateText().contains("on the surface")) << window.StateText().toStdString();
+    const std::string journal = window.JournalText().toStdString();
+    EXPECT_NE(journal.find("arm motion started from the control window"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("arm motion ended"), std::string::npos) << journal;
+}
+
+// Calibrate… during a pass: the driver hands the host null for every frame until Instrument… sets
+// it up again; the null frames are counted, the LAS file has NULL rows there and the live log
+// draws nothing over those depths.
+TEST_F(Console, TheCalibrationViewCountsNullFramesAndLeavesAGapInTheLog)
+{
+    HostOptions o = Pass("view.las");
+    o.toMm = 1030000;
+    o.rateHz = 100.0;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 0 && window.DepthM().value_or(0.0) >= 1005.0; }));
+    ChooseFieldCalibration();
+    const double viewFrom = *window.DepthM();
+    Trigger(window, "calibrate");
+    ASSERT_NE(FindWindow(FIELD_CALIB_WINDOW), nullptr);
+    EXPECT_EQ(window.Activity(), ToolActivity::CalibrationView);
+    const int64_t converted = window.FramesConverted();
+    ASSERT_TRUE(WaitFor([&] { return window.FramesNull() > 40 && window.Readout("null").toLongLong() > 40; }));
+    EXPECT_EQ(window.FramesConverted(), converted) << "no values in calibration view";
+    EXPECT_TRUE(window.StateText().startsWith("calibration view: the driver returns no values (")) << window.StateText().toStdString();
+    Screenshot(window, "7_calibration_view");
+
+    ASSERT_TRUE(PressButton(FindWindow(FIELD_CALIB_WINDOW), FIELD_CLOSE));
+    const double viewTo = *window.DepthM();
+    Trigger(window, "instrument");
+    EXPECT_EQ(window.Activity(), ToolActivity::None);
+    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::Logging; }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_GT(window.FramesConverted(), converted + 50) << "values again after the Setup";
+    QApplication::processEvents();
+    Screenshot(window, "8_after_calibration_view");
+
+    LiveLogView& live = window.LiveLog();
+    const QImage image = live.grab().toImage();
+    const QColor r4 = LogRenderer::CurveColor(CURVE_R4);
+    const std::optional<int> gapTop = live.YOfDepth(viewFrom + 0.3);
+    const std::optional<int> gapBottom = live.YOfDepth(viewTo - 0.3);
+    const std::optional<int> end = live.YOfDepth(1030.0);
+    ASSERT_TRUE(gapTop && gapBottom && end);
+    ASSERT_GT(*gapBottom - *gapTop, 20);
+    EXPECT_EQ(CurvePixels(image, r4, *gapTop, *gapBottom), 0) << "nothing drawn where the driver gave no values";
+    EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1000.0), *gapTop), 0);
+    EXPECT_GT(CurvePixels(image, r4, *end - 40, *end), 0) << "the curves go on after the Setup";
+
+    const std::string las = home->Read("view.las");
+    size_t nullRows = 0;
+    for (size_t at = las.find("~A"); at != std::string::npos; at = las.find('\n', at + 1)) {
+        if (las.substr(at, las.find('\n', at + 1) - at).find("-999.25") != std::string::npos) ++nullRows;
+    }
+    EXPECT_GT(nullRows, 20u) << "the depths of the calibration view are NULL rows";
+    EXPECT_NE(window.JournalText().indexOf("logs again"), -1);
+}
+
+// The LAS data rows (after ~A), which a replay of the same recording repeats exactly.
+std::string DataRows(const std::string& las) { return las.substr(std::min(las.size(), las.find("~A"))); }
+
+TEST_F(Console, OpenRecordingReplaysItThroughThePass)
+{
+    const kl58::test::ProgramRun recorded = home->Loghost(
+        {"log", "--number", NUMBER, "--from", "1000", "--to", "1010", "--record", "pass.tlm", "--las", "recorded.las"});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.Transcript();
+    const kl58::test::ProgramRun replayed =
+        home->Loghost({"replay", "pass.tlm", "--las", "terminal_replay.las", "--png", "terminal_replay.png"});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.Transcript();
+
+    HostOptions o = Pass("console_replay.las");
+    o.rateHz = 500.0;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    EXPECT_FALSE(window.OpenRecording(home->Path("no-such.tlm")));
+    EXPECT_NE(window.JournalText().indexOf("no-such.tlm"), -1) << window.JournalText().toStdString();
+
+    ASSERT_TRUE(window.OpenRecording(home->Path("pass.tlm"))) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() == ConsoleState::Logging; }));
+    EXPECT_TRUE(window.StateText().startsWith("replaying pass.tlm")) << window.StateText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::Logging; }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    QApplication::processEvents();
+    Screenshot(window, "9_replay");
+    EXPECT_EQ(window.Readout("depth"), QStringLiteral("1010.00"));
+    EXPECT_EQ(window.Readout("converted").toLongLong(), window.FramesConverted());
+    EXPECT_GT(window.FramesConverted(), 100);
+    EXPECT_EQ(window.Readout("instrument"), QStringLiteral("КЛ-58-Р № 58"));
+    // The same driver and the same frames: the same rows as the terminal's replay.
+    const std::string las = home->Read("console_replay.las");
+    ASSERT_FALSE(las.empty());
+    EXPECT_EQ(DataRows(las), DataRows(home->Read("terminal_replay.las")));
+    EXPECT_NE(window.JournalText().indexOf("console_replay.las (101 depths)"), -1) << window.JournalText().toStdString();
+
+    // A recording with no frames from 1004.1 to 1004.4 m: half a metre the plot would otherwise
+    // join across. The live log leaves it empty, as the LAS file leaves its rows NULL.
+    {
+        TelemetryReader in(home->Path("pass.tlm"));
+        TelemetryWriter out(home->Path("gap.tlm"), in.Info());
+        TelemetryRecord r{};
+        while (in.Next(r)) {
+            if (r.depth < 1004100 || r.depth > 1004400) out.Append(r);
+        }
+        out.Close();
+    }
+    ASSERT_TRUE(window.OpenRecording(home->Path("gap.tlm"))) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() == ConsoleState::Done || window.State() == ConsoleState::Failed; }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    QApplication::processEvents();
+    LiveLogView& live = window.LiveLog();
+    const QImage image = live.grab().toImage();
+    const QColor r4 = LogRenderer::CurveColor(CURVE_R4);
+    EXPECT_EQ(CurvePixels(image, r4, *live.YOfDepth(1004.15), *live.YOfDepth(1004.35)), 0);
+    EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1003.5), *live.YOfDepth(1004.0)), 0);
+    EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1004.5), *live.YOfDepth(1005.0)), 0);
+}
+
+// Calibrate… between passes, the rings recorded and saved in the field window as an operator does
+// it; Save certificate as… then checks the saved record in the rings and writes the PDF.
+TEST_F(Console, ACertificateAfterAFieldCalibrationThatSaved)
+{
+    HostOptions o = Pass("unused.las");
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    auto* certificate = window.findChild<QAction*>(QStringLiteral("saveCertificate"));
+    ASSERT_NE(certificate, nullptr);
+    EXPECT_FALSE(certificate->isEnabled());
+    EXPECT_FALSE(window.SaveCertificate(home->Path("early.pdf")));
+    EXPECT_FALSE(fs::exists(home->Path("early.pdf")));
+
+    ChooseFieldCalibration();
+    Trigger(window, "calibrate");
+    QWidget* field = FindWindow(FIELD_CALIB_WINDOW);
+    ASSERT_NE(field, nullptr) << window.JournalText().toStdString();
+    EXPECT_EQ(window.Activity(), ToolActivity::CalibrationView);
+    // The number first: leaving its field loads what the store holds for it; then the radii.
+    ASSERT_TRUE(PutText(field, FIELD_NUMBER, QString::fromLatin1(NUMBER)));
+    FindControl(field, FIELD_RING1_EDIT)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return !FindControl(field, FIELD_NUMBER)->hasFocus(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(PutText(field, FIELD_RING1_EDIT, QStringLiteral("190")));
+    ASSERT_TRUE(PutText(field, FIELD_RING2_EDIT, QStringLiteral("110")));
+    ASSERT_TRUE(WaitFor([&] { return window.SurfaceFrames() >= kl58::sim::SimulatedTool::SettleFrames(); }));
+    for (int32_t record : {FIELD_RECORD1, FIELD_RECORD2}) {
+        ASSERT_TRUE(PressButton(field, record));
+        ASSERT_TRUE(WaitFor([&] {
+            return ControlText(field, FIELD_STATUS) == QStringLiteral("Запись закончена") && ControlEnabled(field, record);
+        }));
+    }
+    Screenshot(window, "10_field_calibration");
+    Screenshot(*field, "10_field_window");
+    ASSERT_TRUE(PressButton(field, FIELD_SAVE));
+    ASSERT_TRUE(WaitFor([&] { return certificate->isEnabled(); })) << window.JournalText().toStdString();
+    ASSERT_TRUE(PressButton(field, FIELD_CLOSE));
+
+    ASSERT_TRUE(window.SaveCertificate(home->Path("certificate.pdf"))) << window.JournalText().toStdString();
+    EXPECT_EQ(window.Activity(), ToolActivity::None) << "the check's Setup ended the calibration view";
+    QApplication::processEvents();
+    Screenshot(window, "11_certificate");
+    const kl58::test::ProgramRun text = home->Run("/usr/bin/pdftotext", {"-layout", home->Path("certificate.pdf").string(), "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.Transcript();
+    const size_t number = text.out.find("Number");
+    ASSERT_NE(number, std::string::npos) << text.out;
+    const std::string numberLine = text.out.substr(number, text.out.find('\n', number) - number);
+    EXPECT_NE(numberLine.find(" 58"), std::string::npos) << numberLine;
+    for (const char* expected : {"КЛ-58-Р", "Check in the rings", "190.000 mm", "110.000 mm",
+                                 "Frames converted in normal mode: 512 in ring 1, 512 in ring 2"}) {
+        EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
+    }
+    home->Run("/usr/bin/pdftoppm", {"-png", "-r", "60", "-singlefile", home->Path("certificate.pdf").string(),
+                                    (fs::path(KL58_ARTIFACT_DIR) / "console_12_certificate_pdf").string()});
+    EXPECT_NE(window.JournalText().indexOf("written: " + QString::fromStdString(home->Path("certificate.pdf").string())), -1);
 }
 
 }  // namespace
