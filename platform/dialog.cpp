@@ -219,36 +219,43 @@ public:
     void SetText(QWidget* w, const QString& text)
     {
         QLineEdit* field = nullptr;
+        QComboBox* combo = qobject_cast<QComboBox*>(w);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             field = edit;
-            if (edit->text() != text) {
-                HoldDisplay(edit);
-                edit->setText(text);
-            }
-        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        } else if (combo) {
             field = combo->lineEdit();
-            if (combo->currentText() != text) {
-                if (field) HoldDisplay(field);
-                combo->setEditText(text);
-            }
+            if (!field) combo->setEditText(text);
         } else if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->text() != text) label->setText(text);
         } else if (auto* button = qobject_cast<QPushButton*>(w)) {
             if (button->text() != text) button->setText(text);
         }
-        // A text longer than its field shows its beginning, as the host platform's edit controls
-        // do; Qt would leave the cursor at the end and show the tail.
-        if (field && field->cursorPosition() != 0) field->setCursorPosition(0);
+        if (!field) return;
+        if (field->text() == text) {
+            // A text longer than its field shows its beginning, as the host platform's edit
+            // controls do; Qt would leave the cursor at the end and show the tail.
+            if (field->cursorPosition() != 0) field->setCursorPosition(0);
+            return;
+        }
+        Hold(field, text);
+        if (combo) {
+            combo->setEditText(text);
+        } else {
+            field->setText(text);
+        }
     }
 
     // Lays out what the edits set since the event loop last ran show.
     void ShowHeldTexts()
     {
         // Taken out first: the layout may deliver events that come back here.
-        std::vector<QPointer<QLineEdit>> held;
+        std::vector<Held> held;
         held.swap(m_held);
-        for (const QPointer<QLineEdit>& edit : held) {
-            if (edit) edit->setEchoMode(QLineEdit::Normal);
+        for (const Held& h : held) {
+            if (!h.edit) continue;
+            // The beginning of the text set, unless something has replaced it since.
+            if (h.edit->text() == h.text) h.edit->setCursorPosition(0);
+            h.edit->setEchoMode(QLineEdit::Normal);
         }
     }
 
@@ -399,12 +406,18 @@ private:
         }
     }
 
-    void HoldDisplay(QLineEdit* edit)
+    void Hold(QLineEdit* edit, const QString& text)
     {
-        // Only an edit that echoes its text as it is; one already held stays in the list once.
+        for (Held& h : m_held) {
+            if (h.edit == edit) {
+                h.text = text;  // set again before it was laid out
+                return;
+            }
+        }
+        // Only an edit that echoes its text as it is.
         if (edit->echoMode() != QLineEdit::Normal) return;
         edit->setEchoMode(QLineEdit::NoEcho);
-        m_held.emplace_back(edit);
+        m_held.push_back(Held{edit, text});
         if (!m_heldPosted) {
             m_heldPosted = true;
             // Ahead of the repaint, which Qt posts at a low priority.
@@ -440,8 +453,13 @@ private:
     std::map<int32_t, bool> m_sorted;
     int32_t m_defaultId = ID_OK;  // Enter without a default button is the accept command
     bool m_closing = false;
-    std::vector<QPointer<QLineEdit>> m_held;  // edits whose new text is not laid out yet
-    bool m_heldPosted = false;                // the request to lay them out is on its way
+    // An edit whose new text is not laid out yet, and that text.
+    struct Held {
+        QPointer<QLineEdit> edit;
+        QString text;
+    };
+    std::vector<Held> m_held;
+    bool m_heldPosted = false;  // the request to lay them out is on its way
 };
 
 // --- data exchange ---
