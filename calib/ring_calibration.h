@@ -3,6 +3,7 @@
 // numbers out: no window, no library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,10 +13,13 @@ namespace kl58 {
 // smallest, not the mean of the two in the middle.
 inline constexpr int32_t MEDIAN_INDEX = 256;
 
-// Element MEDIAN_INDEX of `samples` in ascending order, found in place (the samples are reordered,
-// not sorted); `samples` must hold more than MEDIAN_INDEX values. A sample that is not a number (a
-// frame whose reference equalled its zero) counts above every number, so the order stays well
-// defined, and the NaNs end up last.
+// Numbers up to which RingMedian selects without comparing samples (a ring's 512 and more).
+inline constexpr size_t RING_MEDIAN_KEYS = 1024;
+
+// Element MEDIAN_INDEX of `samples` in ascending order, found without a sort and without an
+// allocation (the samples are reordered, not sorted); `samples` must hold more than MEDIAN_INDEX
+// values. A sample that is not a number (a frame whose reference equalled its zero) counts above
+// every number, so the order stays well defined, and the NaNs end up last. A median of zero is +0.
 float RingMedian(std::span<float> samples);
 
 // Coefficients of one arm: mm = a * instrument units + b.

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -37,6 +38,29 @@ namespace kl58::platform {
 namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 1034);
+// Asks a window to lay out the texts its dialog has set since the event loop last ran.
+const QEvent::Type kHeldTextsEvent = static_cast<QEvent::Type>(QEvent::User + 1100);
+
+// Events by which the operator acts on a control: a text set by the dialog and not yet laid out
+// is laid out first, so that the operator types into or clicks at the text as it shows.
+bool OperatorInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::FocusIn:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // A sender on another thread waits on this until the window's thread has handled its message.
 struct SendWait {
@@ -87,8 +111,23 @@ struct HandlerScope {
 
 bool ApplicationExists() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
 
-QString FromCp1251(const std::string& text) { return QString::fromUtf8(Utf8(text)); }
-std::string ToCp1251(const QString& text) { return Cp1251(text.toUtf8().toStdString()); }
+// Numbers and most texts of the windows are ASCII, the same bytes in code page 1251 as in
+// Latin-1: those go straight across, without a converter.
+QString FromCp1251(const std::string& text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    return QString::fromUtf8(Utf8(text));
+}
+std::string ToCp1251(const QString& text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        const QByteArray latin1 = text.toLatin1();
+        return std::string(latin1.constData(), static_cast<size_t>(latin1.size()));
+    }
+    return Cp1251(text.toUtf8().toStdString());
+}
 
 // The dialog font's base units, as the host's platform measures them: the average width of the
 // Latin letters and the height of a line.
@@ -171,6 +210,55 @@ public:
     }
     bool SortedCombo(int32_t id) const { return m_sorted.count(id) != 0; }
 
+    // A text the dialog sets goes into its control at once, so that every read of the control
+    // gives it; what an edit shows is laid out when the event loop next runs, for all edits in
+    // one go and before the repaint, rather than inside the handler that set it: laying out an
+    // edit's text costs more than the rest of such a handler. Meanwhile the edit's display is
+    // held empty (it echoes nothing), which lays out nothing; anything the operator does to a
+    // control, and any painting, lays the texts out first.
+    void SetText(QWidget* w, const QString& text)
+    {
+        QLineEdit* field = nullptr;
+        QComboBox* combo = qobject_cast<QComboBox*>(w);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            field = edit;
+        } else if (combo) {
+            field = combo->lineEdit();
+            if (!field) combo->setEditText(text);
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->text() != text) label->setText(text);
+        } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+            if (button->text() != text) button->setText(text);
+        }
+        if (!field) return;
+        if (field->text() == text) {
+            // A text longer than its field shows its beginning, as the host platform's edit
+            // controls do; Qt would leave the cursor at the end and show the tail.
+            if (field->cursorPosition() != 0) field->setCursorPosition(0);
+            return;
+        }
+        Hold(field, text);
+        if (combo) {
+            combo->setEditText(text);
+        } else {
+            field->setText(text);
+        }
+    }
+
+    // Lays out what the edits set since the event loop last ran show.
+    void ShowHeldTexts()
+    {
+        // Taken out first: the layout may deliver events that come back here.
+        std::vector<Held> held;
+        held.swap(m_held);
+        for (const Held& h : held) {
+            if (!h.edit) continue;
+            // The beginning of the text set, unless something has replaced it since.
+            if (h.edit->text() == h.text) h.edit->setCursorPosition(0);
+            h.edit->setEchoMode(QLineEdit::Normal);
+        }
+    }
+
     // From here on no event of this window reaches its owner: the filters and the buttons are
     // let go first, so that neither the hiding nor any later event calls into the owner.
     void Detach()
@@ -189,6 +277,18 @@ public:
     }
 
 protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == kHeldTextsEvent) {
+            m_heldPosted = false;
+            ShowHeldTexts();
+            return true;
+        }
+        // A picture taken of the window paints it straight away, without the event loop.
+        if (e->type() == QEvent::Paint && !m_held.empty()) ShowHeldTexts();
+        return QDialog::event(e);
+    }
+
     void keyPressEvent(QKeyEvent* e) override
     {
         if (e->key() == Qt::Key_Escape) {
@@ -226,7 +326,8 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (m_owner && e->type() == QEvent::FocusOut &&
+        if (!m_held.empty() && (OperatorInput(e->type()) || e->type() == QEvent::Paint)) ShowHeldTexts();
+        if (m_owner && e->type() == QEvent::FocusOut && qobject_cast<QComboBox*>(watched) &&
             static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
             const int32_t id = watched->objectName().toInt();
             m_owner->FocusLost(id);
@@ -241,7 +342,10 @@ private:
         const QString text = QString::fromUtf8(c.text ? c.text : "");
         switch (c.kind) {
         case ControlKind::Static: {
-            auto* label = new QLabel(text, this);
+            // A static control shows its text as it is: no markup to look for in every new text.
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
             label->setAlignment(Alignment(c.style));
             w = label;
             break;
@@ -264,6 +368,7 @@ private:
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(this);
             edit->setFrame((c.style & CS_BORDER) != 0);
+            WatchInput(edit);
             w = edit;
             break;
         }
@@ -275,6 +380,7 @@ private:
             m_filtered.push_back(combo);
             if (c.style & CS_SORT) m_sorted.insert({c.id, true});
             if (!(c.style & CS_AUTOHSCROLL)) StopTypingAtTheWidth(combo->lineEdit());
+            WatchInput(combo->lineEdit());
             w = combo;
             break;
         }
@@ -288,7 +394,9 @@ private:
         // A combo box's height in the template includes its drop-down list.
         QRect r = ToPixels(units, c.x, c.y, c.cx, c.cy);
         if (c.kind == ControlKind::ComboBox) r.setHeight(w->sizeHint().height());
-        w->setGeometry(r);
+        // Fixed as the template places it: a new text then asks the window for no new layout.
+        w->setFixedSize(r.size());
+        w->move(r.topLeft());
         w->setFocusPolicy((c.style & CS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         if (c.kind == ControlKind::Static || c.kind == ControlKind::GroupBox) w->setFocusPolicy(Qt::NoFocus);
         if (c.style & CS_HIDDEN) w->hide();
@@ -296,6 +404,30 @@ private:
             w->setObjectName(QString::number(c.id));
             m_controls[c.id] = w;
         }
+    }
+
+    void Hold(QLineEdit* edit, const QString& text)
+    {
+        for (Held& h : m_held) {
+            if (h.edit == edit) {
+                h.text = text;  // set again before it was laid out
+                return;
+            }
+        }
+        // Only an edit that echoes its text as it is.
+        if (edit->echoMode() != QLineEdit::Normal) return;
+        edit->setEchoMode(QLineEdit::NoEcho);
+        m_held.push_back(Held{edit, text});
+        if (!m_heldPosted) {
+            m_heldPosted = true;
+            // Ahead of the repaint, which Qt posts at a low priority.
+            QCoreApplication::postEvent(this, new QEvent(kHeldTextsEvent), Qt::HighEventPriority);
+        }
+    }
+    void WatchInput(QLineEdit* edit)
+    {
+        edit->installEventFilter(this);
+        m_filtered.push_back(edit);
     }
 
     // A field that does not scroll sideways takes no more typed text than fits its width.
@@ -321,6 +453,13 @@ private:
     std::map<int32_t, bool> m_sorted;
     int32_t m_defaultId = ID_OK;  // Enter without a default button is the accept command
     bool m_closing = false;
+    // An edit whose new text is not laid out yet, and that text.
+    struct Held {
+        QPointer<QLineEdit> edit;
+        QString text;
+    };
+    std::vector<Held> m_held;
+    bool m_heldPosted = false;  // the request to lay them out is on its way
 };
 
 // --- data exchange ---
@@ -560,23 +699,9 @@ std::string Dialog::ControlText(int32_t id) const
 
 void Dialog::SetControlText(int32_t id, const std::string& text1251)
 {
-    QWidget* w = m_window ? m_window->Control(id) : nullptr;
-    const QString text = FromCp1251(text1251);
     // A control that holds exactly this text already is left alone: setting it again would only
     // lay the window out anew. Any other text, typed by the operator or not, is replaced.
-    // A text longer than its field shows its beginning, as the host platform's edit controls do;
-    // Qt would leave the cursor at the end and show the tail.
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-        if (edit->text() != text) edit->setText(text);
-        edit->setCursorPosition(0);
-    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        if (combo->currentText() != text) combo->setEditText(text);
-        if (QLineEdit* field = combo->lineEdit()) field->setCursorPosition(0);
-    } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->text() != text) label->setText(text);
-    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-        if (button->text() != text) button->setText(text);
-    }
+    if (QWidget* w = m_window ? m_window->Control(id) : nullptr) m_window->SetText(w, FromCp1251(text1251));
 }
 
 void Dialog::EnableControl(int32_t id, bool enabled)

@@ -86,6 +86,31 @@ TEST(RingMedian, EqualsTheFullSortsElement256)
     }
 }
 
+// Fewer or more samples than a ring's, on both sides of the count up to which the selection
+// works on keys: still the full sort's element.
+TEST(RingMedian, EqualsTheFullSortsElement256ForAnyCountAboveIt)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> radius(-500.0f, 500.0f);
+    for (size_t count : {size_t{257}, size_t{300}, RING_MEDIAN_KEYS, RING_MEDIAN_KEYS + 1, size_t{3000}}) {
+        std::vector<float> samples(count);
+        for (float& v : samples) v = radius(random);
+        std::vector<float> full = samples;
+        std::sort(full.begin(), full.end());
+        EXPECT_EQ(RingMedian(samples), full[256]) << count;
+    }
+}
+
+// -0 and +0 are one number: a median among zeros is +0, whichever zero the sort left there.
+TEST(RingMedian, AMedianOfZeroIsPlusZero)
+{
+    std::vector<float> samples(kSamples, -0.0f);
+    for (size_t n = 400; n < samples.size(); ++n) samples[n] = 0.0f;
+    const float median = RingMedian(samples);
+    EXPECT_EQ(median, 0.0f);
+    EXPECT_FALSE(std::signbit(median));
+}
+
 TEST(RingMedian, NotANumberSortsLastAndLeavesTheMedianAlone)
 {
     std::vector<float> samples = ZeroTo511();

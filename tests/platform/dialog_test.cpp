@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -120,6 +121,32 @@ TEST_F(DialogBase, TypingStopsAtTheWidthOfAFieldThatDoesNotScroll)
     // Set by the program, a longer text is kept whole.
     probe.SetControlText(13, std::string(60, '7'));
     EXPECT_EQ(combo->currentText().size(), 60);
+}
+
+// A text set by the program is the control's at once, for the dialog's reads and for anyone
+// reading the control; what the edit shows follows before the window paints, whether the event
+// loop paints it or a picture is taken first, and a key the operator presses goes into it.
+TEST_F(DialogBase, ASetTextIsReadAtOnceAndShownBeforeAnyPaintOrKey)
+{
+    QWidget* window = test::Window(probe);
+    auto* edit = qobject_cast<QLineEdit*>(test::FindControl(window, 10));
+    ASSERT_NE(edit, nullptr);
+    test::Pump();
+    const QImage before = edit->grab().toImage();
+    probe.SetControlText(10, "12.5");
+    EXPECT_EQ(probe.ControlText(10), "12.5");
+    EXPECT_EQ(test::ControlText(window, 10).toStdString(), "12.5");
+    const QImage grabbedAtOnce = window->grab().toImage();
+    test::Pump();
+    EXPECT_EQ(edit->displayText().toStdString(), "12.5");
+    const QImage afterTheLoop = window->grab().toImage();
+    EXPECT_EQ(grabbedAtOnce, afterTheLoop);
+    EXPECT_NE(edit->grab().toImage(), before);
+
+    probe.SetControlText(10, "12");
+    QTest::keyClick(edit, Qt::Key_3);  // the caret stands at the beginning of a set text
+    EXPECT_EQ(edit->text().toStdString(), "312");
+    EXPECT_EQ(edit->displayText().toStdString(), "312");
 }
 
 std::vector<uint32_t> g_ticks;
