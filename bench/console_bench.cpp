@@ -65,6 +65,7 @@ void Console(benchmark::State& state, bool shown)
             return;
         }
         const int64_t repaintsBefore = window.LiveLog().Repaints();
+        const int64_t fullBefore = window.LiveLog().FullRedraws();
         const int64_t framesBefore = window.FramesConverted();
         const double cpuBefore = CpuSeconds();
         QElapsedTimer wall;
@@ -77,6 +78,8 @@ void Console(benchmark::State& state, bool shown)
         state.counters["frames_per_s"] = frames / seconds;
         state.counters["cpu_us_per_frame"] = frames > 0 ? cpu / frames * 1e6 : 0.0;
         state.counters["repaints_per_s"] = static_cast<double>(window.LiveLog().Repaints() - repaintsBefore) / seconds;
+        state.counters["full_redraws_per_s"] =
+            static_cast<double>(window.LiveLog().FullRedraws() - fullBefore) / seconds;
         window.StopPass();
     }
     if (quiet) std::fclose(quiet);
