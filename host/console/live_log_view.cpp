@@ -44,6 +44,8 @@ LiveLogView::LiveLogView(QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QObject::connect(m_scroll, &QScrollBar::sliderPressed, this, [this] { UpdateScrollRange(true); });
+    m_scrollCatchUp.setSingleShot(true);
+    QObject::connect(&m_scrollCatchUp, &QTimer::timeout, this, [this] { UpdateScrollRange(true); });
     QObject::connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
         // Back at the newest end: follow it again.
         m_follow = m_down ? value == m_scroll->maximum() : value == m_scroll->minimum();
@@ -141,6 +143,12 @@ int LiveLogView::TracksTopPx() const
     return static_cast<int>(std::ceil(m_renderer->TrackHeadHeightMm() * LIVE_PX_PER_MM));
 }
 
+QSize LiveLogView::ImageSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(static_cast<int>(std::ceil(VIEW_WIDTH_PX * ratio)), static_cast<int>(std::ceil(std::max(1, height()) * ratio)));
+}
+
 int LiveLogView::TrackRows() const { return std::max(0, height() - TracksTopPx()); }
 
 QRect LiveLogView::TracksRect() const { return QRect(0, TracksTopPx(), VIEW_WIDTH_PX, TrackRows()); }
@@ -156,7 +164,14 @@ int LiveLogView::PassRows() const
 // last brought up to date.
 void LiveLogView::UpdateScrollRange(bool now)
 {
-    if (!now && m_scrollClock.isValid() && m_scrollClock.elapsed() < SCROLL_BAR_PERIOD_MS) return;
+    if (!now && m_scrollClock.isValid() && m_scrollClock.elapsed() < SCROLL_BAR_PERIOD_MS) {
+        // It catches up when the period is over, also when that was the last row of the pass.
+        if (!m_scrollCatchUp.isActive()) {
+            m_scrollCatchUp.start(static_cast<int>(SCROLL_BAR_PERIOD_MS - m_scrollClock.elapsed()));
+        }
+        return;
+    }
+    m_scrollCatchUp.stop();
     m_scrollClock.start();
     const QSignalBlocker quiet(m_scroll);
     const int rows = TrackRows();
@@ -223,8 +238,13 @@ void LiveLogView::DrawBand(QPainter& p, const LogWindow& w, double topM, double 
 void LiveLogView::DrawWhole(const LogWindow& w)
 {
     ++m_fullRedraws;
-    const QSize size(VIEW_WIDTH_PX, std::max(1, height()));
-    if (m_image.size() != size) m_image = QImage(size, QImage::Format_RGB32);
+    // In the screen's own pixels, so a high-density screen shows the log as sharp as it draws it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = ImageSize();
+    if (m_image.size() != size || m_image.devicePixelRatio() != ratio) {
+        m_image = QImage(size, QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(ratio);
+    }
     m_image.fill(LogRenderer::BackgroundColor());
     QPainter p(&m_image);
     p.save();
@@ -244,13 +264,16 @@ void LiveLogView::UpdateImage()
     const LogWindow w = Window();
     const int top = TracksTopPx();
     const int rows = TrackRows();
-    bool whole = !m_imageValid || m_image.size() != QSize(VIEW_WIDTH_PX, std::max(1, height())) ||
+    const qreal ratio = m_image.devicePixelRatio();
+    bool whole = !m_imageValid || m_image.size() != ImageSize() || ratio != devicePixelRatioF() ||
                  m_imageScale != m_options.scale || m_imageBinM != m_rows->MetresPerBin() || rows <= 0;
     long shift = 0;
     if (!whole) {
         const double moved = (w.topM - m_imageTopM) / MetresPerPixel();
         shift = std::lround(moved);
-        whole = std::fabs(moved - static_cast<double>(shift)) > WHOLE_ROW_SLACK || std::labs(shift) >= rows;
+        // On a screen whose pixels do not divide the view's rows evenly, the view is drawn whole.
+        whole = std::fabs(moved - static_cast<double>(shift)) > WHOLE_ROW_SLACK || std::labs(shift) >= rows ||
+                std::fabs(ratio - std::round(ratio)) > 1e-9;
     }
     if (whole) {
         DrawWhole(w);
@@ -258,12 +281,15 @@ void LiveLogView::UpdateImage()
     }
     if (shift != 0) {
         // The rows still in view move up (logging down) or down (logging up) by the shift.
+        const int r = static_cast<int>(std::round(ratio));
+        const int from = top * r;
+        const int by = static_cast<int>(shift) * r;
         const auto line = static_cast<size_t>(m_image.bytesPerLine());
-        const auto kept = static_cast<size_t>(rows - std::labs(shift)) * line;
-        if (shift > 0) {
-            std::memmove(m_image.scanLine(top), m_image.constScanLine(top + static_cast<int>(shift)), kept);
+        const auto kept = static_cast<size_t>((rows - std::labs(shift)) * r) * line;
+        if (by > 0) {
+            std::memmove(m_image.scanLine(from), m_image.constScanLine(from + by), kept);
         } else {
-            std::memmove(m_image.scanLine(top - static_cast<int>(shift)), m_image.constScanLine(top), kept);
+            std::memmove(m_image.scanLine(from - by), m_image.constScanLine(from), kept);
         }
     }
     QPainter p(&m_image);
@@ -288,8 +314,10 @@ void LiveLogView::paintEvent(QPaintEvent* event)
         return;
     }
     UpdateImage();
-    const QRect r = event->rect() & m_image.rect();
-    p.drawImage(r.topLeft(), m_image, r);
+    const QRect r = event->rect() & QRect(0, 0, VIEW_WIDTH_PX, height());
+    const qreal ratio = m_image.devicePixelRatio();
+    p.drawImage(QRectF(r), m_image,
+                QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
     if (m_rows->Empty()) return;
     p.setClipRect(TracksRect());
     p.translate(0.0, ROW_PHASE_PX);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -72,6 +73,7 @@ private:
     int TrackRows() const;
     int PassRows() const;
     QRect TracksRect() const;
+    QSize ImageSize() const;  // of the kept image, in the screen's pixels
     // now: at once; otherwise at most once a SCROLL_BAR_PERIOD_MS while rows arrive.
     void UpdateScrollRange(bool now);
     void Changed(double topM, double bottomM);
@@ -93,6 +95,7 @@ private:
     double m_parkedTopM = 0.0;  // scrolled back: the depth at the top of the window
     double m_scrollTopM = 0.0;  // the top of the pass when the scroll bar was last brought up to date
     QElapsedTimer m_scrollClock;
+    QTimer m_scrollCatchUp;
     bool m_dirty = false;
     int64_t m_repaints = 0;
     int64_t m_fullRedraws = 0;
