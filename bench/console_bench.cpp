@@ -2,7 +2,7 @@
 // converted by the real driver module, written to LAS and PNG, the readouts and the live log
 // redrawn at most 25 times a second) at 100 and 1000 frames a second, with the window shown and,
 // for comparison, hidden (no readouts or log painted). CPU time of the process over a few seconds
-// of wall-clock time once the pass is logging.
+// of wall-clock time once the pass is logging and its log fills the view.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -62,6 +62,12 @@ void Console(benchmark::State& state, bool shown)
         if (!window.StartPass(o) ||
             !RunEventsUntil([&] { return window.State() == ConsoleState::Logging; }, START_TIMEOUT)) {
             state.SkipWithError("the pass did not start");
+            return;
+        }
+        // Measured once the log fills the view and scrolls, as it does through most of a pass.
+        if (!RunEventsUntil([&] { return window.LiveLog().BinsKept() > static_cast<size_t>(window.LiveLog().height()); },
+                            START_TIMEOUT)) {
+            state.SkipWithError("the log did not fill the view");
             return;
         }
         const int64_t repaintsBefore = window.LiveLog().Repaints();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "host/console/live_log_view.h"
@@ -92,6 +93,7 @@ struct Case {
     int scale;
     bool scrollBack;  // half way, the operator scrolls back and stays there as rows arrive
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class LiveLogDrawing : public ::testing::TestWithParam<Case> {
 protected:
