@@ -39,7 +39,9 @@ constexpr double MIN_THIN_SPACING_MM = 4.0;  // the thin depth lines stay at lea
 constexpr double M3_PER_TICK = 0.1;
 constexpr long long TICKS_PER_LARGE = 10;
 constexpr double MM2_PER_M2 = 1e6;
-constexpr double DASH_PERIOD_WIDTHS = 6.0;  // Qt::DashLine: a dash of 4 pen widths, a space of 2
+constexpr double DASH_PERIOD_WIDTHS = 6.0;
+constexpr double FRAME_MM = 0.3;  // the frames' pen
+constexpr double CHANGE_PEN_REACH_MM = 1.0;  // past its points a curve's pen and mitre reach no further  // Qt::DashLine: a dash of 4 pen widths, a space of 2
 
 // Depth grids: thin, medium and heavy (labelled) lines, metres. 1:200 takes the first, 1:500 the
 // second; a log fitted to a picture takes the first that keeps the thin lines apart.
@@ -408,6 +410,34 @@ double LogRenderer::BandReachM(const LogWindow& w, const RowReducer& rows) const
     return MAX_JOIN_M + 2.0 * rows.MetresPerBin() + textMm / w.mmPerMetre;
 }
 
+std::pair<double, double> LogRenderer::ChangeReachM(const LogWindow& w, const RowReducer& rows, double topM,
+                                                   double bottomM) const
+{
+    const double limit = BandReachM(w, rows);
+    const int64_t first = rows.IndexOf(topM);
+    const int64_t last = rows.IndexOf(bottomM);
+    if (first < 0 || last < first) return {limit, limit};
+    const auto ticked = [&](int64_t i) { return rows.At(static_cast<size_t>(i)).hole.tick != TICK_NONE ||
+                                                rows.At(static_cast<size_t>(i)).annulus.tick != TICK_NONE; };
+    bool tick = false;
+    for (int64_t i = first; i <= last; ++i) tick = tick || ticked(i);
+    // Bins from a changed one to the nearest bin with rows, whose curves and shading join it.
+    const double step = rows.MetresPerBin();
+    const auto most = static_cast<int64_t>(std::ceil(MAX_JOIN_M / step)) + 1;
+    const auto toNeighbour = [&](int64_t from, int64_t dir) {
+        for (int64_t k = 1; k <= most; ++k) {
+            const int64_t i = from + dir * k;
+            if (i < 0 || i >= static_cast<int64_t>(rows.Size())) break;
+            if (rows.At(static_cast<size_t>(i)).taken) return k + 1;
+        }
+        return most + 1;
+    };
+    // Half the widest pen with its mitre, and a line of small text where a changed bin has a tick.
+    const double extra = (CHANGE_PEN_REACH_MM + (tick ? SMALL_FONT_MM * m_options.textScale + 1.0 : 0.0)) / w.mmPerMetre;
+    return {std::min(limit, static_cast<double>(toNeighbour(first, -1)) * step + extra),
+            std::min(limit, static_cast<double>(toNeighbour(last, 1)) * step + extra)};
+}
+
 void LogRenderer::DrawTrackBand(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
                                 const RowReducer& rows, std::span<const WashoutInterval> washouts) const
 {
@@ -549,9 +579,21 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
         }
     }
     p.restore();
+
+    if (reachM > 0.0) {
+        // A band draws the sides of the frames itself: they stand in every row alike, so a view
+        // that keeps its bands keeps them too.
+        p.save();
+        p.setClipRect(QRectF(0.0, yTop, U(C::WIDTH), yBottom - yTop), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setPen(Pen(INK, FRAME_MM));
+        for (const double x : {C::DEPTH_LEFT, C::RADII_LEFT, C::DIAMETER_LEFT, C::VOLUME_LEFT, C::VOLUME_LEFT + C::VOLUME_WIDTH}) {
+            p.drawLine(QPointF(U(x), yTop), QPointF(U(x), yBottom));
+        }
+        p.restore();
+    }
 }
 
-void LogRenderer::DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& w) const
+void LogRenderer::DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& w, bool sides) const
 {
     const double heightMm = (w.bottomM - w.topM) * w.mmPerMetre;
     const auto Y = [&](double depthM) { return U(topMm + (depthM - w.topM) * w.mmPerMetre); };
@@ -579,7 +621,17 @@ void LogRenderer::DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& w
     }
     p.restore();
 
-    p.setPen(Pen(INK, 0.3));
+    if (!sides) {
+        // The bands drew the sides of the frames; their top and bottom edges close them.
+        QPen edge = Pen(INK, FRAME_MM);
+        edge.setCapStyle(Qt::SquareCap);
+        p.setPen(edge);
+        for (const double y : {yTop, yBottom}) {
+            p.drawLine(QPointF(U(C::DEPTH_LEFT), y), QPointF(U(C::VOLUME_LEFT + C::VOLUME_WIDTH), y));
+        }
+        return;
+    }
+    p.setPen(Pen(INK, FRAME_MM));
     for (const auto& [left, width] : {std::pair{C::DEPTH_LEFT, C::DEPTH_WIDTH}, std::pair{C::RADII_LEFT, C::RADII_WIDTH},
                                       std::pair{C::DIAMETER_LEFT, C::DIAMETER_WIDTH},
                                       std::pair{C::VOLUME_LEFT, C::VOLUME_WIDTH}}) {

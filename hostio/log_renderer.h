@@ -14,6 +14,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostio/caliper_summary.h"
@@ -104,10 +105,17 @@ public:
     // the window's edges and so are drawn over the bands at each paint.
     void DrawTrackBand(QPainter& p, double topMm, const LogWindow& window, double bandTopM, double bandBottomM,
                        const RowReducer& rows, std::span<const WashoutInterval> washouts) const;
-    void DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& window) const;
+    // sides false: the bands drew the sides of the frames, the overlay adds only their edges
+    // at the window's top and bottom.
+    void DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& window, bool sides = true) const;
     // How far up and down from its bin the drawing of one bin reaches, m: a bin that changed is
     // redrawn with this much of the tracks on either side.
     double BandReachM(const LogWindow& window, const RowReducer& rows) const;
+    // How far up and down the drawing changes when the bins from topM to bottomM took rows: to
+    // the nearest bins with rows beside them, whose curves now join theirs, and a line of small
+    // text more where a changed bin has a volume tick; never further than the band reach.
+    std::pair<double, double> ChangeReachM(const LogWindow& window, const RowReducer& rows, double topM,
+                                           double bottomM) const;
     // Track heads again and the header's main lines, with the hole volume when known.
     double DrawFooter(QPainter& p, double topMm, const QString& scaleText, const CaliperFigures* figures) const;
 

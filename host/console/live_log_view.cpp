@@ -292,13 +292,23 @@ void LiveLogView::UpdateImage()
             std::memmove(m_image.scanLine(from - by), m_image.constScanLine(from), kept);
         }
     }
+    // The rows that came into view, and those that the changed bins reach: one band where they
+    // meet, as they do at the newest end of the log.
     QPainter p(&m_image);
     const double movedM = static_cast<double>(shift) * MetresPerPixel();
-    if (shift > 0) DrawBand(p, w, w.bottomM - movedM, w.bottomM);
-    if (shift < 0) DrawBand(p, w, w.topM, w.topM - movedM);
+    std::optional<std::pair<double, double>> exposed;
+    if (shift > 0) exposed.emplace(w.bottomM - movedM, w.bottomM);
+    if (shift < 0) exposed.emplace(w.topM, w.topM - movedM);
+    std::optional<std::pair<double, double>> changed;
     if (m_changed && !m_rows->Empty()) {
-        const double reach = m_renderer->BandReachM(w, *m_rows);
-        DrawBand(p, w, m_changed->first - reach, m_changed->second + reach);
+        const auto [up, down] = m_renderer->ChangeReachM(w, *m_rows, m_changed->first, m_changed->second);
+        changed.emplace(m_changed->first - up, m_changed->second + down);
+    }
+    if (exposed && changed && changed->first <= exposed->second && exposed->first <= changed->second) {
+        DrawBand(p, w, std::min(exposed->first, changed->first), std::max(exposed->second, changed->second));
+    } else {
+        if (exposed) DrawBand(p, w, exposed->first, exposed->second);
+        if (changed) DrawBand(p, w, changed->first, changed->second);
     }
     m_changed.reset();
     m_imageTopM = w.topM;
@@ -322,7 +332,7 @@ void LiveLogView::paintEvent(QPaintEvent* event)
     p.setClipRect(TracksRect());
     p.translate(0.0, ROW_PHASE_PX);
     p.scale(UNITS_TO_PX, UNITS_TO_PX);
-    m_renderer->DrawTrackOverlay(p, TracksTopPx() / LIVE_PX_PER_MM, Window());
+    m_renderer->DrawTrackOverlay(p, TracksTopPx() / LIVE_PX_PER_MM, Window(), false);
 }
 
 }  // namespace kl58::host
