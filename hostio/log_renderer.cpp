@@ -41,7 +41,7 @@ constexpr long long TICKS_PER_LARGE = 10;
 constexpr double MM2_PER_M2 = 1e6;
 constexpr double DASH_PERIOD_WIDTHS = 6.0;
 constexpr double FRAME_MM = 0.3;  // the frames' pen
-constexpr double CHANGE_PEN_REACH_MM = 1.0;  // past its points a curve's pen and mitre reach no further  // Qt::DashLine: a dash of 4 pen widths, a space of 2
+constexpr double PEN_REACH_MM = 1.0;  // past its points a curve's pen and mitre reach no further  // Qt::DashLine: a dash of 4 pen widths, a space of 2
 
 // Depth grids: thin, medium and heavy (labelled) lines, metres. 1:200 takes the first, 1:500 the
 // second; a log fitted to a picture takes the first that keeps the thin lines apart.
@@ -398,7 +398,7 @@ double LogRenderer::DrawFooter(QPainter& p, double topMm, const QString& scaleTe
 void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, const RowReducer& rows,
                              std::span<const WashoutInterval> washouts) const
 {
-    DrawBody(p, topMm, w, w.topM, w.bottomM, 0.0, rows, washouts);
+    DrawBody(p, topMm, w, w.topM, w.bottomM, 0.0, 0.0, false, rows, washouts);
     DrawTrackOverlay(p, topMm, w);
 }
 
@@ -410,43 +410,63 @@ double LogRenderer::BandReachM(const LogWindow& w, const RowReducer& rows) const
     return MAX_JOIN_M + 2.0 * rows.MetresPerBin() + textMm / w.mmPerMetre;
 }
 
-std::pair<double, double> LogRenderer::ChangeReachM(const LogWindow& w, const RowReducer& rows, double topM,
-                                                   double bottomM) const
+std::pair<double, double> LogRenderer::ReachM(const LogWindow& w, const RowReducer& rows, double topM, double bottomM,
+                                             int neighbours) const
 {
     const double limit = BandReachM(w, rows);
     const int64_t first = rows.IndexOf(topM);
     const int64_t last = rows.IndexOf(bottomM);
     if (first < 0 || last < first) return {limit, limit};
-    const auto ticked = [&](int64_t i) { return rows.At(static_cast<size_t>(i)).hole.tick != TICK_NONE ||
-                                                rows.At(static_cast<size_t>(i)).annulus.tick != TICK_NONE; };
-    bool tick = false;
-    for (int64_t i = first; i <= last; ++i) tick = tick || ticked(i);
-    // Bins from a changed one to the nearest bin with rows, whose curves and shading join it.
     const double step = rows.MetresPerBin();
+    const auto count = static_cast<int64_t>(rows.Size());
+    const auto ticked = [&](int64_t i) {
+        const ReducedRow& r = rows.At(static_cast<size_t>(i));
+        return r.hole.tick != TICK_NONE || r.annulus.tick != TICK_NONE;
+    };
+    // A line of small text where a bin in or near the depths has a volume tick.
+    const double textMm = SMALL_FONT_MM * m_options.textScale + 1.0;
+    const auto textBins = static_cast<int64_t>(std::ceil(textMm / w.mmPerMetre / step));
+    bool tick = false;
+    for (int64_t i = std::max<int64_t>(0, first - textBins); i <= std::min(count - 1, last + textBins) && !tick; ++i) {
+        tick = ticked(i);
+    }
+    // Bins to the neighbours-th bin with rows beside the depths: curves and shading join across.
     const auto most = static_cast<int64_t>(std::ceil(MAX_JOIN_M / step)) + 1;
     const auto toNeighbour = [&](int64_t from, int64_t dir) {
+        int found = 0;
         for (int64_t k = 1; k <= most; ++k) {
             const int64_t i = from + dir * k;
-            if (i < 0 || i >= static_cast<int64_t>(rows.Size())) break;
-            if (rows.At(static_cast<size_t>(i)).taken) return k + 1;
+            if (i < 0 || i >= count) return k;  // the end of the log: nothing beyond to join
+            if (rows.At(static_cast<size_t>(i)).taken && ++found == neighbours) return k + 1;
         }
         return most + 1;
     };
-    // Half the widest pen with its mitre, and a line of small text where a changed bin has a tick.
-    const double extra = (CHANGE_PEN_REACH_MM + (tick ? SMALL_FONT_MM * m_options.textScale + 1.0 : 0.0)) / w.mmPerMetre;
+    // And half the widest pen with its mitre.
+    const double extra = (PEN_REACH_MM + (tick ? textMm : 0.0)) / w.mmPerMetre;
     return {std::min(limit, static_cast<double>(toNeighbour(first, -1)) * step + extra),
             std::min(limit, static_cast<double>(toNeighbour(last, 1)) * step + extra)};
+}
+
+std::pair<double, double> LogRenderer::ChangeReachM(const LogWindow& w, const RowReducer& rows, double topM,
+                                                   double bottomM) const
+{
+    return ReachM(w, rows, topM, bottomM, 1);
 }
 
 void LogRenderer::DrawTrackBand(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
                                 const RowReducer& rows, std::span<const WashoutInterval> washouts) const
 {
-    DrawBody(p, topMm, w, std::max(bandTopM, w.topM), std::min(bandBottomM, w.bottomM), BandReachM(w, rows), rows,
-             washouts);
+    const double top = std::max(bandTopM, w.topM);
+    const double bottom = std::min(bandBottomM, w.bottomM);
+    // The bins whose drawing reaches into the band: with two more beside those next to it, whose
+    // segments set the mitres of the ones that cross into it.
+    const auto [up, down] = ReachM(w, rows, top, bottom, 3);
+    DrawBody(p, topMm, w, top, bottom, up, down, true, rows, washouts);
 }
 
 void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
-                           double reachM, const RowReducer& rows, std::span<const WashoutInterval> washouts) const
+                           double upM, double downM, bool band, const RowReducer& rows,
+                           std::span<const WashoutInterval> washouts) const
 {
     if (bandBottomM <= bandTopM) return;
     const auto Y = [&](double depthM) { return U(topMm + (depthM - w.topM) * w.mmPerMetre); };
@@ -454,7 +474,7 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
     const double yBottom = Y(bandBottomM);
     // The bins drawn: those of the band and, for a band inside a longer log, those that reach
     // into it from above and below, so its curves and shading join theirs without a seam.
-    const LogWindow drawn{bandTopM - reachM, bandBottomM + reachM, w.mmPerMetre};
+    const LogWindow drawn{bandTopM - upM, bandBottomM + downM, w.mmPerMetre};
     const QRectF all(U(C::DEPTH_LEFT), yTop, U(C::VOLUME_LEFT + C::VOLUME_WIDTH - C::DEPTH_LEFT), yBottom - yTop);
     p.save();
     // Within a clip of the caller's (a view's band of pixel rows), if it set one.
@@ -508,7 +528,7 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
     // A band's dashes keep the step of those above and below it: they start from a whole number
     // of dash periods below the top of the hole.
     double dashFrom = yTop;
-    if (reachM > 0.0) {
+    if (band) {
         const double period = bitPen.widthF() * DASH_PERIOD_WIDTHS;
         dashFrom = Y(0.0) + std::floor((yTop - Y(0.0)) / period) * period;
     }
@@ -580,7 +600,7 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
     }
     p.restore();
 
-    if (reachM > 0.0) {
+    if (band) {
         // A band draws the sides of the frames itself: they stand in every row alike, so a view
         // that keeps its bands keeps them too.
         p.save();

@@ -130,8 +130,12 @@ public:
     static QColor BackgroundColor();
 
 private:
-    void DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM, double reachM,
-                  const RowReducer& rows, std::span<const WashoutInterval> washouts) const;
+    // band: the depths from bandTopM to bandBottomM of a longer log, drawn with the bins upM above
+    // and downM below them; otherwise the whole window, alone.
+    void DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM, double upM,
+                  double downM, bool band, const RowReducer& rows, std::span<const WashoutInterval> washouts) const;
+    std::pair<double, double> ReachM(const LogWindow& w, const RowReducer& rows, double topM, double bottomM,
+                                     int neighbours) const;
     double DrawMainLines(QPainter& p, double topMm, const QString& scaleText, bool full) const;
 
     LogHeaderData m_header;
