@@ -2,7 +2,7 @@
 // converted by the real driver module, written to LAS and PNG, the readouts and the live log
 // redrawn at most 25 times a second) at 100 and 1000 frames a second, with the window shown and,
 // for comparison, hidden (no readouts or log painted). CPU time of the process over a few seconds
-// of wall-clock time once the pass is logging.
+// of wall-clock time once the pass is logging and its log fills the view.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -64,7 +64,14 @@ void Console(benchmark::State& state, bool shown)
             state.SkipWithError("the pass did not start");
             return;
         }
+        // Measured once the log fills the view and scrolls, as it does through most of a pass.
+        if (!RunEventsUntil([&] { return window.LiveLog().BinsKept() > static_cast<size_t>(window.LiveLog().height()); },
+                            START_TIMEOUT)) {
+            state.SkipWithError("the log did not fill the view");
+            return;
+        }
         const int64_t repaintsBefore = window.LiveLog().Repaints();
+        const int64_t fullBefore = window.LiveLog().FullRedraws();
         const int64_t framesBefore = window.FramesConverted();
         const double cpuBefore = CpuSeconds();
         QElapsedTimer wall;
@@ -77,6 +84,8 @@ void Console(benchmark::State& state, bool shown)
         state.counters["frames_per_s"] = frames / seconds;
         state.counters["cpu_us_per_frame"] = frames > 0 ? cpu / frames * 1e6 : 0.0;
         state.counters["repaints_per_s"] = static_cast<double>(window.LiveLog().Repaints() - repaintsBefore) / seconds;
+        state.counters["full_redraws_per_s"] =
+            static_cast<double>(window.LiveLog().FullRedraws() - fullBefore) / seconds;
         window.StopPass();
     }
     if (quiet) std::fclose(quiet);

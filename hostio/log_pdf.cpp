@@ -39,15 +39,15 @@ LogPdf::~LogPdf()
 
 double LogPdf::StripCapacityM() const
 {
-    const double fixed = 2 * PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + LogRenderer::TrackHeadHeightMm() +
-                         LogRenderer::FooterHeightMm();
+    const double fixed = 2 * PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + m_renderer.TrackHeadHeightMm() +
+                         m_renderer.FooterHeightMm();
     return (PDF_MAX_PAGE_MM - fixed) / m_mmPerMetre;
 }
 
 double LogPdf::PagePlotM(bool first) const
 {
     const double heading = first ? m_renderer.HeaderHeightMm() : LogRenderer::RunningLineHeightMm();
-    const double mm = A4_HEIGHT_MM - 2 * PAGE_MARGIN_MM - heading - LogRenderer::TrackHeadHeightMm();
+    const double mm = A4_HEIGHT_MM - 2 * PAGE_MARGIN_MM - heading - m_renderer.TrackHeadHeightMm();
     // Whole reduced rows, so that a row never straddles two pages.
     const double bin = m_rows.MetresPerBin();
     return std::floor(mm / m_mmPerMetre / bin) * bin;
@@ -103,7 +103,7 @@ void LogPdf::DrawPage(double topM, double bottomM, bool withFooter)
     y += (bottomM - topM) * m_mmPerMetre;
     if (withFooter) {
         const CaliperFigures figures = m_summary.Figures();
-        if (!m_strip && y + LogRenderer::FooterHeightMm() > A4_HEIGHT_MM - PAGE_MARGIN_MM) {
+        if (!m_strip && y + m_renderer.FooterHeightMm() > A4_HEIGHT_MM - PAGE_MARGIN_MM) {
             if (!m_writer->newPage()) Fail("a new page cannot be started");
             ++m_pages;
             y = PAGE_MARGIN_MM + m_renderer.DrawRunningLine(p, PAGE_MARGIN_MM, m_pages);
@@ -158,8 +158,8 @@ void LogPdf::Finish()
     if (!m_writer) {
         m_strip = true;
         const double span = m_rows.BottomM() - m_rows.TopM();
-        OpenWriter(2 * PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + LogRenderer::TrackHeadHeightMm() +
-                   span * m_mmPerMetre + LogRenderer::FooterHeightMm());
+        OpenWriter(2 * PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + m_renderer.TrackHeadHeightMm() +
+                   span * m_mmPerMetre + m_renderer.FooterHeightMm());
         DrawPage(m_rows.TopM(), m_rows.BottomM(), true);
     } else {
         DrainPages(0.0, true);

@@ -45,11 +45,11 @@ LogPictureLayout LogPicture::Layout() const
         l.window.mmPerMetre = PICTURE_MAX_PLOT_ROWS / (span * PICTURE_PX_PER_MM);
     }
     const double plotMm = span * l.window.mmPerMetre;
-    const double topMm = PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + LogRenderer::TrackHeadHeightMm();
+    const double topMm = PAGE_MARGIN_MM + m_renderer.HeaderHeightMm() + m_renderer.TrackHeadHeightMm();
     l.plotTopPx = topMm * PICTURE_PX_PER_MM;
     l.width = static_cast<int>(std::ceil(LogRenderer::WidthMm() * PICTURE_PX_PER_MM));
     l.height = static_cast<int>(
-        std::ceil((topMm + plotMm + LogRenderer::FooterHeightMm() + PAGE_MARGIN_MM) * PICTURE_PX_PER_MM));
+        std::ceil((topMm + plotMm + m_renderer.FooterHeightMm() + PAGE_MARGIN_MM) * PICTURE_PX_PER_MM));
     return l;
 }
 

@@ -39,6 +39,9 @@ constexpr double MIN_THIN_SPACING_MM = 4.0;  // the thin depth lines stay at lea
 constexpr double M3_PER_TICK = 0.1;
 constexpr long long TICKS_PER_LARGE = 10;
 constexpr double MM2_PER_M2 = 1e6;
+constexpr double DASH_PERIOD_WIDTHS = 6.0;
+constexpr double FRAME_MM = 0.3;  // the frames' pen
+constexpr double PEN_REACH_MM = 1.0;  // past its points a curve's pen and mitre reach no further  // Qt::DashLine: a dash of 4 pen widths, a space of 2
 
 // Depth grids: thin, medium and heavy (labelled) lines, metres. 1:200 takes the first, 1:500 the
 // second; a log fitted to a picture takes the first that keeps the thin lines apart.
@@ -104,20 +107,23 @@ double TextWidthMm(QPainter& p, const QString& text)
 QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 // A legend entry: a short stroke or a swatch and its name; returns the x after it.
-double LegendStroke(QPainter& p, double xMm, double baselineMm, const QPen& pen, const QString& name)
+// textScale: the text's size against paper's, which raises the stroke and swatch with it.
+double LegendStroke(QPainter& p, double xMm, double baselineMm, const QPen& pen, const QString& name, double textScale)
 {
     const double strokeMm = 5.0;
     p.setPen(pen);
-    p.drawLine(QPointF(U(xMm), U(baselineMm - 0.8)), QPointF(U(xMm + strokeMm), U(baselineMm - 0.8)));
+    const double y = U(baselineMm - 0.8 * textScale);
+    p.drawLine(QPointF(U(xMm), y), QPointF(U(xMm + strokeMm), y));
     p.setPen(INK);
     p.drawText(QPointF(U(xMm + strokeMm + 0.8), U(baselineMm)), name);
     return xMm + strokeMm + 0.8 + TextWidthMm(p, name) + 2.0;
 }
 
-double LegendSwatch(QPainter& p, double xMm, double baselineMm, const QColor& color, const QString& name)
+double LegendSwatch(QPainter& p, double xMm, double baselineMm, const QColor& color, const QString& name,
+                    double textScale)
 {
     const double swatchMm = 3.0;
-    p.fillRect(QRectF(U(xMm), U(baselineMm - 2.2), U(swatchMm), U(2.2)), color);
+    p.fillRect(QRectF(U(xMm), U(baselineMm - 2.2 * textScale), U(swatchMm), U(2.2 * textScale)), color);
     p.setPen(INK);
     p.drawText(QPointF(U(xMm + swatchMm + 0.8), U(baselineMm)), name);
     return xMm + swatchMm + 0.8 + TextWidthMm(p, name) + 2.0;
@@ -133,6 +139,24 @@ const DepthGrid& GridFor(double mmPerMetre)
 
 bool Multiple(double depth, double step) { return std::fabs(depth / step - std::round(depth / step)) < 1e-6; }
 
+// The bins of the reducer that lie at least partly in the window: [first, last).
+std::pair<size_t, size_t> BinsIn(const RowReducer& rows, const LogWindow& w)
+{
+    if (rows.Empty()) return {0, 0};
+    const double step = rows.MetresPerBin();
+    const auto index = [&](double depthM) {
+        const double i = std::floor((depthM - rows.TopM()) / step);
+        return static_cast<size_t>(std::clamp(i, 0.0, static_cast<double>(rows.Size())));
+    };
+    // One bin more on either side: the exact test below decides, as it did for every bin.
+    size_t first = index(w.topM);
+    first = first > 0 ? first - 1 : 0;
+    size_t last = std::min(rows.Size(), index(w.bottomM) + 2);
+    while (first < last && rows.TopOf(first) + step <= w.topM + 1e-9) ++first;
+    while (last > first && rows.TopOf(last - 1) >= w.bottomM - 1e-9) --last;
+    return {first, last};
+}
+
 // Calls f(top, bottom, curve, joined) for each bin in the window with a value of the curve; joined
 // when the curve runs on from the bin before with a value, with no NULL and no gap between.
 template <typename F>
@@ -141,9 +165,9 @@ void ForEachValued(const RowReducer& rows, const LogWindow& w, int curve, F f)
     const double step = rows.MetresPerBin();
     bool broken = true;
     double lastTop = 0.0;
-    for (size_t i = 0; i < rows.Size(); ++i) {
+    const auto [first, last] = BinsIn(rows, w);
+    for (size_t i = first; i < last; ++i) {
         const double top = rows.TopOf(i);
-        if (top + step <= w.topM + 1e-9 || top >= w.bottomM - 1e-9) continue;
         const ReducedRow& r = rows.At(i);
         if (!r.taken) continue;
         const ReducedCurve& v = r.curves[curve];
@@ -195,8 +219,11 @@ double LogRenderer::HeaderHeightMm() const
     return PAD_MM + TITLE_FONT_MM + PAD_MM + LINE_MM * std::max(LEFT_ROWS, right) + PAD_MM;
 }
 
-double LogRenderer::TrackHeadHeightMm() { return PAD_MM + SMALL_LINE_MM * TRACK_HEAD_LINES + PAD_MM; }
-double LogRenderer::FooterHeightMm() { return TrackHeadHeightMm() + PAD_MM + LINE_MM * FOOTER_LINES + PAD_MM; }
+double LogRenderer::TrackHeadHeightMm() const
+{
+    return PAD_MM + SMALL_LINE_MM * m_options.textScale * TRACK_HEAD_LINES + PAD_MM;
+}
+double LogRenderer::FooterHeightMm() const { return TrackHeadHeightMm() + PAD_MM + LINE_MM * FOOTER_LINES + PAD_MM; }
 double LogRenderer::RunningLineHeightMm() { return LINE_MM + PAD_MM; }
 
 double LogRenderer::DrawHeader(QPainter& p, double topMm, const QString& scaleText) const
@@ -261,8 +288,9 @@ double LogRenderer::DrawHeader(QPainter& p, double topMm, const QString& scaleTe
 double LogRenderer::DrawTrackHeads(QPainter& p, double topMm) const
 {
     const double height = TrackHeadHeightMm();
-    const double line1 = topMm + PAD_MM + SMALL_LINE_MM;
-    const auto lineAt = [&](int n) { return line1 + SMALL_LINE_MM * n; };
+    const double ts = m_options.textScale;
+    const double line1 = topMm + PAD_MM + SMALL_LINE_MM * ts;
+    const auto lineAt = [&](int n) { return line1 + SMALL_LINE_MM * ts * n; };
     p.setPen(Pen(INK, 0.3));
     for (const auto& [left, width] : {std::pair{C::DEPTH_LEFT, C::DEPTH_WIDTH}, std::pair{C::RADII_LEFT, C::RADII_WIDTH},
                                       std::pair{C::DIAMETER_LEFT, C::DIAMETER_WIDTH},
@@ -270,31 +298,31 @@ double LogRenderer::DrawTrackHeads(QPainter& p, double topMm) const
         p.drawRect(QRectF(U(left), U(topMm), U(width), U(height)));
     }
 
-    p.setFont(Font(SMALL_FONT_MM, true));
+    p.setFont(Font(SMALL_FONT_MM * ts, true));
     p.setPen(INK);
     Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(0), QStringLiteral("Depth"));
     Centered(p, C::RADII_LEFT, C::RADII_WIDTH, lineAt(0), QStringLiteral("Radii R1-R4, mm"));
     Centered(p, C::DIAMETER_LEFT, C::DIAMETER_WIDTH, lineAt(0), QStringLiteral("Diameters, mm"));
     Centered(p, C::VOLUME_LEFT, C::VOLUME_WIDTH, lineAt(0), QStringLiteral("Volume, m³"));
 
-    p.setFont(Font(SMALL_FONT_MM));
+    p.setFont(Font(SMALL_FONT_MM * ts));
     Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(1), Text(m_header.depthUnits));
 
     double x = C::RADII_LEFT + PAD_MM;
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
-        x = LegendStroke(p, x, lineAt(2), Pen(CURVE_COLORS[arm], 0.35), QString::fromLatin1(CURVE_NAMES[arm]));
+        x = LegendStroke(p, x, lineAt(2), Pen(CURVE_COLORS[arm], 0.35), QString::fromLatin1(CURVE_NAMES[arm]), ts);
     }
     x = C::DIAMETER_LEFT + PAD_MM;
-    x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D13], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D13]));
-    x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D24], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D24]));
-    LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_DMEAN], 0.5), QString::fromLatin1(CURVE_NAMES[CURVE_DMEAN]));
+    x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D13], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D13]), ts);
+    x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D24], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D24]), ts);
+    LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_DMEAN], 0.5), QString::fromLatin1(CURVE_NAMES[CURVE_DMEAN]), ts);
     x = C::DIAMETER_LEFT + PAD_MM;
     x = LegendStroke(p, x, lineAt(2), Pen(BIT_SIZE, 0.35, Qt::DashLine),
-                     QStringLiteral("bit ") + Number(m_header.bitSizeMm, 1));
-    LegendSwatch(p, x, lineAt(2), WASHOUT, QStringLiteral("washout"));
+                     QStringLiteral("bit ") + Number(m_header.bitSizeMm, 1), ts);
+    LegendSwatch(p, x, lineAt(2), WASHOUT, QStringLiteral("washout"), ts);
     x = C::DIAMETER_LEFT + PAD_MM;
-    x = LegendSwatch(p, x, lineAt(3), ENLARGEMENT, QStringLiteral("above bit"));
-    LegendSwatch(p, x, lineAt(3), UNDER_GAUGE, QStringLiteral("below bit"));
+    x = LegendSwatch(p, x, lineAt(3), ENLARGEMENT, QStringLiteral("above bit"), ts);
+    LegendSwatch(p, x, lineAt(3), UNDER_GAUGE, QStringLiteral("below bit"), ts);
 
     p.setPen(INK);
     Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(1), C::VOLUME_WIDTH - 2 * PAD_MM, QStringLiteral("left: hole"));
@@ -370,13 +398,87 @@ double LogRenderer::DrawFooter(QPainter& p, double topMm, const QString& scaleTe
 void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, const RowReducer& rows,
                              std::span<const WashoutInterval> washouts) const
 {
-    const double heightMm = (w.bottomM - w.topM) * w.mmPerMetre;
+    DrawBody(p, topMm, w, w.topM, w.bottomM, 0.0, 0.0, false, rows, washouts);
+    DrawTrackOverlay(p, topMm, w);
+}
+
+double LogRenderer::BandReachM(const LogWindow& w, const RowReducer& rows) const
+{
+    // A curve joins bins up to MAX_JOIN_M apart and its pen stands out half its width; a tick's
+    // number reaches about a line of small text up and down from its bin.
+    const double textMm = SMALL_FONT_MM * m_options.textScale + 1.0;
+    return MAX_JOIN_M + 2.0 * rows.MetresPerBin() + textMm / w.mmPerMetre;
+}
+
+std::pair<double, double> LogRenderer::ReachM(const LogWindow& w, const RowReducer& rows, double topM, double bottomM,
+                                             int neighbours) const
+{
+    const double limit = BandReachM(w, rows);
+    const int64_t first = rows.IndexOf(topM);
+    const int64_t last = rows.IndexOf(bottomM);
+    if (first < 0 || last < first) return {limit, limit};
+    const double step = rows.MetresPerBin();
+    const auto count = static_cast<int64_t>(rows.Size());
+    const auto ticked = [&](int64_t i) {
+        const ReducedRow& r = rows.At(static_cast<size_t>(i));
+        return r.hole.tick != TICK_NONE || r.annulus.tick != TICK_NONE;
+    };
+    // A line of small text where a bin in or near the depths has a volume tick.
+    const double textMm = SMALL_FONT_MM * m_options.textScale + 1.0;
+    const auto textBins = static_cast<int64_t>(std::ceil(textMm / w.mmPerMetre / step));
+    bool tick = false;
+    for (int64_t i = std::max<int64_t>(0, first - textBins); i <= std::min(count - 1, last + textBins) && !tick; ++i) {
+        tick = ticked(i);
+    }
+    // Bins to the neighbours-th bin with rows beside the depths: curves and shading join across.
+    const auto most = static_cast<int64_t>(std::ceil(MAX_JOIN_M / step)) + 1;
+    const auto toNeighbour = [&](int64_t from, int64_t dir) {
+        int found = 0;
+        for (int64_t k = 1; k <= most; ++k) {
+            const int64_t i = from + dir * k;
+            if (i < 0 || i >= count) return k;  // the end of the log: nothing beyond to join
+            if (rows.At(static_cast<size_t>(i)).taken && ++found == neighbours) return k + 1;
+        }
+        return most + 1;
+    };
+    // And half the widest pen with its mitre.
+    const double extra = (PEN_REACH_MM + (tick ? textMm : 0.0)) / w.mmPerMetre;
+    return {std::min(limit, static_cast<double>(toNeighbour(first, -1)) * step + extra),
+            std::min(limit, static_cast<double>(toNeighbour(last, 1)) * step + extra)};
+}
+
+std::pair<double, double> LogRenderer::ChangeReachM(const LogWindow& w, const RowReducer& rows, double topM,
+                                                   double bottomM) const
+{
+    return ReachM(w, rows, topM, bottomM, 1);
+}
+
+void LogRenderer::DrawTrackBand(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
+                                const RowReducer& rows, std::span<const WashoutInterval> washouts) const
+{
+    const double top = std::max(bandTopM, w.topM);
+    const double bottom = std::min(bandBottomM, w.bottomM);
+    // The bins whose drawing reaches into the band: with two more beside those next to it, whose
+    // segments set the mitres of the ones that cross into it.
+    const auto [up, down] = ReachM(w, rows, top, bottom, 3);
+    DrawBody(p, topMm, w, top, bottom, up, down, true, rows, washouts);
+}
+
+void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
+                           double upM, double downM, bool band, const RowReducer& rows,
+                           std::span<const WashoutInterval> washouts) const
+{
+    if (bandBottomM <= bandTopM) return;
     const auto Y = [&](double depthM) { return U(topMm + (depthM - w.topM) * w.mmPerMetre); };
-    const double yTop = U(topMm);
-    const double yBottom = U(topMm + heightMm);
+    const double yTop = Y(bandTopM);
+    const double yBottom = Y(bandBottomM);
+    // The bins drawn: those of the band and, for a band inside a longer log, those that reach
+    // into it from above and below, so its curves and shading join theirs without a seam.
+    const LogWindow drawn{bandTopM - upM, bandBottomM + downM, w.mmPerMetre};
     const QRectF all(U(C::DEPTH_LEFT), yTop, U(C::VOLUME_LEFT + C::VOLUME_WIDTH - C::DEPTH_LEFT), yBottom - yTop);
     p.save();
-    p.setClipRect(all);
+    // Within a clip of the caller's (a view's band of pixel rows), if it set one.
+    p.setClipRect(all, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p.fillRect(all, BACKGROUND);
 
     // Shading between the mean diameter and the bit size, under everything else.
@@ -394,7 +496,7 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
             p.fillRect(QRectF(QPointF(U(XForDiameter(prev.lo)), y0), QPointF(bitX, y1)), UNDER_GAUGE);
         }
     };
-    ForEachValued(rows, w, CURVE_DMEAN, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
+    ForEachValued(rows, drawn, CURVE_DMEAN, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
         if (havePrevious) shade(joined ? top : prevBottom);
         prev = v;
         prevTop = top;
@@ -414,20 +516,25 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
         p.setPen(Pen(Multiple(mm, 2 * DIAMETER_GRID_MM) ? GRID_MEDIUM : GRID_THIN, 0.12));
         p.drawLine(QPointF(U(XForDiameter(mm)), yTop), QPointF(U(XForDiameter(mm)), yBottom));
     }
-    std::vector<double> labels;
-    for (double d = std::ceil(w.topM / grid.thin - 1e-9) * grid.thin; d < w.bottomM + 1e-9; d += grid.thin) {
+    for (double d = std::ceil(drawn.topM / grid.thin - 1e-9) * grid.thin; d < drawn.bottomM + 1e-9; d += grid.thin) {
         const bool heavy = Multiple(d, grid.heavy);
         const bool medium = Multiple(d, grid.medium);
         p.setPen(heavy ? Pen(GRID_HEAVY, 0.3) : medium ? Pen(GRID_MEDIUM, 0.2) : Pen(GRID_THIN, 0.1));
         p.drawLine(QPointF(U(C::DEPTH_LEFT), Y(d)), QPointF(U(C::VOLUME_LEFT + C::VOLUME_WIDTH), Y(d)));
-        if (heavy) labels.push_back(d);
     }
 
     QPen bitPen = Pen(BIT_SIZE, 0.35, Qt::DashLine);
     p.setPen(bitPen);
-    p.drawLine(QPointF(bitX, yTop), QPointF(bitX, yBottom));
+    // A band's dashes keep the step of those above and below it: they start from a whole number
+    // of dash periods below the top of the hole.
+    double dashFrom = yTop;
+    if (band) {
+        const double period = bitPen.widthF() * DASH_PERIOD_WIDTHS;
+        dashFrom = Y(0.0) + std::floor((yTop - Y(0.0)) / period) * period;
+    }
+    p.drawLine(QPointF(bitX, dashFrom), QPointF(bitX, yBottom));
     const double bitRadiusX = U(XForRadius(m_header.bitSizeMm / 2.0));
-    p.drawLine(QPointF(bitRadiusX, yTop), QPointF(bitRadiusX, yBottom));
+    p.drawLine(QPointF(bitRadiusX, dashFrom), QPointF(bitRadiusX, yBottom));
 
     // The curves: a polyline per stretch without a gap.
     for (int c = 0; c < CURVE_COUNT; ++c) {
@@ -440,7 +547,7 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
             if (!run.isEmpty()) p.drawPolyline(run);
             run.clear();
         };
-        ForEachValued(rows, w, c, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
+        ForEachValued(rows, drawn, c, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
             if (!joined) flush();
             const double y = Y((top + bottom) / 2.0);
             const double lo = X(v.lo), hi = X(v.hi);
@@ -459,7 +566,7 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
     // Washouts of the summary: a bar at the right edge of the diameter track.
     const double step = rows.MetresPerBin();
     for (const WashoutInterval& wo : washouts) {
-        if (wo.bottomM + step < w.topM || wo.topM - step > w.bottomM) continue;
+        if (wo.bottomM + step < drawn.topM || wo.topM - step > drawn.bottomM) continue;
         const double right = U(C::DIAMETER_LEFT + C::DIAMETER_WIDTH - 0.3);
         p.fillRect(QRectF(QPointF(right - U(WASHOUT_BAR_MM), Y(wo.topM - step / 2.0)),
                           QPointF(right, Y(wo.bottomM + step / 2.0))),
@@ -467,11 +574,11 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
     }
 
     // Volume ticks: the hole from the track's left edge, the annulus from its right.
-    p.setFont(Font(SMALL_FONT_MM));
+    p.setFont(Font(SMALL_FONT_MM * m_options.textScale));
     const QFontMetricsF fm(p.font(), p.device());
-    for (size_t i = 0; i < rows.Size(); ++i) {
+    const auto [first, last] = BinsIn(rows, drawn);
+    for (size_t i = first; i < last; ++i) {
         const double top = rows.TopOf(i);
-        if (top + step <= w.topM + 1e-9 || top >= w.bottomM - 1e-9) continue;
         const ReducedRow& r = rows.At(i);
         const double y = Y(top + step / 2.0);
         if (r.hole.tick != TICK_NONE) {
@@ -491,11 +598,37 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
             }
         }
     }
+    p.restore();
+
+    if (band) {
+        // A band draws the sides of the frames itself: they stand in every row alike, so a view
+        // that keeps its bands keeps them too.
+        p.save();
+        p.setClipRect(QRectF(0.0, yTop, U(C::WIDTH), yBottom - yTop), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.setPen(Pen(INK, FRAME_MM));
+        for (const double x : {C::DEPTH_LEFT, C::RADII_LEFT, C::DIAMETER_LEFT, C::VOLUME_LEFT, C::VOLUME_LEFT + C::VOLUME_WIDTH}) {
+            p.drawLine(QPointF(U(x), yTop), QPointF(U(x), yBottom));
+        }
+        p.restore();
+    }
+}
+
+void LogRenderer::DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& w, bool sides) const
+{
+    const double heightMm = (w.bottomM - w.topM) * w.mmPerMetre;
+    const auto Y = [&](double depthM) { return U(topMm + (depthM - w.topM) * w.mmPerMetre); };
+    const double yTop = U(topMm);
+    const double yBottom = U(topMm + heightMm);
+    p.save();
+    p.setClipRect(QRectF(U(C::DEPTH_LEFT), yTop, U(C::VOLUME_LEFT + C::VOLUME_WIDTH - C::DEPTH_LEFT), yBottom - yTop),
+                  p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 
     // Depth labels on a white ground, over the heavy lines.
-    p.setFont(Font(TEXT_FONT_MM));
+    const DepthGrid& grid = GridFor(w.mmPerMetre);
+    p.setFont(Font(TEXT_FONT_MM * m_options.textScale));
     const QFontMetricsF dm(p.font(), p.device());
-    for (double d : labels) {
+    for (double d = std::ceil(w.topM / grid.thin - 1e-9) * grid.thin; d < w.bottomM + 1e-9; d += grid.thin) {
+        if (!Multiple(d, grid.heavy)) continue;
         const QString t = Number(d, 0);
         const double tw = dm.horizontalAdvance(t);
         const double x = U(C::DEPTH_LEFT + C::DEPTH_WIDTH / 2.0) - tw / 2.0;
@@ -508,7 +641,17 @@ void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, cons
     }
     p.restore();
 
-    p.setPen(Pen(INK, 0.3));
+    if (!sides) {
+        // The bands drew the sides of the frames; their top and bottom edges close them.
+        QPen edge = Pen(INK, FRAME_MM);
+        edge.setCapStyle(Qt::SquareCap);
+        p.setPen(edge);
+        for (const double y : {yTop, yBottom}) {
+            p.drawLine(QPointF(U(C::DEPTH_LEFT), y), QPointF(U(C::VOLUME_LEFT + C::VOLUME_WIDTH), y));
+        }
+        return;
+    }
+    p.setPen(Pen(INK, FRAME_MM));
     for (const auto& [left, width] : {std::pair{C::DEPTH_LEFT, C::DEPTH_WIDTH}, std::pair{C::RADII_LEFT, C::RADII_WIDTH},
                                       std::pair{C::DIAMETER_LEFT, C::DIAMETER_WIDTH},
                                       std::pair{C::VOLUME_LEFT, C::VOLUME_WIDTH}}) {

@@ -14,6 +14,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostio/caliper_summary.h"
@@ -41,6 +42,9 @@ struct LogRenderOptions {
     double radiusMinMm = 50.0;     // the radii track spans these; the diameters twice them
     double radiusMaxMm = 250.0;
     double casingMm = 0.0;         // outer diameter for the annular volume; 0: none
+    // Text of the track heads, depth labels and volume ticks this many times its size on paper,
+    // for a screen read at arm's length (the heads grow taller to hold it).
+    double textScale = 1.0;
 };
 
 inline constexpr int LOG_SCALES[] = {200, 500};
@@ -80,8 +84,8 @@ public:
 
     static constexpr double WidthMm() { return LogColumns::WIDTH; }
     double HeaderHeightMm() const;
-    static double TrackHeadHeightMm();
-    static double FooterHeightMm();
+    double TrackHeadHeightMm() const;
+    double FooterHeightMm() const;
     static double RunningLineHeightMm();
 
     // Each draws with its top edge at topMm and returns the height it took, mm. scaleText names the
@@ -94,6 +98,24 @@ public:
     // as the summary found them.
     void DrawTracks(QPainter& p, double topMm, const LogWindow& window, const RowReducer& rows,
                     std::span<const WashoutInterval> washouts) const;
+    // The tracks in two parts, for a view that keeps what it has drawn. A band: the depths from
+    // bandTopM to bandBottomM of the window painted anew, everything but the depth labels and the
+    // frames, with the bins above and below the band taken in so that its curves, shading and ticks
+    // join theirs without a seam. The overlay: the depth labels and the frames, which stand at
+    // the window's edges and so are drawn over the bands at each paint.
+    void DrawTrackBand(QPainter& p, double topMm, const LogWindow& window, double bandTopM, double bandBottomM,
+                       const RowReducer& rows, std::span<const WashoutInterval> washouts) const;
+    // sides false: the bands drew the sides of the frames, the overlay adds only their edges
+    // at the window's top and bottom.
+    void DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& window, bool sides = true) const;
+    // How far up and down from its bin the drawing of one bin reaches, m: a bin that changed is
+    // redrawn with this much of the tracks on either side.
+    double BandReachM(const LogWindow& window, const RowReducer& rows) const;
+    // How far up and down the drawing changes when the bins from topM to bottomM took rows: to
+    // the nearest bins with rows beside them, whose curves now join theirs, and a line of small
+    // text more where a changed bin has a volume tick; never further than the band reach.
+    std::pair<double, double> ChangeReachM(const LogWindow& window, const RowReducer& rows, double topM,
+                                           double bottomM) const;
     // Track heads again and the header's main lines, with the hole volume when known.
     double DrawFooter(QPainter& p, double topMm, const QString& scaleText, const CaliperFigures* figures) const;
 
@@ -108,6 +130,12 @@ public:
     static QColor BackgroundColor();
 
 private:
+    // band: the depths from bandTopM to bandBottomM of a longer log, drawn with the bins upM above
+    // and downM below them; otherwise the whole window, alone.
+    void DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM, double upM,
+                  double downM, bool band, const RowReducer& rows, std::span<const WashoutInterval> washouts) const;
+    std::pair<double, double> ReachM(const LogWindow& w, const RowReducer& rows, double topM, double bottomM,
+                                     int neighbours) const;
     double DrawMainLines(QPainter& p, double topMm, const QString& scaleText, bool full) const;
 
     LogHeaderData m_header;

@@ -53,6 +53,9 @@ constexpr double SECONDS_PER_HOUR = 3600.0;
 constexpr double MS_PER_S = 1000.0;
 // Figures per second are taken over at least this much wall-clock time.
 constexpr qint64 RATE_WINDOW_MS = 500;
+// The figures are read by a person, who reads no faster than this; each new text lays out and
+// repaints its label, at a cost that the log's refreshes would multiply for nothing.
+constexpr qint64 READOUT_PERIOD_MS = 200;
 constexpr const char* JOURNAL_FILE = "journal.txt";
 constexpr const char* TIME_FORMAT = "hh:mm:ss";
 // The driver's control window and its limit-switch field.
@@ -943,7 +946,11 @@ void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& f
 void ConsoleWindow::Refresh()
 {
     if (m_state == ConsoleState::Logging) {
-        UpdateReadouts();
+        const qint64 now = m_clock.elapsed();
+        if (now - m_msAtReadouts >= READOUT_PERIOD_MS) {
+            m_msAtReadouts = now;
+            UpdateReadouts();
+        }
         if (m_feeder && m_feeder->Stopped()) FinishPass();
     }
     m_live->RefreshIfChanged();
@@ -967,13 +974,18 @@ void ConsoleWindow::UpdateReadouts()
         m_depthAtLast = m_depthM;
         m_msAtLast = now;
     }
-    m_readouts["depth"]->setText(OrDash(m_depthM, 2));
-    m_readouts["speed"]->setText(OrDash(m_speedMPerH, 0));
-    m_readouts["fps"]->setText(OrDash(m_fps, 1));
-    m_readouts["converted"]->setText(QString::number(m_converted));
-    m_readouts["null"]->setText(QString::number(m_null));
-    m_readouts["current"]->setText(OrDash(m_toolCurrent, 1));
-    if (m_tool) m_readouts["switch"]->setText(Fixed(m_tool->LimitSwitchCurrent(), 2));
+    // A label is touched only when its text changed: a new text lays out and repaints it.
+    const auto show = [this](const char* name, const QString& text) {
+        QLabel* label = m_readouts[name];
+        if (label->text() != text) label->setText(text);
+    };
+    show("depth", OrDash(m_depthM, 2));
+    show("speed", OrDash(m_speedMPerH, 0));
+    show("fps", OrDash(m_fps, 1));
+    show("converted", QString::number(m_converted));
+    show("null", QString::number(m_null));
+    show("current", OrDash(m_toolCurrent, 1));
+    if (m_tool) show("switch", Fixed(m_tool->LimitSwitchCurrent(), 2));
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event)

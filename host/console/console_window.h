@@ -192,6 +192,7 @@ private:
     std::optional<double> m_depthAtLast;
     int64_t m_stepsAtLast = 0;
     qint64 m_msAtLast = 0;
+    qint64 m_msAtReadouts = 0;  // when the readouts were last shown
     QElapsedTimer m_clock;
     std::optional<double> m_fps;
     std::optional<double> m_toolCurrent;  // the driver's tool current channel of the latest frame

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace kl58::host {
@@ -13,31 +14,57 @@ namespace {
 
 constexpr int VIEW_WIDTH_PX = static_cast<int>(LogColumns::WIDTH * LIVE_PX_PER_MM) + 1;
 constexpr int MIN_HEIGHT_PX = 300;
+constexpr double UNITS_TO_PX = LIVE_PX_PER_MM / UNITS_PER_MM;
+// A window that moved by a whole number of pixel rows within this can be shifted.
+constexpr double WHOLE_ROW_SLACK = 1e-6;  // rows
+// The tracks are drawn this far below the edges of the pixel rows. A line on a whole metre then
+// falls well inside one row, not on the edge between two where the rounding of the window's
+// depth would pick either: a row drawn now matches the same row drawn when it stood further
+// down the view, and a band's edge never cuts a line in two.
+constexpr double ROW_PHASE_PX = 0.25;
+// While rows arrive the scroll bar catches up at most this often (and at once when the operator
+// takes it): a scroll bar the height of the view costs as much to paint as the new rows of log.
+constexpr qint64 SCROLL_BAR_PERIOD_MS = 1000;
+
+LogRenderOptions OnScreen(LogRenderOptions options)
+{
+    options.textScale = LIVE_TEXT_SCALE;
+    return options;
+}
 
 }  // namespace
 
-LiveLogView::LiveLogView(QWidget* parent) : QWidget(parent), m_scroll(new QScrollBar(Qt::Vertical, this))
+LiveLogView::LiveLogView(QWidget* parent)
+    : QWidget(parent),
+      m_renderer(std::make_unique<LogRenderer>(LogHeaderData{}, OnScreen({}))),
+      m_scroll(new QScrollBar(Qt::Vertical, this))
 {
     setObjectName(QStringLiteral("liveLog"));
     setMinimumSize(VIEW_WIDTH_PX + m_scroll->sizeHint().width(), MIN_HEIGHT_PX);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    QObject::connect(m_scroll, &QScrollBar::sliderPressed, this, [this] { UpdateScrollRange(true); });
+    m_scrollCatchUp.setSingleShot(true);
+    QObject::connect(&m_scrollCatchUp, &QTimer::timeout, this, [this] { UpdateScrollRange(true); });
     QObject::connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
         // Back at the newest end: follow it again.
         m_follow = m_down ? value == m_scroll->maximum() : value == m_scroll->minimum();
-        update();
+        m_parkedTopM = m_scrollTopM + value * MetresPerPixel();
+        update(TracksRect());
     });
 }
 
 void LiveLogView::Begin(const LogHeaderData& header, const LogRenderOptions& options, bool loggingDown)
 {
-    m_options = options;
-    m_renderer = std::make_unique<LogRenderer>(header, options);
+    m_options = OnScreen(options);
+    m_renderer = std::make_unique<LogRenderer>(header, m_options);
     m_down = loggingDown;
     m_reduced.clear();
     for (int scale : LOG_SCALES) m_reduced.emplace_back(scale / (MM_PER_M * LIVE_PX_PER_MM), LIVE_MAX_BINS);
     m_ticks = std::make_unique<LogTicks>(options.casingMm);
     m_washouts.clear();
+    m_changed.reset();
+    m_imageValid = false;
     SetScale(options.scale);
     Follow();
 }
@@ -49,7 +76,7 @@ void LiveLogView::SetScale(int scale)
     m_options.scale = scale;
     m_rows = &m_reduced[static_cast<size_t>(at - std::begin(LOG_SCALES))];
     m_dirty = true;
-    UpdateScrollRange();
+    UpdateScrollRange(true);
 }
 
 void LiveLogView::Add(const CaliperRow& row, const CaliperSummary& summary)
@@ -57,23 +84,55 @@ void LiveLogView::Add(const CaliperRow& row, const CaliperSummary& summary)
     if (!m_ticks) return;
     const RowTicks t = m_ticks->Next(summary);
     for (RowReducer& r : m_reduced) r.Add(row, t.hole, t.annulus);
-    if (summary.Washouts().size() != m_washouts.size()) m_washouts = summary.Washouts();
+    if (std::isfinite(row.depthM)) Changed(row.depthM, row.depthM);
+    // The last washout grows as its rows arrive; those before it are closed.
+    const std::vector<WashoutInterval>& now = summary.Washouts();
+    if (now.size() < m_washouts.size()) {  // not met in a pass: washouts only grow
+        m_washouts = now;
+        Invalidate();
+    }
+    for (size_t i = m_washouts.empty() ? 0 : m_washouts.size() - 1; i < now.size(); ++i) {
+        if (i < m_washouts.size()) {
+            if (m_washouts[i].topM == now[i].topM && m_washouts[i].bottomM == now[i].bottomM) continue;
+            Changed(m_washouts[i].topM, m_washouts[i].bottomM);
+            m_washouts[i] = now[i];
+        } else {
+            m_washouts.push_back(now[i]);
+        }
+        Changed(now[i].topM, now[i].bottomM);
+    }
     m_dirty = true;
+}
+
+void LiveLogView::Changed(double topM, double bottomM)
+{
+    if (!m_changed) {
+        m_changed.emplace(topM, bottomM);
+        return;
+    }
+    m_changed->first = std::min(m_changed->first, topM);
+    m_changed->second = std::max(m_changed->second, bottomM);
+}
+
+void LiveLogView::Invalidate()
+{
+    m_imageValid = false;
+    update(QRect(0, 0, VIEW_WIDTH_PX, height()));
 }
 
 void LiveLogView::Follow()
 {
     m_follow = true;
     m_dirty = true;
-    UpdateScrollRange();
+    UpdateScrollRange(true);
 }
 
 bool LiveLogView::RefreshIfChanged()
 {
     if (!m_dirty) return false;
     m_dirty = false;
-    UpdateScrollRange();
-    update();
+    UpdateScrollRange(false);
+    update(TracksRect());
     return true;
 }
 
@@ -81,32 +140,60 @@ double LiveLogView::MetresPerPixel() const { return m_options.scale / (MM_PER_M 
 
 int LiveLogView::TracksTopPx() const
 {
-    return static_cast<int>(std::ceil(LogRenderer::TrackHeadHeightMm() * LIVE_PX_PER_MM));
+    return static_cast<int>(std::ceil(m_renderer->TrackHeadHeightMm() * LIVE_PX_PER_MM));
 }
 
-// Pixel rows of the tracks, and the scroll bar counts pixel rows of the pass from its top.
-void LiveLogView::UpdateScrollRange()
+QSize LiveLogView::ImageSize() const
 {
-    const int rows = std::max(0, height() - TracksTopPx());
-    const int span = m_rows && !m_rows->Empty()
-                         ? static_cast<int>(std::ceil((m_rows->BottomM() - m_rows->TopM()) / MetresPerPixel()))
-                         : 0;
+    const qreal ratio = devicePixelRatioF();
+    return QSize(static_cast<int>(std::ceil(VIEW_WIDTH_PX * ratio)), static_cast<int>(std::ceil(std::max(1, height()) * ratio)));
+}
+
+int LiveLogView::TrackRows() const { return std::max(0, height() - TracksTopPx()); }
+
+QRect LiveLogView::TracksRect() const { return QRect(0, TracksTopPx(), VIEW_WIDTH_PX, TrackRows()); }
+
+int LiveLogView::PassRows() const
+{
+    return m_rows && !m_rows->Empty()
+               ? static_cast<int>(std::ceil((m_rows->BottomM() - m_rows->TopM()) / MetresPerPixel() - WHOLE_ROW_SLACK))
+               : 0;
+}
+
+// The scroll bar counts pixel rows of the pass from its top, as the pass stood when the bar was
+// last brought up to date.
+void LiveLogView::UpdateScrollRange(bool now)
+{
+    if (!now && m_scrollClock.isValid() && m_scrollClock.elapsed() < SCROLL_BAR_PERIOD_MS) {
+        // It catches up when the period is over, also when that was the last row of the pass.
+        if (!m_scrollCatchUp.isActive()) {
+            m_scrollCatchUp.start(static_cast<int>(SCROLL_BAR_PERIOD_MS - m_scrollClock.elapsed()));
+        }
+        return;
+    }
+    m_scrollCatchUp.stop();
+    m_scrollClock.start();
     const QSignalBlocker quiet(m_scroll);
-    m_scroll->setRange(0, std::max(0, span - rows));
+    const int rows = TrackRows();
+    m_scrollTopM = m_rows && !m_rows->Empty() ? m_rows->TopM() : 0.0;
+    m_scroll->setRange(0, std::max(0, PassRows() - rows));
     m_scroll->setPageStep(rows);
-    if (m_follow) m_scroll->setValue(m_down ? m_scroll->maximum() : m_scroll->minimum());
+    m_scroll->setValue(static_cast<int>(std::lround((Window().topM - m_scrollTopM) / MetresPerPixel())));
 }
 
 LogWindow LiveLogView::Window() const
 {
     LogWindow w;
     w.mmPerMetre = PaperMmPerMetre(m_options.scale);
-    const double spanM = std::max(0, height() - TracksTopPx()) * MetresPerPixel();
-    const double top = m_rows && !m_rows->Empty() ? m_rows->TopM() : 0.0;
-    w.topM = top + m_scroll->value() * MetresPerPixel();
-    // Logging up, the newest (shallowest) depth stands at the top and the tracks grow upwards
-    // from it; with less than a screen of log the window starts there.
-    w.bottomM = w.topM + spanM;
+    const double mpp = MetresPerPixel();
+    if (m_rows && !m_rows->Empty()) {
+        // The newest depth at the bottom when logging down (with less than a screen of log, the
+        // window starts at its top) and at the top when logging up, where the tracks grow from.
+        const double first = m_rows->TopM();
+        const double last = first + std::max(0, PassRows() - TrackRows()) * mpp;
+        w.topM = m_follow ? (m_down ? last : first) : std::clamp(m_parkedTopM, first, last);
+    }
+    w.bottomM = w.topM + TrackRows() * mpp;
     return w;
 }
 
@@ -127,25 +214,125 @@ void LiveLogView::resizeEvent(QResizeEvent* event)
 {
     const int w = m_scroll->sizeHint().width();
     m_scroll->setGeometry(width() - w, 0, w, height());
-    UpdateScrollRange();
+    UpdateScrollRange(true);
     QWidget::resizeEvent(event);
 }
 
-void LiveLogView::paintEvent(QPaintEvent*)
+void LiveLogView::DrawBand(QPainter& p, const LogWindow& w, double topM, double bottomM)
+{
+    // Whole pixel rows: each row is either drawn anew or kept as it was.
+    const double mpp = MetresPerPixel();
+    const double top = w.topM + std::floor((topM - w.topM) / mpp + WHOLE_ROW_SLACK) * mpp;
+    const double bottom = w.topM + std::ceil((bottomM - w.topM) / mpp - WHOLE_ROW_SLACK) * mpp;
+    if (bottom <= w.topM || top >= w.bottomM) return;
+    p.save();
+    const int first = static_cast<int>(std::lround((std::max(top, w.topM) - w.topM) / mpp));
+    const int last = static_cast<int>(std::lround((std::min(bottom, w.bottomM) - w.topM) / mpp));
+    p.setClipRect(QRect(0, TracksTopPx() + first, VIEW_WIDTH_PX, last - first));
+    p.translate(0.0, ROW_PHASE_PX);
+    p.scale(UNITS_TO_PX, UNITS_TO_PX);
+    m_renderer->DrawTrackBand(p, TracksTopPx() / LIVE_PX_PER_MM, w, top, bottom, *m_rows, m_washouts);
+    p.restore();
+}
+
+void LiveLogView::DrawWhole(const LogWindow& w)
+{
+    ++m_fullRedraws;
+    // In the screen's own pixels, so a high-density screen shows the log as sharp as it draws it.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = ImageSize();
+    if (m_image.size() != size || m_image.devicePixelRatio() != ratio) {
+        m_image = QImage(size, QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(ratio);
+    }
+    m_image.fill(LogRenderer::BackgroundColor());
+    QPainter p(&m_image);
+    p.save();
+    p.scale(UNITS_TO_PX, UNITS_TO_PX);
+    m_renderer->DrawTrackHeads(p, 0.0);
+    p.restore();
+    if (!m_rows->Empty()) DrawBand(p, w, w.topM, w.bottomM);
+    m_imageValid = true;
+    m_imageTopM = w.topM;
+    m_imageScale = m_options.scale;
+    m_imageBinM = m_rows->MetresPerBin();
+    m_changed.reset();
+}
+
+void LiveLogView::UpdateImage()
+{
+    const LogWindow w = Window();
+    const int top = TracksTopPx();
+    const int rows = TrackRows();
+    const qreal ratio = m_image.devicePixelRatio();
+    bool whole = !m_imageValid || m_image.size() != ImageSize() || ratio != devicePixelRatioF() ||
+                 m_imageScale != m_options.scale || m_imageBinM != m_rows->MetresPerBin() || rows <= 0;
+    long shift = 0;
+    if (!whole) {
+        const double moved = (w.topM - m_imageTopM) / MetresPerPixel();
+        shift = std::lround(moved);
+        // On a screen whose pixels do not divide the view's rows evenly, the view is drawn whole.
+        whole = std::fabs(moved - static_cast<double>(shift)) > WHOLE_ROW_SLACK || std::labs(shift) >= rows ||
+                std::fabs(ratio - std::round(ratio)) > 1e-9;
+    }
+    if (whole) {
+        DrawWhole(w);
+        return;
+    }
+    if (shift != 0) {
+        // The rows still in view move up (logging down) or down (logging up) by the shift.
+        const int r = static_cast<int>(std::round(ratio));
+        const int from = top * r;
+        const int by = static_cast<int>(shift) * r;
+        const auto line = static_cast<size_t>(m_image.bytesPerLine());
+        const auto kept = static_cast<size_t>((rows - std::labs(shift)) * r) * line;
+        if (by > 0) {
+            std::memmove(m_image.scanLine(from), m_image.constScanLine(from + by), kept);
+        } else {
+            std::memmove(m_image.scanLine(from - by), m_image.constScanLine(from), kept);
+        }
+    }
+    // The rows that came into view, and those that the changed bins reach: one band where they
+    // meet, as they do at the newest end of the log.
+    QPainter p(&m_image);
+    const double movedM = static_cast<double>(shift) * MetresPerPixel();
+    std::optional<std::pair<double, double>> exposed;
+    if (shift > 0) exposed.emplace(w.bottomM - movedM, w.bottomM);
+    if (shift < 0) exposed.emplace(w.topM, w.topM - movedM);
+    std::optional<std::pair<double, double>> changed;
+    if (m_changed && !m_rows->Empty()) {
+        const auto [up, down] = m_renderer->ChangeReachM(w, *m_rows, m_changed->first, m_changed->second);
+        changed.emplace(m_changed->first - up, m_changed->second + down);
+    }
+    if (exposed && changed && changed->first <= exposed->second && exposed->first <= changed->second) {
+        DrawBand(p, w, std::min(exposed->first, changed->first), std::max(exposed->second, changed->second));
+    } else {
+        if (exposed) DrawBand(p, w, exposed->first, exposed->second);
+        if (changed) DrawBand(p, w, changed->first, changed->second);
+    }
+    m_changed.reset();
+    m_imageTopM = w.topM;
+}
+
+void LiveLogView::paintEvent(QPaintEvent* event)
 {
     ++m_repaints;
     QPainter p(this);
-    p.fillRect(rect(), LogRenderer::BackgroundColor());
-    if (!m_renderer || !m_rows) return;
-    const double unitsToPx = LIVE_PX_PER_MM / UNITS_PER_MM;
-    p.save();
-    p.scale(unitsToPx, unitsToPx);
-    m_renderer->DrawTrackHeads(p, 0.0);
-    p.restore();
+    p.fillRect(QRect(VIEW_WIDTH_PX, 0, std::max(0, width() - VIEW_WIDTH_PX), height()), LogRenderer::BackgroundColor());
+    if (!m_rows) {
+        p.fillRect(rect(), LogRenderer::BackgroundColor());
+        return;
+    }
+    UpdateImage();
+    const QRect r = event->rect() & QRect(0, 0, VIEW_WIDTH_PX, height());
+    const qreal ratio = m_image.devicePixelRatio();
+    p.drawImage(QRectF(r), m_image,
+                QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
     if (m_rows->Empty()) return;
-    p.setClipRect(QRect(0, TracksTopPx(), VIEW_WIDTH_PX, height() - TracksTopPx()));
-    p.scale(unitsToPx, unitsToPx);
-    m_renderer->DrawTracks(p, TracksTopPx() / LIVE_PX_PER_MM, Window(), *m_rows, m_washouts);
+    p.setClipRect(TracksRect());
+    p.translate(0.0, ROW_PHASE_PX);
+    p.scale(UNITS_TO_PX, UNITS_TO_PX);
+    m_renderer->DrawTrackOverlay(p, TracksTopPx() / LIVE_PX_PER_MM, Window(), false);
 }
 
 }  // namespace kl58::host

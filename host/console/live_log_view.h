@@ -2,14 +2,26 @@
 // tracks below, the newest depth at the bottom when logging down and at the top when logging up.
 // The pass is kept reduced per pixel row at the view's scale (halved when it outgrows the bins),
 // so memory does not grow with its length; the scroll bar goes back through the whole pass while
-// logging goes on. Rows only mark the view dirty: it is redrawn by the console's refresh timer.
+// logging goes on, and a view scrolled back stays on its depths as rows arrive. Rows only mark
+// the view dirty: it is redrawn by the console's refresh timer.
+//
+// The view keeps what it has drawn in an image. At each paint the image is shifted by the pixel
+// rows the window moved and only the rows that came into view or whose bins changed are drawn
+// anew (with the bins around them, so the curves join without a seam); the depth labels and the
+// frames, which stand at the window's edges, are drawn over it. The whole view is drawn anew only
+// when the window moved by more than it shows, on a resize or a scale change, or when the
+// reducer merged its bins.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "hostio/log_renderer.h"
@@ -21,6 +33,9 @@ namespace kl58::host {
 inline constexpr double LIVE_PX_PER_MM = 4.0;
 // Pixel rows of the pass kept before the reducer halves its resolution.
 inline constexpr size_t LIVE_MAX_BINS = 1 << 18;
+// The track heads, depth labels and volume numbers are drawn this much larger than on paper:
+// about 13 px for the heads and 16 px for the depths, read at arm's length.
+inline constexpr double LIVE_TEXT_SCALE = 1.4;
 
 class LiveLogView : public QWidget {
 public:
@@ -43,6 +58,10 @@ public:
     int TracksTopPx() const;
     size_t BinsKept() const { return m_rows ? m_rows->Size() : 0; }
     int64_t Repaints() const { return m_repaints; }
+    // Paints that drew the whole view anew rather than only the rows that changed.
+    int64_t FullRedraws() const { return m_fullRedraws; }
+    // The next paint draws the whole view anew (the drawn image is forgotten).
+    void Invalidate();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,7 +70,17 @@ protected:
 private:
     double MetresPerPixel() const;
     LogWindow Window() const;
-    void UpdateScrollRange();
+    int TrackRows() const;
+    int PassRows() const;
+    QRect TracksRect() const;
+    QSize ImageSize() const;  // of the kept image, in the screen's pixels
+    // now: at once; otherwise at most once a SCROLL_BAR_PERIOD_MS while rows arrive.
+    void UpdateScrollRange(bool now);
+    void Changed(double topM, double bottomM);
+    // Brings the kept image up to the window shown.
+    void UpdateImage();
+    void DrawWhole(const LogWindow& w);
+    void DrawBand(QPainter& p, const LogWindow& w, double topM, double bottomM);
 
     LogRenderOptions m_options;
     std::unique_ptr<LogRenderer> m_renderer;
@@ -63,8 +92,22 @@ private:
     QScrollBar* m_scroll;
     bool m_down = true;
     bool m_follow = true;
+    double m_parkedTopM = 0.0;  // scrolled back: the depth at the top of the window
+    double m_scrollTopM = 0.0;  // the top of the pass when the scroll bar was last brought up to date
+    QElapsedTimer m_scrollClock;
+    QTimer m_scrollCatchUp;
     bool m_dirty = false;
     int64_t m_repaints = 0;
+    int64_t m_fullRedraws = 0;
+
+    // What the kept image shows: the heads and the tracks of a window at a scale and bin size.
+    QImage m_image;
+    bool m_imageValid = false;
+    double m_imageTopM = 0.0;
+    int m_imageScale = 0;
+    double m_imageBinM = 0.0;
+    // Depths whose bins took rows (or whose washout bar changed) since the image was drawn.
+    std::optional<std::pair<double, double>> m_changed;
 };
 
 }  // namespace kl58::host
