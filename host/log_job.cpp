@@ -144,48 +144,27 @@ ValueArray ConvertFrame(DriverSession& session, const SourceFrame& f, double met
     return cells;
 }
 
-namespace {
+PassSink::PassSink(DriverSession& session, CaliperLog& log, std::filesystem::path recordPath, TelemetryInfo recordInfo)
+    : m_session(session), m_log(log), m_recordPath(std::move(recordPath)), m_recordInfo(std::move(recordInfo)),
+      m_metresPerUnit(1.0 / m_recordInfo.depthUnitsPerMetre)
+{
+}
 
-// Each frame of the pass: recorded as it came (when a recording is asked for), converted by the
-// driver and taken into the log.
-class PassSink {
-public:
-    PassSink(DriverSession& session, CaliperLog& log, std::filesystem::path recordPath, TelemetryInfo recordInfo)
-        : m_session(session), m_log(log), m_recordPath(std::move(recordPath)), m_recordInfo(std::move(recordInfo)),
-          m_metresPerUnit(1.0 / m_recordInfo.depthUnitsPerMetre)
-    {
+ValueArray PassSink::Take(const SourceFrame& f)
+{
+    if (!m_recordPath.empty()) {
+        if (!m_recorder) m_recorder.emplace(m_recordPath, m_recordInfo);
+        m_recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
     }
-
-    void Take(const SourceFrame& f)
-    {
-        if (!m_recordPath.empty()) {
-            if (!m_recorder) m_recorder.emplace(m_recordPath, m_recordInfo);
-            m_recorder->Append(TelemetryRecord{static_cast<int32_t>(f.depth), f.frameCode, f.frame});
-        }
-        const ValueArray cells = ConvertFrame(m_session, f, m_metresPerUnit);
-        if (!cells) {
-            ++m_rejected;
-            return;
-        }
-        m_log.Take(f.depth, cells.get());
+    ValueArray cells = ConvertFrame(m_session, f, m_metresPerUnit);
+    if (!cells) {
+        ++m_rejected;
+        return cells;
     }
+    m_log.Take(f.depth, cells.get());
+    return cells;
+}
 
-    // The recording, when one has been started.
-    std::optional<TelemetryWriter>& Recorder() { return m_recorder; }
-    int64_t Rejected() const { return m_rejected; }
-
-private:
-    DriverSession& m_session;
-    CaliperLog& m_log;
-    const std::filesystem::path m_recordPath;
-    const TelemetryInfo m_recordInfo;
-    const double m_metresPerUnit;
-    std::optional<TelemetryWriter> m_recorder;
-    int64_t m_rejected = 0;
-};
-
-// The recording is the raw data: closed with its frame count and kept whenever it holds frames,
-// whatever became of the rest of a pass that failed.
 void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files, const std::filesystem::path& recordTo,
                    const RunConsole& console)
 {
@@ -199,6 +178,8 @@ void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
         std::fprintf(console.err, "loghost: the recording could not be completed: %s\n", e.what());
     }
 }
+
+namespace {
 
 // Feeds the frames at the rate asked, with the progress line, and completes every output; on
 // failure keeps the recording and throws on.

@@ -3,6 +3,8 @@
 // the frames to the driver and write what it returns as a LAS file, a plot and a summary.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,32 @@ CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& chan
 // One frame through the driver (its depth in metres is depth times metresPerUnit); null when the
 // driver returned none. Throws HostError when the array does not fit the host's channel table.
 ValueArray ConvertFrame(DriverSession& session, const SourceFrame& frame, double metresPerUnit);
+// Each frame of the pass: recorded as it came (when a recording is asked for), converted by the
+// driver and taken into the log.
+class PassSink {
+public:
+    // recordPath empty: no recording. The recording is made at the first frame.
+    PassSink(DriverSession& session, CaliperLog& log, std::filesystem::path recordPath, TelemetryInfo recordInfo);
+
+    // The driver's values of the frame (null when it returned none), already taken into the log.
+    ValueArray Take(const SourceFrame& frame);
+    // The recording, when one has been started.
+    std::optional<TelemetryWriter>& Recorder() { return m_recorder; }
+    int64_t Rejected() const { return m_rejected; }
+
+private:
+    DriverSession& m_session;
+    CaliperLog& m_log;
+    const std::filesystem::path m_recordPath;
+    const TelemetryInfo m_recordInfo;
+    const double m_metresPerUnit;
+    std::optional<TelemetryWriter> m_recorder;
+    int64_t m_rejected = 0;
+};
+// The recording is the raw data: closed with its frame count and kept whenever it holds frames,
+// whatever became of the rest of a pass that failed. Says so on the console's error stream.
+void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files, const std::filesystem::path& recordTo,
+                   const RunConsole& console);
 // The simulated pass the options ask for.
 PassPlan PlanOfPass(const HostOptions& options);
 // The day of the run, as the LAS header writes it.

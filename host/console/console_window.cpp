@@ -678,6 +678,8 @@ void ConsoleWindow::ClearPass()
     m_bringUpWatch.stop();
     StopSurface();
     m_feeder.reset();
+    KeepRecordingOfPass();
+    m_sink.reset();
     m_log.reset();
     m_source.reset();
     m_files.reset();
@@ -688,6 +690,14 @@ void ConsoleWindow::ClearPass()
     m_armsMoving = false;
     m_calibrationView = false;
     m_activity = ToolActivity::None;
+}
+
+void ConsoleWindow::KeepRecordingOfPass()
+{
+    if (!m_sink || !m_files) return;
+    CapturedText said;
+    KeepRecording(m_sink->Recorder(), *m_files, m_options.recordTo, RunConsole{said.File(), said.File()});
+    JournalLines(said.Text());
 }
 
 bool ConsoleWindow::StartPass(const HostOptions& pass)
@@ -836,9 +846,17 @@ void ConsoleWindow::BeginLogging()
         };
         m_live->Begin(lo.plotHeader, lo.plot, depthStep > 0);
         m_log = std::make_unique<CaliperLog>(channels, lo);
+        TelemetryInfo recordInfo;
+        recordInfo.depthUnitsPerMetre = unitsPerMetre;
+        recordInfo.depthStep = static_cast<int32_t>(depthStep);
+        recordInfo.frameIntervalS = out.frameIntervalS;
+        recordInfo.instrumentNumber = m_session->InstrumentNumber();
+        m_sink = std::make_unique<PassSink>(
+            *m_session, *m_log, m_options.recordTo.empty() ? std::filesystem::path() : m_files->PathOf(m_options.recordTo),
+            recordInfo);
         auto sink = [this, unitsPerMetre](const SourceFrame& f) {
             m_depthM = static_cast<double>(f.depth) / unitsPerMetre;
-            const ValueArray cells = ConvertFrame(*m_session, f, 1.0 / unitsPerMetre);
+            const ValueArray cells = m_sink->Take(f);
             if (!cells) {
                 ++m_null;
                 return;
@@ -846,7 +864,6 @@ void ConsoleWindow::BeginLogging()
             ++m_converted;
             // The driver's first record is its tool current; a record's value is the cell after it.
             m_toolCurrent = cells.get()[1 + m_session->Table().Raw()->firstChannel];
-            m_log->Take(f.depth, cells.get());
         };
         m_feeder = std::make_unique<FrameFeeder>(*m_source, FeedRateHz(m_options), sink,
                                                  [this] { m_session->Link().UpdateStatus(); });
@@ -885,6 +902,8 @@ void ConsoleWindow::FinishPass()
         if (m_feeder->Error()) std::rethrow_exception(m_feeder->Error());
         const CaliperLogResult result = m_log->Finish();
         m_source->Close();
+        std::optional<TelemetryWriter>& recorder = m_sink->Recorder();
+        if (recorder) recorder->Close();
         m_files->Commit();
         m_lastLas = std::filesystem::absolute(m_options.las);
         m_written.push_back(m_lastLas);
@@ -901,11 +920,20 @@ void ConsoleWindow::FinishPass()
             m_written.push_back(m_lastPdf);
             Journal(QStringLiteral("written: ") + Utf8(m_lastPdf.string()));
         }
+        if (recorder) {
+            m_written.push_back(std::filesystem::absolute(m_options.recordTo));
+            Journal(QStringLiteral("written: %1 (%2 frames)")
+                        .arg(Utf8(m_written.back().string()))
+                        .arg(recorder->FramesWritten()));
+        }
+        m_sink.reset();
         m_feeder.reset();
         m_log.reset();
         SetState(ConsoleState::Done, QStringLiteral("pass complete: %1 frames converted, %2 null").arg(m_converted).arg(m_null));
     } catch (const std::exception& e) {
         m_feeder.reset();
+        KeepRecordingOfPass();
+        m_sink.reset();
         m_log.reset();
         m_files.reset();  // the temporary files go: nothing half-written is left
         Fail(QStringLiteral("error: ") + Utf8(e.what()) + QStringLiteral(". The pass's files were not written."));

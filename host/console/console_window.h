@@ -43,6 +43,7 @@ namespace kl58::host {
 class DriverSession;
 class DialogOperator;
 class CaliperLog;
+class PassSink;
 class OutputFiles;
 class FrameSource;
 class FrameFeeder;
@@ -121,6 +122,8 @@ private:
     void RunSetupOnly();
     void SaveCopy(const std::filesystem::path& file, const QString& filter);
     void ClearPass();
+    // A recording holding frames of a pass that did not complete is closed and kept.
+    void KeepRecordingOfPass();
     void StartSurface(bool setup);
     void StartSurfaceFeeder();
     void StopSurface();
@@ -159,6 +162,7 @@ private:
     std::unique_ptr<OutputFiles> m_files;
     std::unique_ptr<FrameSource> m_source;
     std::unique_ptr<CaliperLog> m_log;
+    std::unique_ptr<PassSink> m_sink;  // the frames into the driver, the log and the recording
     std::unique_ptr<FrameFeeder> m_feeder;
     CalibrationVerdict m_calibration;
     std::vector<std::filesystem::path> m_written;

@@ -218,6 +218,7 @@ TEST_F(Console, StopPassPartWayLeavesCompleteFilesOfWhatWasLogged)
 {
     HostOptions o = Pass("stopped.las");
     o.toMm = 1400000;  // far longer than the test waits
+    o.recordTo = home->Path("stopped.tlm");
     ConsoleWindow window(o, *module, op.get());
     window.show();
     ASSERT_TRUE(window.StartPass(o));
@@ -243,6 +244,43 @@ TEST_F(Console, StopPassPartWayLeavesCompleteFilesOfWhatWasLogged)
     }
     EXPECT_TRUE(fs::exists(home->Path("stopped.las.png")));
     EXPECT_NE(home->Read("journal.txt").find("Stop pass"), std::string::npos);
+    // The raw telemetry of every frame the pass took, closed with its count.
+    TelemetryReader reader(home->Path("stopped.tlm"));
+    EXPECT_GE(reader.Info().frameCount, window.FramesConverted() + window.FramesNull());
+    TelemetryRecord r;
+    while (reader.Next(r)) {
+    }
+    EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
+    EXPECT_NE(home->Read("journal.txt").find("stopped.tlm (" + std::to_string(reader.FramesRead()) + " frames)"), std::string::npos);
+}
+
+// loghost ends its console this way on SIGINT or SIGTERM: the window goes with its pass running.
+// Nothing half-written is left and earlier files stay as they were; the recording of the frames
+// taken is kept, closed with its count.
+TEST_F(Console, AConsoleEndedDuringAPassLeavesEarlierFilesAndKeepsTheRecording)
+{
+    HostOptions o = Pass("ended.las");
+    o.toMm = 1400000;
+    o.recordTo = home->Path("ended.tlm");
+    home->Write("ended.las", "earlier log");
+    home->Write("ended.las.png", "earlier plot");
+    {
+        ConsoleWindow window(o, *module, op.get());
+        window.show();
+        ASSERT_TRUE(window.StartPass(o));
+        ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 100; }));
+    }
+    EXPECT_EQ(home->Read("ended.las"), "earlier log");
+    EXPECT_EQ(home->Read("ended.las.png"), "earlier plot");
+    for (const auto& entry : fs::directory_iterator(home->folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    TelemetryReader reader(home->Path("ended.tlm"));
+    EXPECT_GT(reader.Info().frameCount, 100);
+    TelemetryRecord r;
+    while (reader.Next(r)) {
+    }
+    EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
 }
 
 // The driver's windows the console opens, by their templates and controls.
