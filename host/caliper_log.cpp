@@ -36,6 +36,7 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_decimals(options.header.depth.decimals),
       m_onRow(options.onRow)
 {
+    if (options.writeOnThread) m_writerThread = std::make_unique<LasWriterThread>(m_writer, m_values.size());
     if (!m_channels.HasCaliper() || m_uncalibrated) return;
     if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
     if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
@@ -48,24 +49,33 @@ void CaliperLog::Take(int64_t depth, const float* cells)
         m_started = true;
         m_firstDepth = depth;
     }
-    const int64_t offset = depth - m_firstDepth;
-    if (offset % m_step != 0) {
-        ++m_result.framesOffGrid;
-        return;
-    }
-    if (m_pending && depth != m_pendingDepth) {
-        if ((depth - m_pendingDepth) / m_step < 0) {
-            ++m_result.framesBehind;
+    int64_t row = 0;
+    int64_t next = 0;
+    if (m_pending && depth == m_pendingDepth) {
+        row = m_pendingRow;
+    } else if (m_pending && !__builtin_add_overflow(m_pendingDepth, m_step, &next) && depth == next) {
+        // The next step, as nearly every frame of a pass comes: on the grid and ahead, found
+        // without the 64-bit divisions (library calls on i386) that any other depth needs.
+        CheckGap(depth);
+        Flush();
+        row = m_pendingRow + 1;
+    } else {
+        const int64_t offset = depth - m_firstDepth;
+        if (offset % m_step != 0) {
+            ++m_result.framesOffGrid;
             return;
         }
-        if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
-            throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
-                            FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
-                            FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
+        if (m_pending) {
+            if ((depth - m_pendingDepth) / m_step < 0) {
+                ++m_result.framesBehind;
+                return;
+            }
+            CheckGap(depth);
+            Flush();
         }
-        Flush();
+        row = offset / m_step;
     }
-    if (offset / m_step >= m_maxRows) {
+    if (row >= m_maxRows) {
         throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
                         FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
                         " m, --max-rows): the log was not written");
@@ -76,12 +86,26 @@ void CaliperLog::Take(int64_t depth, const float* cells)
     }
     m_pending = true;
     m_pendingDepth = depth;
+    m_pendingRow = row;
+}
+
+void CaliperLog::CheckGap(int64_t depth) const
+{
+    if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
+        throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
+                        FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
+                        FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
+    }
 }
 
 void CaliperLog::Flush()
 {
     if (!m_pending) return;
-    m_writer.AddRow(m_pendingDepth, m_values);
+    if (m_writerThread) {
+        m_writerThread->Add(m_pendingDepth, m_values);
+    } else {
+        m_writer.AddRow(m_pendingDepth, m_values);
+    }
     ++m_result.rows;
     m_pending = false;
     if (!m_channels.HasCaliper() || m_uncalibrated) return;
@@ -98,7 +122,9 @@ void CaliperLog::Flush()
 CaliperLogResult CaliperLog::Finish()
 {
     Flush();
+    if (m_writerThread) m_writerThread->Drain();
     m_writer.Finish();
+    m_result.lasSync = m_writer.SyncTime();
     if (m_channels.HasCaliper() && !m_uncalibrated) m_result.figures = m_summary.Figures();
     if (m_plot) {
         std::string error;

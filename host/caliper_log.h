@@ -8,6 +8,7 @@
 // written (the tool pulled back) is counted and left out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 
 #include "hostio/caliper_summary.h"
 #include "hostio/las_writer.h"
+#include "host/las_writer_thread.h"
 #include "host/log_channels.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
@@ -40,6 +42,9 @@ struct CaliperLogOptions {
     int64_t maxGap = 100000;
     // Called with each row once the summary has taken it (a live view of the log follows it).
     std::function<void(const CaliperRow&, const CaliperSummary&)> onRow;
+    // The LAS rows formatted and written on a thread of their own (see LasWriterThread), for a run
+    // that feeds its frames in bulk; a log fed frame by frame as they come keeps to one thread.
+    bool writeOnThread = false;
 };
 
 struct CaliperLogResult {
@@ -48,6 +53,8 @@ struct CaliperLogResult {
     int64_t framesOffGrid = 0;
     int64_t framesBehind = 0;
     std::optional<CaliperFigures> figures;  // with the caliper's channels in the log, calibrated
+    // How long Finish waited for the LAS file to reach the disk.
+    std::chrono::steady_clock::duration lasSync{};
 };
 
 class CaliperLog {
@@ -71,9 +78,12 @@ public:
 
 private:
     void Flush();
+    // Throws HostError when `depth` lies more than maxGap from the pending row.
+    void CheckGap(int64_t depth) const;
 
     LogChannels m_channels;
     LasWriter m_writer;
+    std::unique_ptr<LasWriterThread> m_writerThread;  // after the writer: stopped before it goes
     int64_t m_step;
     CaliperSummary m_summary;  // before the pictures, which read it
     std::unique_ptr<LogPicture> m_plot;
@@ -87,6 +97,7 @@ private:
     int32_t m_decimals;
     bool m_pending = false;
     int64_t m_pendingDepth = 0;
+    int64_t m_pendingRow = 0;  // from the first depth, in steps
     bool m_started = false;
     int64_t m_firstDepth = 0;
     CaliperLogResult m_result;
