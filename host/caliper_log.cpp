@@ -31,15 +31,32 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
       m_values(channels.records.size(), 0.0),
       m_uncalibrated(options.uncalibrated),
+      m_summarized(m_channels.HasCaliper() && !options.uncalibrated),
       m_maxRows(options.maxRows),
       m_maxGap(options.maxGap),
       m_decimals(options.header.depth.decimals),
       m_onRow(options.onRow)
 {
-    if (options.writeOnThread) m_writerThread = std::make_unique<LasWriterThread>(m_writer, m_values.size());
-    if (!m_channels.HasCaliper() || m_uncalibrated) return;
-    if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
-    if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
+    if (m_summarized) {
+        if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
+        if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
+    }
+    if (!options.writeOnThread) return;
+    // The plot, the PDF and the live view paint with Qt and read the summary as the rows come: with
+    // any of them the summary stays on this thread.
+    m_summaryOnThread = !m_plot && !m_pdf && !m_onRow;
+    m_writerThread = std::make_unique<LasWriterThread>(
+        [this](int64_t depth, std::span<const double> values) {
+            m_writer.AddRow(depth, values);
+            if (m_summaryOnThread) Summarize(depth, values);
+        },
+        m_values.size());
+}
+
+CaliperLog::~CaliperLog()
+{
+    // The writing thread uses the writer and the summary: it stops before any of them goes.
+    m_writerThread.reset();
 }
 
 void CaliperLog::Take(int64_t depth, const float* cells)
@@ -108,11 +125,16 @@ void CaliperLog::Flush()
     }
     ++m_result.rows;
     m_pending = false;
-    if (!m_channels.HasCaliper() || m_uncalibrated) return;
+    if (!m_summaryOnThread) Summarize(m_pendingDepth, m_values);
+}
+
+void CaliperLog::Summarize(int64_t depth, std::span<const double> values)
+{
+    if (!m_summarized) return;
     CaliperRow row;
-    row.depthM = static_cast<double>(m_pendingDepth) * m_metresPerCount;
-    for (int arm = 0; arm < ARM_COUNT; ++arm) row.radiiMm[arm] = m_values[m_channels.radii[arm]];
-    row.diameterMm = m_values[m_channels.diameter];
+    row.depthM = static_cast<double>(depth) * m_metresPerCount;
+    for (int arm = 0; arm < ARM_COUNT; ++arm) row.radiiMm[arm] = values[m_channels.radii[arm]];
+    row.diameterMm = values[m_channels.diameter];
     m_summary.Add(row);
     if (m_plot) m_plot->Add(row);
     if (m_pdf) m_pdf->Add(row);
@@ -125,7 +147,7 @@ CaliperLogResult CaliperLog::Finish()
     if (m_writerThread) m_writerThread->Drain();
     m_writer.Finish();
     m_result.lasSync = m_writer.SyncTime();
-    if (m_channels.HasCaliper() && !m_uncalibrated) m_result.figures = m_summary.Figures();
+    if (m_summarized) m_result.figures = m_summary.Figures();
     if (m_plot) {
         std::string error;
         if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(error);

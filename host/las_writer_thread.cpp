@@ -15,8 +15,8 @@ constexpr size_t BLOCKS = 4;
 
 }  // namespace
 
-LasWriterThread::LasWriterThread(LasWriter& writer, size_t valuesPerRow)
-    : m_writer(writer), m_valuesPerRow(valuesPerRow), m_blocks(BLOCKS), m_filling(0)
+LasWriterThread::LasWriterThread(WriteRow write, size_t valuesPerRow)
+    : m_write(std::move(write)), m_valuesPerRow(valuesPerRow), m_blocks(BLOCKS), m_filling(0)
 {
     for (Block& b : m_blocks) {
         b.depths.resize(BLOCK_ROWS);
@@ -87,7 +87,7 @@ void LasWriterThread::Run()
         const Block& b = m_blocks[index];
         try {
             for (size_t row = 0; row < b.rows; ++row) {
-                m_writer.AddRow(b.depths[row], std::span(b.values).subspan(row * m_valuesPerRow, m_valuesPerRow));
+                m_write(b.depths[row], std::span(b.values).subspan(row * m_valuesPerRow, m_valuesPerRow));
             }
         } catch (...) {
             lock.lock();

@@ -1,42 +1,46 @@
 // The rows of a LAS file formatted and written on a thread of their own, so that the frames of a
-// replay are converted while the rows before them are formatted. Rows are handed over in blocks
+// replay are converted while the rows before them are formatted (with what else takes the rows
+// and nothing on the converting thread reads). Rows are handed over in blocks
 // through a bounded queue: a fixed set of blocks goes round between the two threads and is used
 // again, so memory stays the same however long the log, and the converting thread waits when the
 // writing one falls a whole queue behind.
 //
 // Threads: Add and Drain are called from one thread (the one that converts); only the writing
-// thread touches the LasWriter until Drain has returned. A failure of the writer (LasError: a full
-// disk) stops the writing thread; the next Add that hands a block over, or Drain, throws it on the
-// converting thread. The writer has then removed its temporary file, as it does on one thread.
+// thread calls the row function, and what it writes to is its own until Drain has returned. A
+// failure (LasError: a full disk) stops the writing thread; the next Add that hands a block over,
+// or Drain, throws it on the converting thread. The LAS writer has then removed its temporary
+// file, as it does on one thread.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
 
-#include "hostio/las_writer.h"
-
 namespace kl58::host {
 
 class LasWriterThread {
 public:
-    // Starts the thread that writes the rows to `writer`, which must outlive this object and take
-    // rows of `valuesPerRow` values.
-    LasWriterThread(LasWriter& writer, size_t valuesPerRow);
+    // A row as LasWriter::AddRow takes it.
+    using WriteRow = std::function<void(int64_t depth, std::span<const double> values)>;
+
+    // Starts the thread that hands the rows, of `valuesPerRow` values each, to `write` in order.
+    LasWriterThread(WriteRow write, size_t valuesPerRow);
     // Stops the thread; rows not yet written are dropped (a run given up leaves no file anyway).
     ~LasWriterThread();
     LasWriterThread(const LasWriterThread&) = delete;
     LasWriterThread& operator=(const LasWriterThread&) = delete;
 
-    // One row, as LasWriter::AddRow takes it; the values are copied. Throws what the writer threw.
+    // One row; the values are copied. Throws what writing a row threw.
     void Add(int64_t depth, std::span<const double> values);
-    // Hands the last rows over and waits until every row is written; throws what the writer threw.
-    // After it the writer is the caller's again (to Finish it); Add is not called any more.
+    // Hands the last rows over and waits until every row is written; throws what writing a row
+    // threw. After it what the rows went to is the caller's again (the LAS writer, to Finish it);
+    // Add is not called any more.
     void Drain();
 
 private:
@@ -63,7 +67,7 @@ private:
     void HandOver();
     void Run();
 
-    LasWriter& m_writer;
+    const WriteRow m_write;
     const size_t m_valuesPerRow;
     std::vector<Block> m_blocks;
     size_t m_filling;  // the block Add fills: the converting thread's alone
