@@ -4,7 +4,8 @@
 // disk) and conversion alone (reading and ProcessFrame, no LAS). A fourth runs loghost itself at
 // two sizes and reports its peak resident memory, which must not grow with the number of frames.
 // Beside the end-to-end figure, in the same run: a bare writer that writes the same bytes in
-// blocks of 1 MiB and syncs them (the sync timed apart), and the LAS writer's rows per second.
+// blocks of 1 MiB and syncs them (the sync timed apart, as the replay's own), and the LAS
+// writer's rows per second beside those of a bare integer formatter.
 //
 // The recordings are made once, before the benchmarks, by a logging run of the host against the
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
@@ -66,21 +67,24 @@ HostOptions ReplayOptions(int64_t frames, const fs::path& las)
     return o;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The LAS file's sync at the end is counted apart (zero for /dev/null, which is not synced).
 void Replay(benchmark::State& state, const fs::path& las)
 {
     const int64_t frames = state.range(0);
     const DriverModule module(KL58_MODULE_PATH);
     const HostOptions options = ReplayOptions(frames, las);
-    for (auto _ : state) RunReplay(options, module, Quiet());
+    Clock::duration sync{};
+    for (auto _ : state) sync += RunReplay(options, module, Quiet()).lasSync;
+    state.counters["sync_ms"] = Ms(sync) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
 void BM_ReplayToLasFile(benchmark::State& state) { Replay(state, g_folder / "replay.las"); }
 void BM_ReplayLasToDevNull(benchmark::State& state) { Replay(state, "/dev/null"); }
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The floor of a replay to a file: the same bytes written in blocks of 1 MiB and synced to disk.
 // Returns the whole time and the sync's share; throws when the file cannot be written.
@@ -119,10 +123,10 @@ void BM_ReplayToLasFileBesideBareWriter(benchmark::State& state)
         state.SkipWithError("the reference LAS file cannot be read");
         return;
     }
-    Clock::duration replayTime{}, bareTime{}, syncTime{};
+    Clock::duration replayTime{}, replaySync{}, bareTime{}, syncTime{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        RunReplay(options, module, Quiet());
+        replaySync += RunReplay(options, module, Quiet()).lasSync;
         replayTime += Clock::now() - start;
         const auto [bare, sync] = BareWrite(bytes, g_folder / "bare.las");
         bareTime += bare;
@@ -130,10 +134,19 @@ void BM_ReplayToLasFileBesideBareWriter(benchmark::State& state)
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["replay_ms"] = Ms(replayTime) / n;
+    state.counters["replay_sync_ms"] = Ms(replaySync) / n;
     state.counters["bare_ms"] = Ms(bareTime) / n;
     state.counters["bare_sync_ms"] = Ms(syncTime) / n;
     state.counters["ratio"] = Ms(replayTime) / Ms(bareTime);
     state.counters["replay_frames_per_s"] = static_cast<double>(frames) * n / (Ms(replayTime) / 1000.0);
+}
+
+constexpr int ROW_VALUES = 13;
+
+// The values of a row of the LAS benchmarks: floats, as channel values are.
+void RowValues(int64_t row, double (&values)[ROW_VALUES])
+{
+    for (int c = 0; c < ROW_VALUES; ++c) values[c] = static_cast<float>(100.0 + c * 17.25 + (row % 977) * 0.125);
 }
 
 // The LAS writer alone: rows of 13 values, as many as a LARGE replay writes, to /dev/null.
@@ -141,16 +154,74 @@ void BM_LasRowsFormatted(benchmark::State& state)
 {
     const int64_t rows = state.range(0);
     LasHeader header;
-    for (int c = 0; c < 13; ++c) header.channels.push_back(LasChannel{"C" + std::to_string(c), "MM", "", 3});
-    double values[13];
+    for (int c = 0; c < ROW_VALUES; ++c) header.channels.push_back(LasChannel{"C" + std::to_string(c), "MM", "", 3});
+    double values[ROW_VALUES];
     for (auto _ : state) {
         LasWriter writer("/dev/null", header);
         for (int64_t row = 0; row < rows; ++row) {
-            for (int c = 0; c < 13; ++c) values[c] = static_cast<float>(100.0 + c * 17.25 + (row % 977) * 0.125);
+            RowValues(row, values);
             writer.AddRow(row * MM_PER_STEP, values);
         }
         writer.Finish();
     }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// A field of the floor below: thousandths as a fixed-point number padded to 12 bytes, the plainest
+// way, one digit at a time. Positive values only.
+char* BareField(char* out, uint32_t thousandths)
+{
+    constexpr int WIDTH = 12;
+    constexpr int DECIMALS = 3;
+    char digits[WIDTH];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + thousandths % 10);
+        thousandths /= 10;
+        if (n == DECIMALS) digits[n++] = '.';
+    } while (thousandths != 0 || n <= DECIMALS + 1);
+    for (int pad = n; pad < WIDTH; ++pad) *out++ = ' ';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+// The floor of the LAS writer: the same rows by that bare integer formatter, written to /dev/null
+// in blocks of 1 MiB, with nothing of the writer's checks, NULLs, widths or signs.
+void BM_LasRowsBareFormatter(benchmark::State& state)
+{
+    constexpr size_t BLOCK = size_t{1} << 20;
+    constexpr size_t ROW_ROOM = 16 * (ROW_VALUES + 1);
+    const int64_t rows = state.range(0);
+    std::vector<char> block(BLOCK);
+    double values[ROW_VALUES];
+    size_t written = 0;
+    for (auto _ : state) {
+        const int fd = ::open("/dev/null", O_WRONLY);
+        if (fd < 0) {
+            state.SkipWithError("cannot open /dev/null");
+            return;
+        }
+        size_t used = 0;
+        auto flush = [&] {
+            if (::write(fd, block.data(), used) == static_cast<ssize_t>(used)) written += used;
+            used = 0;
+        };
+        for (int64_t row = 0; row < rows; ++row) {
+            if (BLOCK - used < ROW_ROOM) flush();
+            RowValues(row, values);
+            char* out = BareField(block.data() + used, static_cast<uint32_t>(row * MM_PER_STEP));
+            for (double v : values) {
+                *out++ = ' ';
+                out = BareField(out, static_cast<uint32_t>(v * 1000.0 + 0.5));
+            }
+            *out++ = '\r';
+            *out++ = '\n';
+            used = static_cast<size_t>(out - block.data());
+        }
+        flush();
+        ::close(fd);
+    }
+    benchmark::DoNotOptimize(written);
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
@@ -228,6 +299,7 @@ BENCHMARK(BM_ReplayToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmar
 BENCHMARK(BM_ReplayLasToDevNull)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayToLasFileBesideBareWriter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LasRowsFormatted)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LasRowsBareFormatter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,14 +31,32 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
       m_values(channels.records.size(), 0.0),
       m_uncalibrated(options.uncalibrated),
+      m_summarized(m_channels.HasCaliper() && !options.uncalibrated),
       m_maxRows(options.maxRows),
       m_maxGap(options.maxGap),
       m_decimals(options.header.depth.decimals),
       m_onRow(options.onRow)
 {
-    if (!m_channels.HasCaliper() || m_uncalibrated) return;
-    if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
-    if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
+    if (m_summarized) {
+        if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
+        if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
+    }
+    if (!options.writeOnThread) return;
+    // The plot, the PDF and the live view paint with Qt and read the summary as the rows come: with
+    // any of them the summary stays on this thread.
+    m_summaryOnThread = !m_plot && !m_pdf && !m_onRow;
+    m_writerThread = std::make_unique<LasWriterThread>(
+        [this](int64_t depth, std::span<const double> values) {
+            m_writer.AddRow(depth, values);
+            if (m_summaryOnThread) Summarize(depth, values);
+        },
+        m_values.size());
+}
+
+CaliperLog::~CaliperLog()
+{
+    // The writing thread uses the writer and the summary: it stops before any of them goes.
+    m_writerThread.reset();
 }
 
 void CaliperLog::Take(int64_t depth, const float* cells)
@@ -48,24 +66,33 @@ void CaliperLog::Take(int64_t depth, const float* cells)
         m_started = true;
         m_firstDepth = depth;
     }
-    const int64_t offset = depth - m_firstDepth;
-    if (offset % m_step != 0) {
-        ++m_result.framesOffGrid;
-        return;
-    }
-    if (m_pending && depth != m_pendingDepth) {
-        if ((depth - m_pendingDepth) / m_step < 0) {
-            ++m_result.framesBehind;
+    int64_t row = 0;
+    int64_t next = 0;
+    if (m_pending && depth == m_pendingDepth) {
+        row = m_pendingRow;
+    } else if (m_pending && !__builtin_add_overflow(m_pendingDepth, m_step, &next) && depth == next) {
+        // The next step, as nearly every frame of a pass comes: on the grid and ahead, found
+        // without the 64-bit divisions (library calls on i386) that any other depth needs.
+        CheckGap(depth);
+        Flush();
+        row = m_pendingRow + 1;
+    } else {
+        const int64_t offset = depth - m_firstDepth;
+        if (offset % m_step != 0) {
+            ++m_result.framesOffGrid;
             return;
         }
-        if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
-            throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
-                            FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
-                            FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
+        if (m_pending) {
+            if ((depth - m_pendingDepth) / m_step < 0) {
+                ++m_result.framesBehind;
+                return;
+            }
+            CheckGap(depth);
+            Flush();
         }
-        Flush();
+        row = offset / m_step;
     }
-    if (offset / m_step >= m_maxRows) {
+    if (row >= m_maxRows) {
         throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
                         FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
                         " m, --max-rows): the log was not written");
@@ -76,19 +103,38 @@ void CaliperLog::Take(int64_t depth, const float* cells)
     }
     m_pending = true;
     m_pendingDepth = depth;
+    m_pendingRow = row;
+}
+
+void CaliperLog::CheckGap(int64_t depth) const
+{
+    if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
+        throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
+                        FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
+                        FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
+    }
 }
 
 void CaliperLog::Flush()
 {
     if (!m_pending) return;
-    m_writer.AddRow(m_pendingDepth, m_values);
+    if (m_writerThread) {
+        m_writerThread->Add(m_pendingDepth, m_values);
+    } else {
+        m_writer.AddRow(m_pendingDepth, m_values);
+    }
     ++m_result.rows;
     m_pending = false;
-    if (!m_channels.HasCaliper() || m_uncalibrated) return;
+    if (!m_summaryOnThread) Summarize(m_pendingDepth, m_values);
+}
+
+void CaliperLog::Summarize(int64_t depth, std::span<const double> values)
+{
+    if (!m_summarized) return;
     CaliperRow row;
-    row.depthM = static_cast<double>(m_pendingDepth) * m_metresPerCount;
-    for (int arm = 0; arm < ARM_COUNT; ++arm) row.radiiMm[arm] = m_values[m_channels.radii[arm]];
-    row.diameterMm = m_values[m_channels.diameter];
+    row.depthM = static_cast<double>(depth) * m_metresPerCount;
+    for (int arm = 0; arm < ARM_COUNT; ++arm) row.radiiMm[arm] = values[m_channels.radii[arm]];
+    row.diameterMm = values[m_channels.diameter];
     m_summary.Add(row);
     if (m_plot) m_plot->Add(row);
     if (m_pdf) m_pdf->Add(row);
@@ -98,8 +144,10 @@ void CaliperLog::Flush()
 CaliperLogResult CaliperLog::Finish()
 {
     Flush();
+    if (m_writerThread) m_writerThread->Drain();
     m_writer.Finish();
-    if (m_channels.HasCaliper() && !m_uncalibrated) m_result.figures = m_summary.Figures();
+    m_result.lasSync = m_writer.SyncTime();
+    if (m_summarized) m_result.figures = m_summary.Figures();
     if (m_plot) {
         std::string error;
         if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(error);

@@ -8,15 +8,18 @@
 // written (the tool pulled back) is counted and left out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "hostio/caliper_summary.h"
 #include "hostio/las_writer.h"
+#include "host/las_writer_thread.h"
 #include "host/log_channels.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
@@ -40,6 +43,9 @@ struct CaliperLogOptions {
     int64_t maxGap = 100000;
     // Called with each row once the summary has taken it (a live view of the log follows it).
     std::function<void(const CaliperRow&, const CaliperSummary&)> onRow;
+    // The LAS rows formatted and written on a thread of their own (see LasWriterThread), for a run
+    // that feeds its frames in bulk; a log fed frame by frame as they come keeps to one thread.
+    bool writeOnThread = false;
 };
 
 struct CaliperLogResult {
@@ -48,12 +54,18 @@ struct CaliperLogResult {
     int64_t framesOffGrid = 0;
     int64_t framesBehind = 0;
     std::optional<CaliperFigures> figures;  // with the caliper's channels in the log, calibrated
+    // How long Finish waited for the LAS file to reach the disk.
+    std::chrono::steady_clock::duration lasSync{};
 };
 
 class CaliperLog {
 public:
     // Creates the LAS file (under a temporary name until Finish). Throws LasError.
     CaliperLog(const LogChannels& channels, const CaliperLogOptions& options);
+    // A log not finished leaves no LAS file (see LasWriter).
+    ~CaliperLog();
+    CaliperLog(const CaliperLog&) = delete;
+    CaliperLog& operator=(const CaliperLog&) = delete;
 
     // One converted frame: its depth in counts of the LAS depth axis and the array the driver
     // returned (cell 1 + i is the value of table record i).
@@ -71,22 +83,34 @@ public:
 
 private:
     void Flush();
+    // The row into the summary, the plot, the PDF and the live view.
+    void Summarize(int64_t depth, std::span<const double> values);
+    // Throws HostError when `depth` lies more than maxGap from the pending row.
+    void CheckGap(int64_t depth) const;
+
+    // What the writing thread writes row by row (the writer; the summary when it goes there)
+    // stands on cache lines of its own, apart from what this thread writes frame by frame.
+    static constexpr size_t CACHE_LINE = 64;
 
     LogChannels m_channels;
-    LasWriter m_writer;
+    alignas(CACHE_LINE) LasWriter m_writer;
+    alignas(CACHE_LINE) std::unique_ptr<LasWriterThread> m_writerThread;  // stopped first of all by the destructor
     int64_t m_step;
-    CaliperSummary m_summary;  // before the pictures, which read it
-    std::unique_ptr<LogPicture> m_plot;
+    alignas(CACHE_LINE) CaliperSummary m_summary;  // before the pictures, which read it
+    alignas(CACHE_LINE) std::unique_ptr<LogPicture> m_plot;
     std::unique_ptr<LogPdf> m_pdf;
     std::filesystem::path m_png;
     double m_metresPerCount;
     std::vector<double> m_values;  // of the pending row
     bool m_uncalibrated;
+    bool m_summarized;        // the rows go into the summary: a calibrated caliper log
+    bool m_summaryOnThread = false;  // ... on the writing thread, where nothing else reads it
     int64_t m_maxRows;
     int64_t m_maxGap;
     int32_t m_decimals;
     bool m_pending = false;
     int64_t m_pendingDepth = 0;
+    int64_t m_pendingRow = 0;  // from the first depth, in steps
     bool m_started = false;
     int64_t m_firstDepth = 0;
     CaliperLogResult m_result;

@@ -236,13 +236,15 @@ void ReportPass(const CaliperLogResult& result, const CaliperLogOptions& lo, con
 }
 
 // Feeds the source's frames to the driver and logs what it returns.
-void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, const PassOutputs& out,
-             double rateHz, const RunConsole& console)
+CaliperLogResult LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, const PassOutputs& out,
+                         double rateHz, const RunConsole& console)
 {
     const HostOptions& o = out.options;
     const LogChannels channels = PickLogChannels(session.Table());
     const std::string number = session.InstrumentNumber();
-    const CaliperLogOptions lo = PassLogOptions(session, channels, files, out, number);
+    CaliperLogOptions lo = PassLogOptions(session, channels, files, out, number);
+    // The frames come in bulk: the driver converts the next ones while the rows are formatted.
+    lo.writeOnThread = true;
     const std::filesystem::path recordPath = o.recordTo.empty() ? std::filesystem::path() : files.PathOf(o.recordTo);
     CaliperLog log(channels, lo);
 
@@ -255,6 +257,7 @@ void LogPass(DriverSession& session, FrameSource& source, OutputFiles& files, co
 
     const CaliperLogResult result = FeedPass(session, source, files, log, sink, out, rateHz, console);
     ReportPass(result, lo, channels, sink, o, console);
+    return result;
 }
 
 }  // namespace
@@ -296,7 +299,7 @@ PassPlan PlanOfPass(const HostOptions& o)
     return plan;
 }
 
-void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+CaliperLogResult RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
     DriverSession session(module);
     std::optional<DialogOperator> op;
@@ -332,7 +335,7 @@ void RunLog(const HostOptions& o, const DriverModule& module, const RunConsole& 
     SimulatedPass source(tool, plan, o.truth.empty() ? std::filesystem::path() : files.Add(o.truth));
     const PassOutputs out{o, SIM_DEPTH_UNITS_PER_METRE, o.stepMm, o.well.date.empty() ? Today() : o.well.date,
                           plan.frameIntervalS, "logging", calibration};
-    LogPass(session, source, files, out, FeedRateHz(o), console);
+    return LogPass(session, source, files, out, FeedRateHz(o), console);
 }
 
 // A recording is written while its pass is logged: the day it was last written is the log date.
@@ -353,7 +356,7 @@ std::string ReplayNumber(const HostOptions& o, const TelemetryInfo& info)
     return number;
 }
 
-void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+CaliperLogResult RunReplay(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
     // The recording is opened first: a file that is no recording ends the run before anything
     // is set up or written.
@@ -383,12 +386,13 @@ void RunReplay(const HostOptions& o, const DriverModule& module, const RunConsol
         std::fprintf(console.err, "loghost: warning: %s was cut short (its frame count was never written): its complete "
                      "frames are replayed\n", o.recording.c_str());
     }
-    LogPass(session, source, files, out, FeedRateHz(o), console);
+    const CaliperLogResult result = LogPass(session, source, files, out, FeedRateHz(o), console);
     if (source.PartialRecordBytes() > 0) {
         std::fprintf(console.err, "loghost: warning: %s ends in a partial frame record (%lld of %d bytes at byte %lld), "
                      "left out\n", o.recording.c_str(), static_cast<long long>(source.PartialRecordBytes()),
                      TELEMETRY_RECORD_BYTES, static_cast<long long>(source.PartialRecordOffset()));
     }
+    return result;
 }
 
 }  // namespace kl58::host

@@ -28,9 +28,9 @@ inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
 
 // Throw HostError (and the errors of the files they write) when a run cannot be completed; an
-// output file is then never left half-written.
-void RunLog(const HostOptions& options, const DriverModule& module, const RunConsole& console);
-void RunReplay(const HostOptions& options, const DriverModule& module, const RunConsole& console);
+// output file is then never left half-written. Return what the log of the pass holds.
+CaliperLogResult RunLog(const HostOptions& options, const DriverModule& module, const RunConsole& console);
+CaliperLogResult RunReplay(const HostOptions& options, const DriverModule& module, const RunConsole& console);
 
 // The parts of a run that the console's passes share with the terminal's.
 struct PassOutputs {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <limits>
+
 namespace kl58::host {
 namespace {
 
@@ -18,7 +20,13 @@ ProgressLine::ProgressLine(std::string what, std::FILE* out)
 void ProgressLine::Show(int64_t done, int64_t total)
 {
     if (total <= 0) return;
+    // Called on every step of a run: within the counts of the same whole percentage as the last
+    // call nothing changes, and that is known without a 64-bit division (a library call on i386).
+    if (total == m_rangeTotal && done >= m_rangeFirst && done < m_rangeEnd) return;
     const int percent = static_cast<int>(done >= total ? FULL : done * FULL / total);
+    m_rangeTotal = total;
+    m_rangeFirst = percent == FULL ? total : (percent * total + FULL - 1) / FULL;
+    m_rangeEnd = percent == FULL ? std::numeric_limits<int64_t>::max() : ((percent + 1) * total + FULL - 1) / FULL;
     if (percent == m_shown) return;
     if (!m_terminal && m_shown >= 0 && percent / LINE_EVERY == m_shown / LINE_EVERY) return;
     m_shown = percent;

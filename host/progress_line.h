@@ -22,6 +22,10 @@ private:
     std::FILE* m_out;
     bool m_terminal;
     int m_shown = -1;
+    // The counts of `m_rangeTotal` that give the percentage of the last call: from first to end.
+    int64_t m_rangeTotal = 0;
+    int64_t m_rangeFirst = 0;
+    int64_t m_rangeEnd = 0;
 };
 
 }  // namespace kl58::host

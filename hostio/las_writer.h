@@ -18,8 +18,10 @@
 // written directly; it must allow seeking, for STRT and STOP are filled in at the end.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
@@ -120,6 +122,8 @@ public:
     const std::vector<std::string>& Mnemonics() const { return m_mnemonics; }
     int64_t RowsWritten() const { return m_rows; }
     const std::filesystem::path& Target() const { return m_target; }
+    // How long Finish waited for the file to reach the disk (zero for a device).
+    std::chrono::steady_clock::duration SyncTime() const { return m_syncTime; }
     // Empty when the target is a device written directly.
     const std::filesystem::path& TemporaryPath() const { return m_temporary; }
 
@@ -145,6 +149,8 @@ private:
     std::vector<char> m_block;  // what is written and not yet handed to the file
     size_t m_blockUsed = 0;
     size_t m_widestRow = 0;  // room a row needs at most in the block
+    off64_t m_fileBytes = 0;  // handed to the file so far, header and rows
+    std::chrono::steady_clock::duration m_syncTime{};
 };
 
 // An exact decimal of `counts` * 10^-decimals: FormatDepth(-1500, 3) is "-1.500".

@@ -9,6 +9,7 @@
 namespace kl58::host {
 namespace {
 
+constexpr size_t READ_BUFFER_BYTES = size_t{1} << 16;
 constexpr uint8_t MAGIC[8] = {'K', 'L', '5', '8', 'T', 'L', 'M', 0x1A};
 constexpr int64_t VERSION_OFFSET = 8;
 constexpr int64_t HEADER_LENGTH_OFFSET = 10;
@@ -143,6 +144,8 @@ TelemetryReader::TelemetryReader(const std::filesystem::path& path) : m_path(pat
 {
     m_file = std::fopen(path.c_str(), "rb");
     if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    m_buffer.resize(READ_BUFFER_BYTES);
+    std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
 
     uint8_t fixed[TELEMETRY_FIXED_HEADER_BYTES];
     const size_t got = std::fread(fixed, 1, sizeof fixed, m_file);

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "kl58r/tool_driver.h"
 
@@ -116,6 +117,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    std::vector<char> m_buffer;  // stdio's, larger than its own: one read call per 64 KiB of records
     std::FILE* m_file = nullptr;
     TelemetryInfo m_info;
     int64_t m_offset = 0;  // of the next byte to read

@@ -5,8 +5,6 @@
 #include "hostio/las_writer.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cmath>
 #include <limits>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "hostio/las_test_reader.h"
+#include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 #include "kl58platform/code_page.h"
 #include "measure/calib_info_text.h"
@@ -169,6 +168,47 @@ INSTANTIATE_TEST_SUITE_P(
         DepthAxisCase{"WholeMetres", 0, 1, 10, 3, "10", "12", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A row as the file has it: the depth fills a column of 12, each value has a blank before it and
+// is right-aligned in 11; a text wider than its column pushes the rest of the row along.
+struct RowCase {
+    const char* name;
+    int64_t depth;  // millimetres
+    double value;
+    int32_t decimals;
+    const char* row;
+};
+
+class LasRowText : public test::ScratchTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(LasRowText, FieldsStandInTheirColumns)
+{
+    const RowCase& c = GetParam();
+    LasHeader header;
+    header.depth = {3, 100};
+    header.channels = {LasChannel{"A", "MM", "", c.decimals}, LasChannel{"B", "MM", "", 2}};
+    const auto path = folder / "row.las";
+    LasWriter writer(path, header);
+    writer.AddRow(c.depth, std::vector<double>{c.value, 2.5});
+    writer.Finish();
+    const std::string file = test::ReadFile(path);
+    const size_t rows = file.find("\r\n", file.find("~A")) + 2;
+    EXPECT_EQ(file.substr(rows), std::string(c.row) + "        2.50\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Host, LasRowText,
+    ::testing::Values(
+        RowCase{"Padded", 950000, 107.96f, 1, "     950.000       108.0"},
+        RowCase{"HalfToEven", 950000, 0.125, 2, "     950.000        0.12"},
+        RowCase{"NegativeToZeroUnsigned", -100, -0.0004, 3, "      -0.100       0.000"},
+        RowCase{"Null", 0, std::numeric_limits<double>::quiet_NaN(), 3, "       0.000     -999.25"},
+        RowCase{"NullItself", 0, -999.25, 3, "       0.000     -999.25"},
+        RowCase{"FillsItsColumn", 0, -1234567.5, 2, "       0.000 -1234567.50"},
+        RowCase{"WiderThanItsColumn", 0, 123456792.0f, 3, "       0.000 123456792.000"},
+        RowCase{"DepthWiderThanItsColumn", 123456789100, 1.0, 0, "123456789.100           1"},
+        RowCase{"NoFloatGoesTheExactWay", 0, 0.1, 9, "       0.000 0.100000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LasFiles, SkippedDepthsBecomeNullRowsAndBadRowsAreRefused)
 {
     header.depth = {3, 100};
@@ -299,28 +339,7 @@ TEST_F(LasFiles, CodePage1251OnRequest)
     EXPECT_TRUE(test::ParseLas(test::ReadFile(folder / "ascii.las")).problems.empty());
 }
 
-// Files may only grow this large while the limit is set; a larger write fails with EFBIG instead
-// of a signal, as a full disk would fail it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_saved;
-    sighandler_t m_handler;
-};
+using test::FileSizeLimit;
 
 TEST_F(LasFiles, NoHalfWrittenFileIsLeftBehind)
 {

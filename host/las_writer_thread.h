@@ -1,0 +1,86 @@
+// The rows of a LAS file formatted and written on a thread of their own, so that the frames of a
+// replay are converted while the rows before them are formatted (with what else takes the rows
+// and nothing on the converting thread reads). Rows are handed over in blocks
+// through a bounded queue: a fixed set of blocks goes round between the two threads and is used
+// again, so memory stays the same however long the log, and the converting thread waits when the
+// writing one falls a whole queue behind.
+//
+// Threads: Add and Drain are called from one thread (the one that converts); only the writing
+// thread calls the row function, and what it writes to is its own until Drain has returned. A
+// failure (LasError: a full disk) stops the writing thread; the next Add that hands a block over,
+// or Drain, throws it on the converting thread. The LAS writer has then removed its temporary
+// file, as it does on one thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace kl58::host {
+
+class LasWriterThread {
+public:
+    // A row as LasWriter::AddRow takes it.
+    using WriteRow = std::function<void(int64_t depth, std::span<const double> values)>;
+
+    // Starts the thread that hands the rows, of `valuesPerRow` values each, to `write` in order.
+    LasWriterThread(WriteRow write, size_t valuesPerRow);
+    // Stops the thread; rows not yet written are dropped (a run given up leaves no file anyway).
+    ~LasWriterThread();
+    LasWriterThread(const LasWriterThread&) = delete;
+    LasWriterThread& operator=(const LasWriterThread&) = delete;
+
+    // One row; the values are copied. Throws what writing a row threw.
+    void Add(int64_t depth, std::span<const double> values);
+    // Hands the last rows over and waits until every row is written; throws what writing a row
+    // threw. After it what the rows went to is the caller's again (the LAS writer, to Finish it);
+    // Add is not called any more.
+    void Drain();
+
+private:
+    struct Block {
+        std::vector<int64_t> depths;  // counts of the depth axis, one per row
+        std::vector<double> values;   // valuesPerRow per row
+        size_t rows = 0;
+    };
+    // A ring of block indices, as large as the set of blocks: it never overflows.
+    struct Ring {
+        std::vector<size_t> entries;
+        size_t first = 0;
+        size_t count = 0;
+        void Push(size_t block) { entries[(first + count++) % entries.size()] = block; }
+        size_t Pop()
+        {
+            const size_t block = entries[first];
+            first = (first + 1) % entries.size();
+            --count;
+            return block;
+        }
+    };
+
+    void HandOver();
+    void Run();
+
+    const WriteRow m_write;
+    const size_t m_valuesPerRow;
+    std::vector<Block> m_blocks;
+    size_t m_filling;  // the block Add fills: the converting thread's alone
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    Ring m_full;  // for the writing thread, in order
+    Ring m_free;  // written, for Add to fill again
+    bool m_closing = false;   // no more blocks come: write what is queued and end
+    bool m_stopping = false;  // end at once
+    std::exception_ptr m_error;
+
+    std::thread m_thread;  // last: started once everything it uses is there
+};
+
+}  // namespace kl58::host

@@ -1,0 +1,170 @@
+// The log of a run in the test process: the frames of a pass taken into a CaliperLog with its LAS
+// rows written on a thread of their own, as loghost's runs write them, give the very file, counts
+// and summary that the one thread of the console's log gives; and a writer that fails on that
+// thread stops the log with its error and leaves no file.
+#include "host/caliper_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "hostio/summary_report.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_folder.h"
+
+namespace kl58::test {
+namespace {
+
+using host::CaliperLog;
+using host::CaliperLogOptions;
+using host::CaliperLogResult;
+
+constexpr int CURVES = 12;
+constexpr int64_t STEP = 100;  // millimetres
+constexpr int64_t FIRST_DEPTH = 950000;
+// More rows than the writing thread's queue holds, several times over.
+constexpr int64_t ROWS = 20000;
+
+// A caliper's curves as the driver has them switched on: a current, four raw and four calibrated
+// radii, two profiles and the diameter, at the decimals of its display formats.
+host::LogChannels CaliperChannels()
+{
+    host::LogChannels c;
+    const char* names[CURVES] = {"I", "CAL1_", "CAL2_", "CAL3_", "CAL4_", "CALI1", "CALI2", "CALI3", "CALI4", "PROF1", "PROF1", "CALI"};
+    for (int i = 0; i < CURVES; ++i) {
+        const bool millimetres = i >= 5;
+        c.records.push_back(i + 1);
+        c.curves.push_back(host::LasChannel{names[i], millimetres ? "MM" : "UE", "", millimetres ? 1 : 3});
+        if (millimetres) c.calibratedCurves.push_back(i);
+    }
+    c.radii = {5, 6, 7, 8};
+    c.diameter = 11;
+    c.firstCalibrated = 6;
+    return c;
+}
+
+// One frame of the pass as the driver returns it: cell 1 the depth in metres, then the curves.
+struct Frame {
+    int64_t depth;
+    std::vector<float> cells;
+};
+
+// A pass with all a log meets: the lead-in at the first depth, steps, a frame off the step grid,
+// one behind the log, a gap of NULL rows; negative values, values that round to zero and values
+// too wide for their column, not-a-number; the hole widening past the washout threshold.
+std::vector<Frame> Pass()
+{
+    std::vector<Frame> frames;
+    auto frame = [&frames](int64_t depth, int64_t n) {
+        std::vector<float> cells(CURVES + 2, 0.0f);
+        cells[1] = static_cast<float>(static_cast<double>(depth) / 1000.0);
+        const double wall = 108.0 + 30.0 * std::sin(static_cast<double>(n) * 0.001) + (n % 4000 > 3800 ? 25.0 : 0.0);
+        cells[2] = static_cast<float>(0.125 * static_cast<double>(n % 7) - 0.4);  // about zero, either sign
+        for (int arm = 0; arm < 4; ++arm) {
+            cells[3 + arm] = static_cast<float>(1000.0 + wall * 3.0 + arm);                  // raw units
+            cells[7 + arm] = static_cast<float>(wall + 0.05 * static_cast<double>(arm));      // calibrated mm
+        }
+        cells[11] = cells[7] + cells[9];
+        cells[12] = n % 1000 == 17 ? std::numeric_limits<float>::quiet_NaN() : cells[8] + cells[10];
+        cells[13] = static_cast<float>(2.0 * wall);
+        if (n == 100) cells[3] = 123456792.0f;  // wider than its column, and than 32 bits in thousandths
+        if (n == 101) cells[4] = -98765.4321f;
+        frames.push_back(Frame{depth, cells});
+    };
+    int64_t n = 0;
+    for (int i = 0; i < 30; ++i) frame(FIRST_DEPTH, n++);  // the lead-in: one row, the last frame's values
+    for (int64_t row = 1; row < ROWS; ++row) {
+        const int64_t depth = FIRST_DEPTH + row * STEP;
+        if (row == 3000) frame(depth + STEP / 2, n++);        // off the grid
+        if (row == 3001) frame(depth - 2 * STEP, n++);        // behind the log
+        if (row >= 7000 && row < 7010) continue;              // a gap: NULL rows
+        frame(depth, n++);
+    }
+    return frames;
+}
+
+class CaliperLogThreads : public ScratchTest {
+protected:
+    CaliperLogOptions Options(const std::string& name, bool onThread, bool uncalibrated) const
+    {
+        CaliperLogOptions o;
+        o.las = folder / name;
+        o.header.depth = host::LasDepthAxis{3, STEP};
+        o.header.well.well = "Скважина 12";
+        o.header.otherText = "calibration text";
+        o.uncalibrated = uncalibrated;
+        o.writeOnThread = onThread;
+        return o;
+    }
+};
+
+TEST_F(CaliperLogThreads, RowsWrittenOnTheirOwnThreadGiveTheFileOfOneThread)
+{
+    const host::LogChannels channels = CaliperChannels();
+    const std::vector<Frame> frames = Pass();
+    for (const bool uncalibrated : {false, true}) {
+        SCOPED_TRACE(uncalibrated ? "uncalibrated" : "calibrated");
+        CaliperLogResult results[2];
+        std::string files[2];
+        for (const bool onThread : {false, true}) {
+            const std::string name = std::string(onThread ? "thread" : "one") + (uncalibrated ? "-raw.las" : ".las");
+            CaliperLog log(channels, Options(name, onThread, uncalibrated));
+            for (const Frame& f : frames) log.Take(f.depth, f.cells.data());
+            results[onThread] = log.Finish();
+            files[onThread] = ReadFile(folder / name);
+        }
+        ASSERT_FALSE(files[0].empty());
+        EXPECT_EQ(files[1], files[0]);
+        // The file holds what the test fed, not just the same as the other path.
+        EXPECT_NE(files[0].find("\r\n     950.000"), std::string::npos);
+        EXPECT_NE(files[0].find(" 123456792.000"), std::string::npos);
+        EXPECT_NE(files[0].find("  -98765.430"), std::string::npos);
+        EXPECT_EQ(results[0].rows, ROWS - 10);  // the gap's NULL rows are the writer's
+        EXPECT_EQ(results[0].framesOffGrid, 1);
+        EXPECT_EQ(results[0].framesBehind, 1);
+        for (const CaliperLogResult& r : results) {
+            EXPECT_EQ(r.rows, results[0].rows);
+            EXPECT_EQ(r.framesTaken, static_cast<int64_t>(frames.size()));
+            EXPECT_EQ(r.framesOffGrid, results[0].framesOffGrid);
+            EXPECT_EQ(r.framesBehind, results[0].framesBehind);
+            ASSERT_EQ(r.figures.has_value(), !uncalibrated);
+        }
+        if (!uncalibrated) {
+            const std::string summary = host::SummaryReport(*results[0].figures, {});
+            EXPECT_NE(summary.find("washouts"), std::string::npos) << summary;
+            EXPECT_EQ(host::SummaryReport(*results[1].figures, {}), summary);
+        }
+    }
+    EXPECT_EQ(Files(), (std::vector<std::filesystem::path>{"one-raw.las", "one.las", "thread-raw.las", "thread.las"}));
+}
+
+TEST_F(CaliperLogThreads, WriterFailingOnItsThreadStopsTheLogAndLeavesNoFile)
+{
+    const host::LogChannels channels = CaliperChannels();
+    const std::vector<Frame> frames = Pass();
+    {
+        // As on a full disk: the file may not grow past 64 KiB.
+        FileSizeLimit limit(64 * 1024);
+        std::string error;
+        try {
+            CaliperLog log(channels, Options("full.las", true, false));
+            for (const Frame& f : frames) log.Take(f.depth, f.cells.data());
+            log.Finish();
+        } catch (const host::LasError& e) {
+            error = e.what();
+        }
+        EXPECT_NE(error.find((folder / "full.las").string() + ": write failed"), std::string::npos) << error;
+    }
+    // A log given up half-way (a signal, a depth jump) stops its thread with it.
+    {
+        CaliperLog log(channels, Options("given-up.las", true, false));
+        for (size_t i = 0; i < frames.size() / 2; ++i) log.Take(frames[i].depth, frames[i].cells.data());
+    }
+    EXPECT_TRUE(Files().empty()) << ::testing::PrintToString(Files());
+}
+
+}  // namespace
+}  // namespace kl58::test
