@@ -1,7 +1,8 @@
 // Replay of a recorded pass through the reference host: frames read from the recording,
 // converted by the real driver module and written as LAS, as `loghost replay` does it. Three
 // variants separate the costs: to a LAS file (end to end), to /dev/null (formatting without the
-// disk) and conversion alone (reading and ProcessFrame, no LAS). A fourth runs loghost itself at
+// disk) and conversion alone (reading and ProcessFrame, no LAS); one more writes the PNG plot and
+// the PDF log beside the LAS file. Another runs loghost itself at
 // two sizes and reports its peak resident memory, which must not grow with the number of frames.
 // Beside the end-to-end figure, in the same run: a bare writer that writes the same bytes in
 // blocks of 1 MiB and syncs them (the sync timed apart, as the replay's own), and the LAS
@@ -85,6 +86,19 @@ void Replay(benchmark::State& state, const fs::path& las)
 
 void BM_ReplayToLasFile(benchmark::State& state) { Replay(state, g_folder / "replay.las"); }
 void BM_ReplayLasToDevNull(benchmark::State& state) { Replay(state, "/dev/null"); }
+
+// The same replay with the PNG plot and the PDF log written beside the LAS file, as `make demo`
+// and an operator's replay of a long pass do it.
+void BM_ReplayWithPlots(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
+    options.png = g_folder / "replay.png";
+    options.pdf = g_folder / "replay.pdf";
+    for (auto _ : state) RunReplay(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
 
 // The floor of a replay to a file: the same bytes written in blocks of 1 MiB and synced to disk.
 // Returns the whole time and the sync's share; throws when the file cannot be written.
@@ -297,6 +311,7 @@ void BM_LoghostReplayPeakMemoryWithPlots(benchmark::State& state)
 
 BENCHMARK(BM_ReplayToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayLasToDevNull)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayWithPlots)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayToLasFileBesideBareWriter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LasRowsFormatted)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LasRowsBareFormatter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();

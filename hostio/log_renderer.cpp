@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPen>
 #include <QPolygonF>
 #include <QStringList>
@@ -483,18 +484,26 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
 
     // Shading between the mean diameter and the bit size, under everything else.
     const double bitX = U(XForDiameter(m_header.bitSizeMm));
+    // On a PDF page the rectangles of each colour go in one call: the page then holds one fill of
+    // many rectangles instead of a fill with its colour and transform per bin. A raster device
+    // fills each on its own, as a fill of many would round their edges to pixels otherwise.
+    const bool batched = p.paintEngine() != nullptr && p.paintEngine()->type() == QPaintEngine::Pdf;
     bool havePrevious = false;
     double prevTop = 0.0, prevBottom = 0.0;
     ReducedCurve prev;
+    std::vector<QRectF> enlarged, underGauge;
     const auto shade = [&](double bottomM) {
         const double y0 = Y(prevTop);
         const double y1 = Y(bottomM);
-        if (prev.hi > m_header.bitSizeMm) {
-            p.fillRect(QRectF(QPointF(bitX, y0), QPointF(U(XForDiameter(prev.hi)), y1)), ENLARGEMENT);
-        }
-        if (prev.lo < m_header.bitSizeMm) {
-            p.fillRect(QRectF(QPointF(U(XForDiameter(prev.lo)), y0), QPointF(bitX, y1)), UNDER_GAUGE);
-        }
+        const auto fill = [&](std::vector<QRectF>& rects, const QRectF& r, const QColor& color) {
+            if (batched) {
+                rects.push_back(r);
+            } else {
+                p.fillRect(r, color);
+            }
+        };
+        if (prev.hi > m_header.bitSizeMm) fill(enlarged, QRectF(QPointF(bitX, y0), QPointF(U(XForDiameter(prev.hi)), y1)), ENLARGEMENT);
+        if (prev.lo < m_header.bitSizeMm) fill(underGauge, QRectF(QPointF(U(XForDiameter(prev.lo)), y0), QPointF(bitX, y1)), UNDER_GAUGE);
     };
     ForEachValued(rows, drawn, CURVE_DMEAN, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
         if (havePrevious) shade(joined ? top : prevBottom);
@@ -504,6 +513,13 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
         havePrevious = true;
     });
     if (havePrevious) shade(prevBottom);
+    for (const auto& [rects, color] : {std::pair{&enlarged, ENLARGEMENT}, std::pair{&underGauge, UNDER_GAUGE}}) {
+        if (rects->empty()) continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRects(rects->data(), static_cast<int>(rects->size()));
+        p.setBrush(Qt::NoBrush);
+    }
 
     // Depth grid across all tracks; the vertical grid of the radii and diameter tracks.
     const DepthGrid& grid = GridFor(w.mmPerMetre);
