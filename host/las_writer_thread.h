@@ -38,6 +38,15 @@ public:
 
     // One row; the values are copied. Throws what writing a row threw.
     void Add(int64_t depth, std::span<const double> values);
+    // The values of the next row, filled in place (as often as need be) until Commit hands the row
+    // over at `depth`; then the next row's. Throws as Add does.
+    double* NextRow() { return m_blocks[m_filling].values.data() + m_blocks[m_filling].rows * m_valuesPerRow; }
+    void Commit(int64_t depth)
+    {
+        Block& b = m_blocks[m_filling];
+        b.depths[b.rows] = depth;
+        if (++b.rows == BLOCK_ROWS) HandOver();
+    }
     // Hands the last rows over and waits until every row is written; throws what writing a row
     // threw. After it what the rows went to is the caller's again (the LAS writer, to Finish it);
     // Add is not called any more.
@@ -69,6 +78,8 @@ private:
 
     const WriteRow m_write;
     const size_t m_valuesPerRow;
+    static constexpr size_t BLOCK_ROWS = 1024;  // see the .cpp
+
     std::vector<Block> m_blocks;
     size_t m_filling;  // the block Add fills: the converting thread's alone
 
