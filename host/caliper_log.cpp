@@ -46,9 +46,13 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
     // any of them the summary stays on this thread.
     m_summaryOnThread = !m_plot && !m_pdf && !m_onRow;
     m_writerThread = std::make_unique<LasWriterThread>(
-        [this](int64_t depth, std::span<const double> values) {
-            m_writer.AddRow(depth, values);
-            if (m_summaryOnThread) Summarize(depth, values);
+        [this](std::span<const int64_t> depths, std::span<const double> values) {
+            const size_t count = m_values.size();
+            for (size_t row = 0; row < depths.size(); ++row) {
+                const std::span<const double> rowValues = values.subspan(row * count, count);
+                m_writer.AddRow(depths[row], rowValues);
+                if (m_summaryOnThread) Summarize(depths[row], rowValues);
+            }
         },
         m_values.size());
 }

@@ -14,7 +14,7 @@ constexpr size_t BLOCKS = 4;
 
 }  // namespace
 
-LasWriterThread::LasWriterThread(WriteRow write, size_t valuesPerRow)
+LasWriterThread::LasWriterThread(WriteRows write, size_t valuesPerRow)
     : m_write(std::move(write)), m_valuesPerRow(valuesPerRow), m_blocks(BLOCKS), m_filling(0)
 {
     for (Block& b : m_blocks) {
@@ -83,9 +83,7 @@ void LasWriterThread::Run()
         lock.unlock();
         const Block& b = m_blocks[index];
         try {
-            for (size_t row = 0; row < b.rows; ++row) {
-                m_write(b.depths[row], std::span(b.values).subspan(row * m_valuesPerRow, m_valuesPerRow));
-            }
+            m_write(std::span(b.depths).first(b.rows), std::span(b.values).first(b.rows * m_valuesPerRow));
         } catch (...) {
             lock.lock();
             m_error = std::current_exception();
