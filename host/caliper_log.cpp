@@ -24,7 +24,7 @@ LasHeader WithCurves(const LasHeader& header, const LogChannels& channels)
 
 CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& options)
     : m_channels(channels),
-      m_writer(options.las, WithCurves(options.header, channels)),
+      m_writer(options.las, WithCurves(options.header, channels), options.lasInPlace ? LasFile::InPlace : LasFile::ViaTemporary),
       m_step(options.header.depth.step),
       m_summary(options.summary),
       m_png(options.png),
@@ -46,9 +46,13 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
     // any of them the summary stays on this thread.
     m_summaryOnThread = !m_plot && !m_pdf && !m_onRow;
     m_writerThread = std::make_unique<LasWriterThread>(
-        [this](int64_t depth, std::span<const double> values) {
-            m_writer.AddRow(depth, values);
-            if (m_summaryOnThread) Summarize(depth, values);
+        [this](std::span<const int64_t> depths, std::span<const double> values) {
+            const size_t count = m_values.size();
+            for (size_t row = 0; row < depths.size(); ++row) {
+                const std::span<const double> rowValues = values.subspan(row * count, count);
+                m_writer.AddRow(depths[row], rowValues);
+                if (m_summaryOnThread) Summarize(depths[row], rowValues);
+            }
         },
         m_values.size());
 }
@@ -97,9 +101,12 @@ void CaliperLog::Take(int64_t depth, const float* cells)
                         FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
                         " m, --max-rows): the log was not written");
     }
-    for (size_t i = 0; i < m_values.size(); ++i) m_values[i] = cells[1 + m_channels.records[i]];
+    // With a writing thread the row is filled where that thread takes it.
+    double* const values = m_writerThread ? m_writerThread->NextRow() : m_values.data();
+    const size_t count = m_values.size();
+    for (size_t i = 0; i < count; ++i) values[i] = cells[1 + m_channels.records[i]];
     if (m_uncalibrated) {
-        for (int32_t position : m_channels.calibratedCurves) m_values[position] = std::numeric_limits<double>::quiet_NaN();
+        for (int32_t position : m_channels.calibratedCurves) values[position] = std::numeric_limits<double>::quiet_NaN();
     }
     m_pending = true;
     m_pendingDepth = depth;
@@ -118,14 +125,18 @@ void CaliperLog::CheckGap(int64_t depth) const
 void CaliperLog::Flush()
 {
     if (!m_pending) return;
+    // Rows run from the first depth to this one, the gaps between filled with NULL rows.
+    m_result.rows = m_pendingRow + 1;
+    m_pending = false;
     if (m_writerThread) {
-        m_writerThread->Add(m_pendingDepth, m_values);
+        // Summarized before the hand-over, after which the row is the writing thread's.
+        const std::span<const double> values(m_writerThread->NextRow(), m_values.size());
+        if (!m_summaryOnThread) Summarize(m_pendingDepth, values);
+        m_writerThread->Commit(m_pendingDepth);
     } else {
         m_writer.AddRow(m_pendingDepth, m_values);
+        Summarize(m_pendingDepth, m_values);
     }
-    ++m_result.rows;
-    m_pending = false;
-    if (!m_summaryOnThread) Summarize(m_pendingDepth, m_values);
 }
 
 void CaliperLog::Summarize(int64_t depth, std::span<const double> values)

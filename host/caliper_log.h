@@ -28,6 +28,9 @@ namespace kl58::host {
 
 struct CaliperLogOptions {
     std::filesystem::path las;
+    // `las` is a temporary file of the run's own (OutputFiles), renamed into place by the run: the
+    // writer writes it where it stands instead of under a temporary name of its own.
+    bool lasInPlace = false;
     std::filesystem::path png;  // empty: no plot
     std::filesystem::path pdf;  // empty: no PDF
     LasHeader header;           // everything but the curves, which come from the channels
@@ -49,7 +52,7 @@ struct CaliperLogOptions {
 };
 
 struct CaliperLogResult {
-    int64_t rows = 0;
+    int64_t rows = 0;  // of the LAS file: NULL rows that fill a gap counted too
     int64_t framesTaken = 0;
     int64_t framesOffGrid = 0;
     int64_t framesBehind = 0;
@@ -101,7 +104,7 @@ private:
     std::unique_ptr<LogPdf> m_pdf;
     std::filesystem::path m_png;
     double m_metresPerCount;
-    std::vector<double> m_values;  // of the pending row
+    std::vector<double> m_values;  // of the pending row, without a writing thread
     bool m_uncalibrated;
     bool m_summarized;        // the rows go into the summary: a calibrated caliper log
     bool m_summaryOnThread = false;  // ... on the writing thread, where nothing else reads it

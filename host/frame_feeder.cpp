@@ -11,8 +11,11 @@ namespace {
 constexpr int64_t BATCH = 256;
 constexpr int MAX_TICK_MS = 20;
 constexpr double MS_PER_S = 1000.0;
+constexpr int64_t PERCENT = 100;
 
 }  // namespace
+
+size_t FrameSource::NextFrames(std::span<SourceFrame>) { return 0; }
 
 FrameFeeder::FrameFeeder(FrameSource& source, double framesPerSecond, Sink sink, StepHook afterStep)
     : m_source(source), m_rate(framesPerSecond), m_sink(std::move(sink)), m_afterStep(std::move(afterStep))
@@ -45,14 +48,10 @@ void FrameFeeder::Tick()
         due = std::min(BATCH, target - (m_steps - m_stepsAtStart));
     }
     try {
-        for (int64_t i = 0; i < due && !m_source.Finished(); ++i) {
-            const std::optional<SourceFrame> frame = m_source.Next();
-            ++m_steps;
-            if (m_afterStep) m_afterStep();
-            if (frame) {
-                ++m_frames;
-                m_sink(*frame);
-            }
+        if (m_bulkSink && m_source.FramesInBulk()) {
+            FeedBatch(due);
+        } else {
+            Feed(due);
         }
     } catch (...) {
         m_error = std::current_exception();
@@ -60,6 +59,40 @@ void FrameFeeder::Tick()
         return;
     }
     if (m_source.Finished()) Stop();
+}
+
+void FrameFeeder::Feed(int64_t due)
+{
+    for (int64_t i = 0; i < due && !m_source.Finished(); ++i) {
+        const std::optional<SourceFrame> frame = m_source.Next();
+        ++m_steps;
+        if (m_afterStep) m_afterStep();
+        if (frame) {
+            ++m_frames;
+            m_sink(*frame);
+        }
+    }
+}
+
+void FrameFeeder::FeedBatch(int64_t due)
+{
+    // A batch covers at most a hundredth of the source, so that a progress line by whole
+    // percentages, moved by the hook, still passes each of them.
+    const int64_t total = m_source.StepsTotal();
+    const int64_t most = std::max<int64_t>(1, std::min<int64_t>(static_cast<int64_t>(m_batch.size()), total / PERCENT));
+    const int64_t wanted = std::min(due, most);
+    if (wanted <= 0 || m_source.Finished()) return;
+    const size_t n = m_source.NextFrames(std::span(m_batch.data(), static_cast<size_t>(wanted)));
+    m_steps += static_cast<int64_t>(n);
+    m_frames += static_cast<int64_t>(n);
+    if (m_afterStep) m_afterStep();
+    if (n > 0) m_bulkSink(std::span<const SourceFrame>(m_batch.data(), n));
+}
+
+void FrameFeeder::FeedInBulk(BulkSink sink)
+{
+    m_bulkSink = std::move(sink);
+    m_batch.resize(BATCH);
 }
 
 }  // namespace kl58::host

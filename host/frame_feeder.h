@@ -2,6 +2,9 @@
 // per second of wall-clock time, or as fast as the host keeps up (rate 0), in batches that leave
 // the loop free for the driver's windows, timers and posted calls in between.
 //
+// A source that gives its frames in bulk (a recording) goes, when FeedInBulk has named a sink for
+// that, a batch at a time to that sink, with the step hook called once per batch.
+//
 // An exception thrown by the source or the sink stops the feeding; Error() then holds it.
 #pragma once
 
@@ -11,6 +14,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "host/frame_source.h"
 
@@ -21,12 +26,16 @@ public:
     using Sink = std::function<void(const SourceFrame&)>;
     // Called after every step of the source, with or without a frame (time passed either way).
     using StepHook = std::function<void()>;
+    using BulkSink = std::function<void(std::span<const SourceFrame>)>;
 
     FrameFeeder(FrameSource& source, double framesPerSecond, Sink sink, StepHook afterStep = {});
     ~FrameFeeder();
     FrameFeeder(const FrameFeeder&) = delete;
     FrameFeeder& operator=(const FrameFeeder&) = delete;
 
+    // The frames of a source that gives them in bulk go to `sink`, a batch per call, in place of
+    // the sink frame by frame. Called before Start.
+    void FeedInBulk(BulkSink sink);
     void Start();
     void Stop();
     // Feeding has ended: the source is finished, Stop was called or an error stopped it.
@@ -37,11 +46,16 @@ public:
 
 private:
     void Tick();
+    // Up to `due` steps: frame by frame, or in one batch to the bulk sink.
+    void Feed(int64_t due);
+    void FeedBatch(int64_t due);
 
     FrameSource& m_source;
     double m_rate;
     Sink m_sink;
     StepHook m_afterStep;
+    BulkSink m_bulkSink;
+    std::vector<SourceFrame> m_batch;
     QTimer m_timer;
     QElapsedTimer m_clock;
     int64_t m_steps = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "kl58r/tool_driver.h"
 
@@ -23,6 +24,11 @@ public:
     // without a frame (the tool was not streaming).
     virtual std::optional<SourceFrame> Next() = 0;
     virtual bool Finished() const = 0;
+    // A source each of whose steps carries a frame (a recording) can give many at once: up to
+    // out.size() steps into `out`, the number taken (0 once finished). NextFrames is called only
+    // for a source whose FramesInBulk is true.
+    virtual bool FramesInBulk() const { return false; }
+    virtual size_t NextFrames(std::span<SourceFrame> out);
 
     virtual int32_t DepthUnitsPerMetre() const = 0;
     // Steps taken and steps in all, for the progress line; total 0 when unknown.

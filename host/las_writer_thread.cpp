@@ -7,15 +7,14 @@
 namespace kl58::host {
 namespace {
 
-// Rows per block: a hand-over costs a lock and a wake-up, a few microseconds, so a block holds
-// about a millisecond of rows; four blocks are about 0.5 MB for a caliper's 12 curves.
-constexpr size_t BLOCK_ROWS = 1024;
+// Rows per block (BLOCK_ROWS): a hand-over costs a lock and a wake-up, a few microseconds, so a
+// block holds about a millisecond of rows; four blocks are about 0.5 MB for a caliper's 12 curves.
 // Blocks in all: one filled, one written and two queued between them.
 constexpr size_t BLOCKS = 4;
 
 }  // namespace
 
-LasWriterThread::LasWriterThread(WriteRow write, size_t valuesPerRow)
+LasWriterThread::LasWriterThread(WriteRows write, size_t valuesPerRow)
     : m_write(std::move(write)), m_valuesPerRow(valuesPerRow), m_blocks(BLOCKS), m_filling(0)
 {
     for (Block& b : m_blocks) {
@@ -45,10 +44,8 @@ void LasWriterThread::Add(int64_t depth, std::span<const double> values)
         throw std::invalid_argument("LAS row with " + std::to_string(values.size()) + " values for " +
                                     std::to_string(m_valuesPerRow) + " channels");
     }
-    Block& b = m_blocks[m_filling];
-    b.depths[b.rows] = depth;
-    std::copy_n(values.data(), m_valuesPerRow, b.values.data() + b.rows * m_valuesPerRow);
-    if (++b.rows == BLOCK_ROWS) HandOver();
+    std::copy_n(values.data(), m_valuesPerRow, NextRow());
+    Commit(depth);
 }
 
 void LasWriterThread::HandOver()
@@ -86,9 +83,7 @@ void LasWriterThread::Run()
         lock.unlock();
         const Block& b = m_blocks[index];
         try {
-            for (size_t row = 0; row < b.rows; ++row) {
-                m_write(b.depths[row], std::span(b.values).subspan(row * m_valuesPerRow, m_valuesPerRow));
-            }
+            m_write(std::span(b.depths).first(b.rows), std::span(b.values).first(b.rows * m_valuesPerRow));
         } catch (...) {
             lock.lock();
             m_error = std::current_exception();

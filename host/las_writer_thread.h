@@ -6,7 +6,7 @@
 // writing one falls a whole queue behind.
 //
 // Threads: Add and Drain are called from one thread (the one that converts); only the writing
-// thread calls the row function, and what it writes to is its own until Drain has returned. A
+// thread calls the rows function, and what it writes to is its own until Drain has returned. A
 // failure (LasError: a full disk) stops the writing thread; the next Add that hands a block over,
 // or Drain, throws it on the converting thread. The LAS writer has then removed its temporary
 // file, as it does on one thread.
@@ -26,11 +26,12 @@ namespace kl58::host {
 
 class LasWriterThread {
 public:
-    // A row as LasWriter::AddRow takes it.
-    using WriteRow = std::function<void(int64_t depth, std::span<const double> values)>;
+    // A block of rows: their depths, and valuesPerRow values for each, row after row.
+    using WriteRows = std::function<void(std::span<const int64_t> depths, std::span<const double> values)>;
 
-    // Starts the thread that hands the rows, of `valuesPerRow` values each, to `write` in order.
-    LasWriterThread(WriteRow write, size_t valuesPerRow);
+    // Starts the thread that hands the rows, of `valuesPerRow` values each, to `write` in order,
+    // a block at a time.
+    LasWriterThread(WriteRows write, size_t valuesPerRow);
     // Stops the thread; rows not yet written are dropped (a run given up leaves no file anyway).
     ~LasWriterThread();
     LasWriterThread(const LasWriterThread&) = delete;
@@ -38,6 +39,15 @@ public:
 
     // One row; the values are copied. Throws what writing a row threw.
     void Add(int64_t depth, std::span<const double> values);
+    // The values of the next row, filled in place (as often as need be) until Commit hands the row
+    // over at `depth`; then the next row's. Throws as Add does.
+    double* NextRow() { return m_blocks[m_filling].values.data() + m_blocks[m_filling].rows * m_valuesPerRow; }
+    void Commit(int64_t depth)
+    {
+        Block& b = m_blocks[m_filling];
+        b.depths[b.rows] = depth;
+        if (++b.rows == BLOCK_ROWS) HandOver();
+    }
     // Hands the last rows over and waits until every row is written; throws what writing a row
     // threw. After it what the rows went to is the caller's again (the LAS writer, to Finish it);
     // Add is not called any more.
@@ -67,8 +77,10 @@ private:
     void HandOver();
     void Run();
 
-    const WriteRow m_write;
+    const WriteRows m_write;
     const size_t m_valuesPerRow;
+    static constexpr size_t BLOCK_ROWS = 1024;  // see the .cpp
+
     std::vector<Block> m_blocks;
     size_t m_filling;  // the block Add fills: the converting thread's alone
 

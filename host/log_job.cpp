@@ -119,6 +119,7 @@ CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& chan
     CaliperLogOptions lo;
     lo.header = PassLasHeader(session, channels, out, number);
     lo.las = files.PathOf(o.las);
+    lo.lasInPlace = lo.las != o.las;  // the run's temporary file, which it renames into place
     if (!o.png.empty() && !uncalibrated) lo.png = files.PathOf(o.png);
     if (!o.pdf.empty() && !uncalibrated) lo.pdf = files.PathOf(o.pdf);
     lo.uncalibrated = uncalibrated;
@@ -193,6 +194,9 @@ CaliperLogResult FeedPass(DriverSession& session, FrameSource& source, OutputFil
         FrameFeeder feeder(source, rateHz, [&sink](const SourceFrame& f) { sink.Take(f); }, [&] {
             link.UpdateStatus();
             progress.Show(source.StepsTaken(), source.StepsTotal());
+        });
+        feeder.FeedInBulk([&sink](std::span<const SourceFrame> frames) {
+            for (const SourceFrame& f : frames) sink.Take(f);
         });
         feeder.Start();
         RunEventsUntil([&feeder] { return feeder.Stopped(); }, WAIT_FOREVER);

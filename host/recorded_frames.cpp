@@ -25,4 +25,14 @@ std::optional<SourceFrame> RecordedFrames::Next()
     return SourceFrame{record.depth, record.frameCode, record.frame};
 }
 
+size_t RecordedFrames::NextFrames(std::span<SourceFrame> out)
+{
+    if (m_finished) return 0;
+    m_records.resize(out.size());
+    const size_t n = m_reader.Read(m_records);
+    if (n == 0) m_finished = true;
+    for (size_t i = 0; i < n; ++i) out[i] = SourceFrame{m_records[i].depth, m_records[i].frameCode, m_records[i].frame};
+    return n;
+}
+
 }  // namespace kl58::host

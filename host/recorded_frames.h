@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "host/frame_source.h"
 #include "hostio/telemetry_file.h"
@@ -14,6 +15,8 @@ public:
     explicit RecordedFrames(const std::filesystem::path& path);
 
     std::optional<SourceFrame> Next() override;
+    bool FramesInBulk() const override { return true; }
+    size_t NextFrames(std::span<SourceFrame> out) override;
     bool Finished() const override { return m_finished; }
     int32_t DepthUnitsPerMetre() const override { return m_reader.Info().depthUnitsPerMetre; }
     int64_t StepsTaken() const override { return m_reader.FramesRead(); }
@@ -27,6 +30,7 @@ private:
     TelemetryReader m_reader;
     int64_t m_total = 0;
     bool m_finished = false;
+    std::vector<TelemetryRecord> m_records;  // of NextFrames, used again
 };
 
 }  // namespace kl58::host

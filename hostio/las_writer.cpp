@@ -399,7 +399,7 @@ LasHeaderText FormatLasHeader(const LasHeader& header)
     return result;
 }
 
-LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
+LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header, LasFile file)
     : m_target(std::move(target)), m_axis(header.depth)
 {
     if (m_axis.step == 0) throw std::invalid_argument("LAS depth step must not be 0");
@@ -415,16 +415,22 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header)
     m_block.resize(std::max(BLOCK_BYTES, m_widestRow));
 
     struct stat existing {};
-    if (::stat(m_target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
         // A device such as /dev/null takes the file as it is written: renaming a temporary
         // file over it would replace the device.
         m_file = std::fopen(m_target.c_str(), "wb");
         if (!m_file) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+    } else if (file == LasFile::InPlace) {
+        m_file = std::fopen(m_target.c_str(), "wb");
+        if (!m_file) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+        m_sync = true;
     } else {
         std::string pattern = m_target.string() + ".tmp-XXXXXX";
         const int fd = mkstemp(pattern.data());
         if (fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
         m_temporary = pattern;
+        m_sync = true;
         fchmod(fd, FILE_MODE);
         m_file = fdopen(fd, "wb");
         if (!m_file) {
@@ -482,7 +488,7 @@ void LasWriter::FlushBlock()
     // The disk starts on each block as it is handed over, while the next ones are formatted, so
     // that the sync of Finish waits for the last blocks only, not for the whole log. A hint: a
     // file system that does not take it loses nothing, for Finish syncs the file whole.
-    if (!m_temporary.empty()) sync_file_range(fileno(m_file), m_fileBytes, static_cast<off64_t>(m_blockUsed), SYNC_FILE_RANGE_WRITE);
+    if (m_sync) sync_file_range(fileno(m_file), m_fileBytes, static_cast<off64_t>(m_blockUsed), SYNC_FILE_RANGE_WRITE);
     m_fileBytes += static_cast<off64_t>(m_blockUsed);
     m_blockUsed = 0;
 }
@@ -548,7 +554,7 @@ void LasWriter::Finish()
     }
     if (std::fflush(m_file) != 0) Fail("write failed");
     const auto syncStart = std::chrono::steady_clock::now();
-    if (!m_temporary.empty() && fsync(fileno(m_file)) != 0) Fail("flush to disk failed");
+    if (m_sync && fsync(fileno(m_file)) != 0) Fail("flush to disk failed");
     m_syncTime = std::chrono::steady_clock::now() - syncStart;
     const int closed = std::fclose(m_file);
     m_file = nullptr;

@@ -15,7 +15,9 @@
 // Nothing half-written is left behind: the file is written under a temporary name beside the
 // target and renamed to it only by a successful Finish. A writer destroyed before that, or one
 // whose writing failed, removes its temporary file. A target that is a device (/dev/null) is
-// written directly; it must allow seeking, for STRT and STOP are filled in at the end.
+// written directly; it must allow seeking, for STRT and STOP are filled in at the end. A target
+// that is itself the temporary file of a caller that renames it into place (LasFile::InPlace) is
+// written and synced where it stands, and neither renamed nor removed by the writer.
 #pragma once
 
 #include <chrono>
@@ -95,11 +97,17 @@ struct LasHeaderText {
 };
 LasHeaderText FormatLasHeader(const LasHeader& header);
 
+// How the writer treats its target.
+enum class LasFile {
+    ViaTemporary,  // written beside it under a temporary name, renamed over it by Finish
+    InPlace,       // already a temporary file of the caller's: written there, synced, left in place
+};
+
 class LasWriter {
 public:
     // Creates the temporary file and writes the header. Throws LasError when it cannot, and
     // std::invalid_argument for a header that cannot be written (a step of 0, decimals out of range).
-    LasWriter(std::filesystem::path target, const LasHeader& header);
+    LasWriter(std::filesystem::path target, const LasHeader& header, LasFile file = LasFile::ViaTemporary);
     ~LasWriter();
     LasWriter(const LasWriter&) = delete;
     LasWriter& operator=(const LasWriter&) = delete;
@@ -124,7 +132,7 @@ public:
     const std::filesystem::path& Target() const { return m_target; }
     // How long Finish waited for the file to reach the disk (zero for a device).
     std::chrono::steady_clock::duration SyncTime() const { return m_syncTime; }
-    // Empty when the target is a device written directly.
+    // Empty when the target is a device or is written in place.
     const std::filesystem::path& TemporaryPath() const { return m_temporary; }
 
 private:
@@ -136,6 +144,7 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
+    bool m_sync = false;  // a regular file: synced to disk by Finish
     std::FILE* m_file = nullptr;
     LasDepthAxis m_axis;
     std::vector<int32_t> m_decimals;

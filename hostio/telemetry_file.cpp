@@ -140,6 +140,18 @@ void TelemetryWriter::Close()
     if (closed != 0) throw TelemetryFileError(m_path, COUNT_OFFSET, std::string("close failed: ") + std::strerror(errno));
 }
 
+namespace {
+
+// A record's bytes as a record.
+void DecodeRecord(const uint8_t* bytes, TelemetryRecord& record)
+{
+    record.depth = GetLe<int32_t>(bytes);
+    record.frameCode = GetLe<int32_t>(bytes + RECORD_CODE_OFFSET);
+    for (int i = 0; i < FRAME_WORDS; ++i) record.frame.words[i] = GetLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i);
+}
+
+}  // namespace
+
 TelemetryReader::TelemetryReader(const std::filesystem::path& path) : m_path(path)
 {
     m_file = std::fopen(path.c_str(), "rb");
@@ -233,12 +245,45 @@ bool TelemetryReader::Next(TelemetryRecord& record)
                                                        std::to_string(got) + " of " +
                                                        std::to_string(TELEMETRY_RECORD_BYTES) + " bytes");
     }
-    record.depth = GetLe<int32_t>(bytes);
-    record.frameCode = GetLe<int32_t>(bytes + RECORD_CODE_OFFSET);
-    for (int i = 0; i < FRAME_WORDS; ++i) record.frame.words[i] = GetLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i);
+    DecodeRecord(bytes, record);
     m_offset += TELEMETRY_RECORD_BYTES;
     ++m_frames;
     return true;
+}
+
+size_t TelemetryReader::Read(std::span<TelemetryRecord> out)
+{
+    if (!m_file || out.empty()) return 0;
+    if (m_info.frameCount == TELEMETRY_COUNT_UNKNOWN) {
+        // A recording cut short ends where its bytes do: record by record, as Next finds the end.
+        size_t n = 0;
+        while (n < out.size() && Next(out[n])) ++n;
+        return n;
+    }
+    const int64_t left = m_info.frameCount - m_frames;
+    if (left == 0) {
+        TelemetryRecord beyond;
+        Next(beyond);  // throws for bytes after the last record
+        return 0;
+    }
+    const size_t wanted = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(out.size())));
+    m_block.resize(wanted * TELEMETRY_RECORD_BYTES);
+    const size_t got = std::fread(m_block.data(), 1, m_block.size(), m_file);
+    const size_t whole = got / TELEMETRY_RECORD_BYTES;
+    for (size_t r = 0; r < whole; ++r) DecodeRecord(m_block.data() + r * TELEMETRY_RECORD_BYTES, out[r]);
+    m_offset += static_cast<int64_t>(whole) * TELEMETRY_RECORD_BYTES;
+    m_frames += static_cast<int64_t>(whole);
+    if (whole < wanted) {
+        const size_t rest = got % TELEMETRY_RECORD_BYTES;
+        if (rest == 0) {
+            throw TelemetryFileError(m_path, m_offset, "truncated: the file ends after " + std::to_string(m_frames) +
+                                                           " of " + std::to_string(m_info.frameCount) + " frames");
+        }
+        throw TelemetryFileError(m_path, m_offset, "truncated frame record " + std::to_string(m_frames) + ": " +
+                                                       std::to_string(rest) + " of " +
+                                                       std::to_string(TELEMETRY_RECORD_BYTES) + " bytes");
+    }
+    return wanted;
 }
 
 }  // namespace kl58::host

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,6 +110,9 @@ public:
     // counted recording ends inside a record, holds fewer records than its count or bytes beyond
     // them.
     bool Next(TelemetryRecord& record);
+    // Up to out.size() records at once, in one read for a counted recording; the number read, 0 at
+    // the end. Throws as Next does.
+    size_t Read(std::span<TelemetryRecord> out);
     int64_t FramesRead() const { return m_frames; }
     // Bytes of the partial record that ends a recording cut short (0 when there is none), and the
     // offset where that record begins.
@@ -117,6 +121,7 @@ public:
 
 private:
     std::filesystem::path m_path;
+    std::vector<uint8_t> m_block;  // the bytes of the records Read takes at once
     std::vector<char> m_buffer;  // stdio's, larger than its own: one read call per 64 KiB of records
     std::FILE* m_file = nullptr;
     TelemetryInfo m_info;

@@ -86,6 +86,17 @@ std::vector<Frame> Pass()
     return frames;
 }
 
+// The lines of the ~ASCII section.
+int64_t DataRows(const std::string& las)
+{
+    const size_t data = las.find("\r\n~A");
+    if (data == std::string::npos) return -1;
+    size_t at = las.find("\r\n", data + 2);  // the end of the ~A line
+    int64_t lines = 0;
+    while (at != std::string::npos && (at = las.find("\r\n", at + 2)) != std::string::npos) ++lines;
+    return lines;
+}
+
 class CaliperLogThreads : public ScratchTest {
 protected:
     CaliperLogOptions Options(const std::string& name, bool onThread, bool uncalibrated) const
@@ -122,7 +133,9 @@ TEST_F(CaliperLogThreads, RowsWrittenOnTheirOwnThreadGiveTheFileOfOneThread)
         EXPECT_NE(files[0].find("\r\n     950.000"), std::string::npos);
         EXPECT_NE(files[0].find(" 123456792.000"), std::string::npos);
         EXPECT_NE(files[0].find("  -98765.430"), std::string::npos);
-        EXPECT_EQ(results[0].rows, ROWS - 10);  // the gap's NULL rows are the writer's
+        // The rows the file holds, the gap's NULL rows with them.
+        EXPECT_EQ(results[0].rows, ROWS);
+        EXPECT_EQ(DataRows(files[0]), ROWS);
         EXPECT_EQ(results[0].framesOffGrid, 1);
         EXPECT_EQ(results[0].framesBehind, 1);
         for (const CaliperLogResult& r : results) {

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <set>
 
 #include "host/host_home.h"
 #include "hostio/telemetry_file.h"
@@ -317,9 +318,12 @@ TEST_F(EarlierFiles, StayWhenTheRunIsStoppedAndTheRecordingIsKept)
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         // Stopped once the pass has recorded a good part of its frames.
-        const auto recording = [this](const ProgramRun&) {
+        // The names the log is written under meanwhile: one temporary name beside its own.
+        std::set<std::string> lasNames;
+        const auto recording = [this, &lasNames](const ProgramRun&) {
             for (const auto& entry : std::filesystem::directory_iterator(home.folder)) {
                 const std::string name = entry.path().filename().string();
+                if (name.starts_with("caliper.las.")) lasNames.insert(name);
                 if (name.starts_with("pass.tlm.tmp-") && entry.file_size() > 100 * host::TELEMETRY_RECORD_BYTES) return true;
             }
             return false;
@@ -328,6 +332,10 @@ TEST_F(EarlierFiles, StayWhenTheRunIsStoppedAndTheRecordingIsKept)
                                         StopRule{signal, recording});
         EXPECT_EQ(run.exitCode, 128 + signal) << run.Transcript();
         EXPECT_NE(run.err.find(signal == SIGTERM ? "stopped by SIGTERM" : "stopped by SIGINT"), std::string::npos) << run.err;
+        ASSERT_FALSE(lasNames.empty());
+        for (const std::string& name : lasNames) {
+            EXPECT_TRUE(name.starts_with("caliper.las.tmp-") && name.find(".tmp-", 12) == std::string::npos) << name;
+        }
         std::map<std::string, std::string> after = home.Snapshot();
         ASSERT_TRUE(after.count("pass.tlm")) << ::testing::PrintToString(home.OutputFiles());
         const std::string kept = after["pass.tlm"];

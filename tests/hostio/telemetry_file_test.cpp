@@ -54,13 +54,21 @@ protected:
         return path;
     }
 
-    // Reads everything; returns the error's offset, or -1 when the file read cleanly.
-    int64_t ReadAll(const std::filesystem::path& path, std::string* message = nullptr, int64_t* frames = nullptr)
+    // Reads everything, record by record or `block` records at a time; returns the error's
+    // offset, or -1 when the file read cleanly.
+    int64_t ReadAll(const std::filesystem::path& path, std::string* message = nullptr, int64_t* frames = nullptr,
+                    size_t block = 0)
     {
         try {
             TelemetryReader reader(path);
             TelemetryRecord r;
-            while (reader.Next(r)) {
+            std::vector<TelemetryRecord> records(block);
+            if (block > 0) {
+                while (reader.Read(records) > 0) {
+                }
+            } else {
+                while (reader.Next(r)) {
+                }
             }
             if (frames) *frames = reader.FramesRead();
             return -1;
@@ -93,6 +101,21 @@ TEST_F(TelemetryFiles, RoundTripKeepsEveryByte)
         EXPECT_EQ(std::memcmp(&r.frame, &e.frame, sizeof r.frame), 0);
     }
     EXPECT_FALSE(reader.Next(r));
+
+    // In blocks of 3 (the last one short), the same records.
+    TelemetryReader blocks(path);
+    std::vector<TelemetryRecord> got(3);
+    size_t at = 0;
+    for (size_t n; (n = blocks.Read(got)) > 0; at += n) {
+        ASSERT_LE(at + n, expected.size());
+        for (size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(got[i].depth, expected[at + i].depth);
+            EXPECT_EQ(got[i].frameCode, expected[at + i].frameCode);
+            EXPECT_EQ(std::memcmp(&got[i].frame, &expected[at + i].frame, sizeof got[i].frame), 0);
+        }
+    }
+    EXPECT_EQ(at, expected.size());
+    EXPECT_EQ(blocks.FramesRead(), 10);
 }
 
 TEST_F(TelemetryFiles, LayoutIsLittleEndianAsDocumented)
@@ -145,9 +168,13 @@ TEST_P(DamagedRecording, IsReportedWithFileAndOffset)
     std::string bytes = test::ReadFile(path);
     GetParam().apply(bytes);
     test::WriteFile(path, bytes);
-    std::string message;
-    EXPECT_EQ(ReadAll(path, &message), GetParam().offset) << message;
-    EXPECT_NE(message.find(GetParam().words), std::string::npos) << message;
+    // Record by record, and in blocks of 3 records.
+    for (const size_t block : {size_t{0}, size_t{3}}) {
+        SCOPED_TRACE(block);
+        std::string message;
+        EXPECT_EQ(ReadAll(path, &message, nullptr, block), GetParam().offset) << message;
+        EXPECT_NE(message.find(GetParam().words), std::string::npos) << message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
