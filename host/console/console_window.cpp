@@ -286,7 +286,7 @@ QLabel* ConsoleWindow::AddReadout(QGridLayout* grid, int row, int column, const 
     }
     box->addWidget(caption);
     box->addWidget(value);
-    grid->addLayout(box, row, column);
+    grid->addLayout(box, row, column, Qt::AlignLeft);
     m_readouts[name] = value;
     return value;
 }
