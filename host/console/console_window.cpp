@@ -48,6 +48,7 @@ namespace {
 constexpr int BRING_UP_WATCH_MS = 50;
 constexpr int MESSAGE_WATCH_MS = 100;
 constexpr int READOUT_POINT_SIZE = 22;
+constexpr int READOUT_MIN_WIDTH = 180;
 constexpr int STATE_POINT_SIZE = 16;
 constexpr double SECONDS_PER_HOUR = 3600.0;
 constexpr double MS_PER_S = 1000.0;
@@ -191,15 +192,15 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
 
     auto* side = new QVBoxLayout;
     auto* grid = new QGridLayout;
-    AddReadout(grid, 0, 0, "depth", QStringLiteral("Depth, m"));
-    AddReadout(grid, 0, 1, "speed", QStringLiteral("Speed, m/h"));
-    AddReadout(grid, 1, 0, "fps", QStringLiteral("Frames/s"));
-    AddReadout(grid, 1, 1, "switch", QStringLiteral("Limit switch"));
-    AddReadout(grid, 2, 0, "converted", QStringLiteral("Frames converted"));
-    AddReadout(grid, 2, 1, "null", QStringLiteral("Frames null"));
-    AddReadout(grid, 3, 0, "instrument", QStringLiteral("Instrument"));
-    AddReadout(grid, 3, 1, "bit", QStringLiteral("Bit size, mm"));
-    AddReadout(grid, 4, 0, "current", QStringLiteral("Tool current"));
+    AddReadout(grid, 0, 0, "depth", QStringLiteral("Depth, m"), Figure::Live);
+    AddReadout(grid, 0, 1, "speed", QStringLiteral("Speed, m/h"), Figure::Live);
+    AddReadout(grid, 1, 0, "fps", QStringLiteral("Frames/s"), Figure::Live);
+    AddReadout(grid, 1, 1, "switch", QStringLiteral("Limit switch"), Figure::Live);
+    AddReadout(grid, 2, 0, "converted", QStringLiteral("Frames converted"), Figure::Live);
+    AddReadout(grid, 2, 1, "null", QStringLiteral("Frames null"), Figure::Live);
+    AddReadout(grid, 3, 0, "instrument", QStringLiteral("Instrument"), Figure::Steady);
+    AddReadout(grid, 3, 1, "bit", QStringLiteral("Bit size, mm"), Figure::Steady);
+    AddReadout(grid, 4, 0, "current", QStringLiteral("Tool current"), Figure::Live);
     side->addLayout(grid);
     auto* calibrationTitle = new QLabel(QStringLiteral("Calibration"));
     side->addWidget(calibrationTitle);
@@ -264,7 +265,8 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
 
 ConsoleWindow::~ConsoleWindow() { ClearPass(); }
 
-QLabel* ConsoleWindow::AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title)
+QLabel* ConsoleWindow::AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title,
+                                  Figure figure)
 {
     auto* box = new QVBoxLayout;
     auto* caption = new QLabel(title);
@@ -274,10 +276,17 @@ QLabel* ConsoleWindow::AddReadout(QGridLayout* grid, int row, int column, const 
     font.setPointSize(READOUT_POINT_SIZE);
     font.setBold(true);
     value->setFont(font);
-    value->setMinimumWidth(180);
+    if (figure == Figure::Live) {
+        // A size of its own that any figure fits: a new text then repaints the label and lays out
+        // nothing else in the window.
+        const int wide = std::max(READOUT_MIN_WIDTH, QFontMetrics(font).horizontalAdvance(QStringLiteral("0000000000")));
+        value->setFixedSize(wide, value->sizeHint().height());
+    } else {
+        value->setMinimumWidth(READOUT_MIN_WIDTH);
+    }
     box->addWidget(caption);
     box->addWidget(value);
-    grid->addLayout(box, row, column);
+    grid->addLayout(box, row, column, Qt::AlignLeft);
     m_readouts[name] = value;
     return value;
 }
@@ -737,7 +746,9 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
     m_written.clear();
     m_converted = m_null = 0;
     m_depthM.reset();
+    m_stepOfDepth = 0;
     m_depthAtLast.reset();
+    m_stepOfDepthAtLast = 0;
     m_fps.reset();
     m_toolCurrent.reset();
     m_speedMPerH.reset();
@@ -856,6 +867,7 @@ void ConsoleWindow::BeginLogging()
             recordInfo);
         auto sink = [this, unitsPerMetre](const SourceFrame& f) {
             m_depthM = static_cast<double>(f.depth) / unitsPerMetre;
+            m_stepOfDepth = m_source->StepsTaken();
             const ValueArray cells = m_sink->Take(f);
             if (!cells) {
                 ++m_null;
@@ -876,7 +888,6 @@ void ConsoleWindow::BeginLogging()
     Journal((m_tool ? QStringLiteral("instrument is up: ") : QStringLiteral("replay: ")) + report);
     m_progress->setFormat(report);
     m_framesAtLast = 0;
-    m_stepsAtLast = 0;
     m_msAtLast = m_clock.elapsed();
     SetState(ConsoleState::Logging,
              recording ? QStringLiteral("replaying %1").arg(Utf8(m_options.recording.filename().string()))
@@ -991,15 +1002,20 @@ void ConsoleWindow::UpdateReadouts()
     if (now - m_msAtLast >= RATE_WINDOW_MS) {
         const double seconds = static_cast<double>(now - m_msAtLast) / MS_PER_S;
         m_fps = static_cast<double>(m_feeder->FramesFed() - m_framesAtLast) / seconds;
-        // The speed along the hole in the tool's own time: depth passed over the frames' interval.
-        const int64_t steps = m_source->StepsTaken() - m_stepsAtLast;
+        // The speed along the hole in the tool's own time, between two frames that reached the
+        // host: the depth passed over the source's steps between them. Steps that brought no frame
+        // (the tool silent) count as time passed, not as a depth unmoved; with no new frame the
+        // speed cannot be measured and shows a dash.
+        const int64_t steps = m_stepOfDepth - m_stepOfDepthAtLast;
         const double interval = PlanOfPass(m_options).frameIntervalS;
         if (m_depthM && m_depthAtLast && steps > 0 && interval > 0.0) {
             m_speedMPerH = std::fabs(*m_depthM - *m_depthAtLast) / (static_cast<double>(steps) * interval) * SECONDS_PER_HOUR;
+        } else {
+            m_speedMPerH.reset();
         }
         m_framesAtLast = m_feeder->FramesFed();
-        m_stepsAtLast = m_source->StepsTaken();
         m_depthAtLast = m_depthM;
+        m_stepOfDepthAtLast = m_stepOfDepth;
         m_msAtLast = now;
     }
     // A label is touched only when its text changed: a new text lays out and repaints it.

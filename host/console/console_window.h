@@ -106,7 +106,9 @@ protected:
 
 private:
     void BuildActions();
-    QLabel* AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title);
+    // Live: a figure that changes while frames arrive; Steady: one set once a pass.
+    enum class Figure { Live, Steady };
+    QLabel* AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title, Figure figure);
     void Journal(const QString& line);
     void JournalLines(const std::string& text);
     void SetState(ConsoleState state, const QString& text);
@@ -192,9 +194,11 @@ private:
     int64_t m_converted = 0;
     int64_t m_null = 0;
     std::optional<double> m_depthM;
+    int64_t m_stepOfDepth = 0;  // the source's step that brought the frame of m_depthM
     int64_t m_framesAtLast = 0;
+    // The frame the speed was last measured from: its depth and the source's step that brought it.
     std::optional<double> m_depthAtLast;
-    int64_t m_stepsAtLast = 0;
+    int64_t m_stepOfDepthAtLast = 0;
     qint64 m_msAtLast = 0;
     qint64 m_msAtReadouts = 0;  // when the readouts were last shown
     QElapsedTimer m_clock;

@@ -25,6 +25,9 @@ constexpr double ROW_PHASE_PX = 0.25;
 // While rows arrive the scroll bar catches up at most this often (and at once when the operator
 // takes it): a scroll bar the height of the view costs as much to paint as the new rows of log.
 constexpr qint64 SCROLL_BAR_PERIOD_MS = 1000;
+// How far from the tracks' top and bottom a depth label may stand that is kept whole inside the
+// window rather than at its depth, with the frame's line: two labels' height and some.
+constexpr double EDGE_MM = 2.0 * (3.0 * LIVE_TEXT_SCALE + 1.0);  // the labels are 2.8 mm text on paper
 
 LogRenderOptions OnScreen(LogRenderOptions options)
 {
@@ -50,7 +53,7 @@ LiveLogView::LiveLogView(QWidget* parent)
         // Back at the newest end: follow it again.
         m_follow = m_down ? value == m_scroll->maximum() : value == m_scroll->minimum();
         m_parkedTopM = m_scrollTopM + value * MetresPerPixel();
-        update(TracksRect());
+        ShowChanges();
     });
 }
 
@@ -132,8 +135,28 @@ bool LiveLogView::RefreshIfChanged()
     if (!m_dirty) return false;
     m_dirty = false;
     UpdateScrollRange(false);
-    update(TracksRect());
+    ShowChanges();
     return true;
+}
+
+void LiveLogView::ShowChanges()
+{
+    if (!m_rows) return;
+    long shift = 0;
+    std::vector<std::pair<int, int>> drawn;
+    if (!UpdateImage(shift, drawn)) {
+        update(QRect(0, 0, VIEW_WIDTH_PX, height()));
+        return;
+    }
+    const int top = TracksTopPx();
+    const int rows = TrackRows();
+    if (shift != 0) scroll(0, static_cast<int>(-shift), TracksRect());
+    for (const auto& [first, last] : drawn) update(QRect(0, top + first, VIEW_WIDTH_PX, last - first));
+    // The edges: the frame's top and bottom lines, and the depth labels kept whole inside them,
+    // which stand there whatever depth the window shows.
+    const int edge = std::min(rows, static_cast<int>(std::ceil(EDGE_MM * LIVE_PX_PER_MM)) + static_cast<int>(std::labs(shift)));
+    update(QRect(0, top, VIEW_WIDTH_PX, edge));
+    update(QRect(0, top + rows - edge, VIEW_WIDTH_PX, edge));
 }
 
 double LiveLogView::MetresPerPixel() const { return m_options.scale / (MM_PER_M * LIVE_PX_PER_MM); }
@@ -218,13 +241,13 @@ void LiveLogView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-void LiveLogView::DrawBand(QPainter& p, const LogWindow& w, double topM, double bottomM)
+std::optional<std::pair<int, int>> LiveLogView::DrawBand(QPainter& p, const LogWindow& w, double topM, double bottomM)
 {
     // Whole pixel rows: each row is either drawn anew or kept as it was.
     const double mpp = MetresPerPixel();
     const double top = w.topM + std::floor((topM - w.topM) / mpp + WHOLE_ROW_SLACK) * mpp;
     const double bottom = w.topM + std::ceil((bottomM - w.topM) / mpp - WHOLE_ROW_SLACK) * mpp;
-    if (bottom <= w.topM || top >= w.bottomM) return;
+    if (bottom <= w.topM || top >= w.bottomM) return std::nullopt;
     p.save();
     const int first = static_cast<int>(std::lround((std::max(top, w.topM) - w.topM) / mpp));
     const int last = static_cast<int>(std::lround((std::min(bottom, w.bottomM) - w.topM) / mpp));
@@ -233,6 +256,7 @@ void LiveLogView::DrawBand(QPainter& p, const LogWindow& w, double topM, double 
     p.scale(UNITS_TO_PX, UNITS_TO_PX);
     m_renderer->DrawTrackBand(p, TracksTopPx() / LIVE_PX_PER_MM, w, top, bottom, *m_rows, m_washouts);
     p.restore();
+    return std::pair{first, last};
 }
 
 void LiveLogView::DrawWhole(const LogWindow& w)
@@ -253,13 +277,13 @@ void LiveLogView::DrawWhole(const LogWindow& w)
     p.restore();
     if (!m_rows->Empty()) DrawBand(p, w, w.topM, w.bottomM);
     m_imageValid = true;
-    m_imageTopM = w.topM;
+    m_imageWindow = w;
     m_imageScale = m_options.scale;
     m_imageBinM = m_rows->MetresPerBin();
     m_changed.reset();
 }
 
-void LiveLogView::UpdateImage()
+bool LiveLogView::UpdateImage(long& shift, std::vector<std::pair<int, int>>& drawn)
 {
     const LogWindow w = Window();
     const int top = TracksTopPx();
@@ -267,9 +291,9 @@ void LiveLogView::UpdateImage()
     const qreal ratio = m_image.devicePixelRatio();
     bool whole = !m_imageValid || m_image.size() != ImageSize() || ratio != devicePixelRatioF() ||
                  m_imageScale != m_options.scale || m_imageBinM != m_rows->MetresPerBin() || rows <= 0;
-    long shift = 0;
+    shift = 0;
     if (!whole) {
-        const double moved = (w.topM - m_imageTopM) / MetresPerPixel();
+        const double moved = (w.topM - m_imageWindow.topM) / MetresPerPixel();
         shift = std::lround(moved);
         // On a screen whose pixels do not divide the view's rows evenly, the view is drawn whole.
         whole = std::fabs(moved - static_cast<double>(shift)) > WHOLE_ROW_SLACK || std::labs(shift) >= rows ||
@@ -277,7 +301,7 @@ void LiveLogView::UpdateImage()
     }
     if (whole) {
         DrawWhole(w);
-        return;
+        return false;
     }
     if (shift != 0) {
         // The rows still in view move up (logging down) or down (logging up) by the shift.
@@ -304,14 +328,18 @@ void LiveLogView::UpdateImage()
         const auto [up, down] = m_renderer->ChangeReachM(w, *m_rows, m_changed->first, m_changed->second);
         changed.emplace(m_changed->first - up, m_changed->second + down);
     }
+    const auto band = [&](double topM, double bottomM) {
+        if (const auto rows = DrawBand(p, w, topM, bottomM)) drawn.push_back(*rows);
+    };
     if (exposed && changed && changed->first <= exposed->second && exposed->first <= changed->second) {
-        DrawBand(p, w, std::min(exposed->first, changed->first), std::max(exposed->second, changed->second));
+        band(std::min(exposed->first, changed->first), std::max(exposed->second, changed->second));
     } else {
-        if (exposed) DrawBand(p, w, exposed->first, exposed->second);
-        if (changed) DrawBand(p, w, changed->first, changed->second);
+        if (exposed) band(exposed->first, exposed->second);
+        if (changed) band(changed->first, changed->second);
     }
     m_changed.reset();
-    m_imageTopM = w.topM;
+    m_imageWindow = w;
+    return true;
 }
 
 void LiveLogView::paintEvent(QPaintEvent* event)
@@ -323,7 +351,12 @@ void LiveLogView::paintEvent(QPaintEvent* event)
         p.fillRect(rect(), LogRenderer::BackgroundColor());
         return;
     }
-    UpdateImage();
+    // A paint the view did not ask for (a first show, a resize) finds the image to draw anew.
+    if (!m_imageValid || m_image.size() != ImageSize() || m_image.devicePixelRatio() != devicePixelRatioF()) {
+        long shift = 0;
+        std::vector<std::pair<int, int>> drawn;
+        UpdateImage(shift, drawn);
+    }
     const QRect r = event->rect() & QRect(0, 0, VIEW_WIDTH_PX, height());
     const qreal ratio = m_image.devicePixelRatio();
     p.drawImage(QRectF(r), m_image,
@@ -332,7 +365,7 @@ void LiveLogView::paintEvent(QPaintEvent* event)
     p.setClipRect(TracksRect());
     p.translate(0.0, ROW_PHASE_PX);
     p.scale(UNITS_TO_PX, UNITS_TO_PX);
-    m_renderer->DrawTrackOverlay(p, TracksTopPx() / LIVE_PX_PER_MM, Window(), false);
+    m_renderer->DrawTrackOverlay(p, TracksTopPx() / LIVE_PX_PER_MM, m_imageWindow, false);
 }
 
 }  // namespace kl58::host

@@ -5,10 +5,11 @@
 // logging goes on, and a view scrolled back stays on its depths as rows arrive. Rows only mark
 // the view dirty: it is redrawn by the console's refresh timer.
 //
-// The view keeps what it has drawn in an image. At each paint the image is shifted by the pixel
+// The view keeps what it has drawn in an image. At each refresh the image is shifted by the pixel
 // rows the window moved and only the rows that came into view or whose bins changed are drawn
-// anew (with the bins around them, so the curves join without a seam); the depth labels and the
-// frames, which stand at the window's edges, are drawn over it. The whole view is drawn anew only
+// anew (with the bins around them, so the curves join without a seam); the window's own pixels
+// are scrolled the same way, so only those rows and the window's edges are painted: the depth
+// labels and the frames, which stand at the edges, are drawn over the image there. The whole view is drawn anew only
 // when the window moved by more than it shows, on a resize or a scale change, or when the
 // reducer merged its bins.
 #pragma once
@@ -77,10 +78,14 @@ private:
     // now: at once; otherwise at most once a SCROLL_BAR_PERIOD_MS while rows arrive.
     void UpdateScrollRange(bool now);
     void Changed(double topM, double bottomM);
-    // Brings the kept image up to the window shown.
-    void UpdateImage();
+    // Brings the kept image up to the window and puts on the screen what changed: the screen's
+    // own pixels are scrolled with the image, so only the rows drawn anew are painted.
+    void ShowChanges();
+    // Brings the kept image up to the window: false when it was drawn whole, otherwise the rows
+    // it moved by and the pixel rows (from the tracks' top) drawn anew.
+    bool UpdateImage(long& shift, std::vector<std::pair<int, int>>& drawn);
     void DrawWhole(const LogWindow& w);
-    void DrawBand(QPainter& p, const LogWindow& w, double topM, double bottomM);
+    std::optional<std::pair<int, int>> DrawBand(QPainter& p, const LogWindow& w, double topM, double bottomM);
 
     LogRenderOptions m_options;
     std::unique_ptr<LogRenderer> m_renderer;
@@ -103,7 +108,7 @@ private:
     // What the kept image shows: the heads and the tracks of a window at a scale and bin size.
     QImage m_image;
     bool m_imageValid = false;
-    double m_imageTopM = 0.0;
+    LogWindow m_imageWindow;  // the window the image shows, and the screen with it
     int m_imageScale = 0;
     double m_imageBinM = 0.0;
     // Depths whose bins took rows (or whose washout bar changed) since the image was drawn.

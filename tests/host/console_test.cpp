@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/calibration_run.h"
 #include "host/console/console_window.h"
@@ -357,7 +358,18 @@ TEST_F(Console, TheCalibrationViewCountsNullFramesAndLeavesAGapInTheLog)
     const double viewTo = *window.DepthM();
     Trigger(window, "instrument");
     EXPECT_EQ(window.Activity(), ToolActivity::None);
-    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::Logging; }));
+    // Every speed shown after the view is the pass's own: the winch went on while the view lasted.
+    std::vector<double> speeds;
+    ASSERT_TRUE(WaitFor([&] {
+        bool number = false;
+        const double shown = window.Readout("speed").toDouble(&number);
+        if (number && window.State() == ConsoleState::Logging && (speeds.empty() || speeds.back() != shown)) {
+            speeds.push_back(shown);
+        }
+        return window.State() != ConsoleState::Logging;
+    }));
+    ASSERT_FALSE(speeds.empty());
+    for (const double shown : speeds) EXPECT_NEAR(shown, o.speedMPerH, 0.03 * o.speedMPerH) << "m/h shown after the view";
     ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
     EXPECT_GT(window.FramesConverted(), converted + 50) << "values again after the Setup";
     QApplication::processEvents();

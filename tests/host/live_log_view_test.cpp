@@ -4,7 +4,9 @@
 // scrolled back stays on its depths while rows arrive; its texts are large enough to read.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 
 #include <cmath>
@@ -121,7 +123,7 @@ protected:
             }
             ++chunk;
             view.RefreshIfChanged();
-            view.grab();
+            QApplication::processEvents();  // painted and put on the screen as a refresh does
         }
     }
 
@@ -142,7 +144,7 @@ TEST_P(LiveLogDrawing, RowBandsLookAsTheWholeRedrawOfTheSameRows)
         bar->setSliderDown(true);
         bar->setValue(bar->value() + (c.down ? -150 : 150));
         bar->setSliderDown(false);
-        view.grab();
+        QApplication::processEvents();
         parkedDepth = DepthOf(ROWS / 2 - 250);
         parkedY = view.YOfDepth(parkedDepth);
         ASSERT_TRUE(parkedY) << "the depth scrolled back to is in view";
@@ -154,9 +156,12 @@ TEST_P(LiveLogDrawing, RowBandsLookAsTheWholeRedrawOfTheSameRows)
         EXPECT_EQ(view.YOfDepth(parkedDepth), parkedY) << "the view scrolled back stays on its depths";
     }
 
-    const QImage kept = view.grab().toImage();
+    // What the screen shows after the scrolls and bands, against the whole view drawn anew.
+    const QRect tracks(0, 0, view.findChild<QScrollBar*>()->x(), view.height());
+    const QImage kept = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(tracks);
     view.Invalidate();
-    const QImage whole = view.grab().toImage();
+    const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(tracks);
+    ASSERT_EQ(kept.size(), whole.size());
     EXPECT_EQ(view.FullRedraws() - wholeBefore, wholeDuring + 1);
     EXPECT_EQ(wholeDuring, 0) << "the rows were drawn in bands, the view never whole";
 
