@@ -615,14 +615,26 @@ void ConsoleWindow::RunCalibrate()
     WatchTool();
 }
 
-void ConsoleWindow::AskForRecording()
+QString ConsoleWindow::AskForFile(FileChoice choice, const char* folderKey, const QString& title, const QString& filter)
+{
+    const QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
+    const QString start = settings.value(QString::fromLatin1(folderKey)).toString();
+    return choice == FileChoice::Open ? QFileDialog::getOpenFileName(this, title, start, filter)
+                                      : QFileDialog::getSaveFileName(this, title, start, filter);
+}
+
+void ConsoleWindow::RememberFolder(const char* folderKey, const QString& file)
 {
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    const QString start = settings.value(QStringLiteral("recordingFolder")).toString();
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open recording"), start,
-                                                      QStringLiteral("Telemetry recordings (*.tlm);;All files (*)"));
+    settings.setValue(QString::fromLatin1(folderKey), QFileInfo(file).absolutePath());
+}
+
+void ConsoleWindow::AskForRecording()
+{
+    const QString file = AskForFile(FileChoice::Open, "recordingFolder", QStringLiteral("Open recording"),
+                                    QStringLiteral("Telemetry recordings (*.tlm);;All files (*)"));
     if (file.isEmpty()) return;
-    settings.setValue(QStringLiteral("recordingFolder"), QFileInfo(file).absolutePath());
+    RememberFolder("recordingFolder", file);
     OpenRecording(file.toStdString());
 }
 
@@ -636,12 +648,10 @@ bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording)
 
 void ConsoleWindow::AskForCertificate()
 {
-    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    const QString start = settings.value(QStringLiteral("folder")).toString();
-    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save certificate as"), start,
-                                                        QStringLiteral("PDF (*.pdf)"));
+    const QString target = AskForFile(FileChoice::Save, "folder", QStringLiteral("Save certificate as"),
+                                      QStringLiteral("PDF (*.pdf)"));
     if (target.isEmpty()) return;
-    settings.setValue(QStringLiteral("folder"), QFileInfo(target).absolutePath());
+    RememberFolder("folder", target);
     SaveCertificate(target.toStdString());
 }
 
@@ -969,16 +979,14 @@ void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& f
         Journal(QStringLiteral("nothing to save: no pass has written this file yet"));
         return;
     }
-    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    const QString start = settings.value(QStringLiteral("folder")).toString();
-    const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save as"), start, filter);
+    const QString target = AskForFile(FileChoice::Save, "folder", QStringLiteral("Save as"), filter);
     if (target.isEmpty()) return;
     QFile in(Utf8(file.string()));
     if (!in.open(QIODevice::ReadOnly) || !WriteWhole(target.toStdString(), in.readAll())) {
         Journal(QStringLiteral("error: could not save ") + target);
         return;
     }
-    settings.setValue(QStringLiteral("folder"), QFileInfo(target).absolutePath());
+    RememberFolder("folder", target);
     Journal(QStringLiteral("written: ") + target);
 }
 
