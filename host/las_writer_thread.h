@@ -12,15 +12,13 @@
 // file, as it does on one thread.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
+
+#include "hostio/block_pipe.h"
 
 namespace kl58::host {
 
@@ -31,9 +29,9 @@ public:
 
     // Starts the thread that hands the rows, of `valuesPerRow` values each, to `write` in order,
     // a block at a time.
+    // The destructor stops the thread; rows not yet written are dropped (a run given up leaves no
+    // file anyway).
     LasWriterThread(WriteRows write, size_t valuesPerRow);
-    // Stops the thread; rows not yet written are dropped (a run given up leaves no file anyway).
-    ~LasWriterThread();
     LasWriterThread(const LasWriterThread&) = delete;
     LasWriterThread& operator=(const LasWriterThread&) = delete;
 
@@ -41,10 +39,14 @@ public:
     void Add(int64_t depth, std::span<const double> values);
     // The values of the next row, filled in place (as often as need be) until Commit hands the row
     // over at `depth`; then the next row's. Throws as Add does.
-    double* NextRow() { return m_blocks[m_filling].values.data() + m_blocks[m_filling].rows * m_valuesPerRow; }
+    double* NextRow()
+    {
+        Block& b = m_blocks[m_pipe.Filling()];
+        return b.values.data() + b.rows * m_valuesPerRow;
+    }
     void Commit(int64_t depth)
     {
-        Block& b = m_blocks[m_filling];
+        Block& b = m_blocks[m_pipe.Filling()];
         b.depths[b.rows] = depth;
         if (++b.rows == BLOCK_ROWS) HandOver();
     }
@@ -59,40 +61,13 @@ private:
         std::vector<double> values;   // valuesPerRow per row
         size_t rows = 0;
     };
-    // A ring of block indices, as large as the set of blocks: it never overflows.
-    struct Ring {
-        std::vector<size_t> entries;
-        size_t first = 0;
-        size_t count = 0;
-        void Push(size_t block) { entries[(first + count++) % entries.size()] = block; }
-        size_t Pop()
-        {
-            const size_t block = entries[first];
-            first = (first + 1) % entries.size();
-            --count;
-            return block;
-        }
-    };
-
     void HandOver();
-    void Run();
 
     const WriteRows m_write;
     const size_t m_valuesPerRow;
     static constexpr size_t BLOCK_ROWS = 1024;  // see the .cpp
-
     std::vector<Block> m_blocks;
-    size_t m_filling;  // the block Add fills: the converting thread's alone
-
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    Ring m_full;  // for the writing thread, in order
-    Ring m_free;  // written, for Add to fill again
-    bool m_closing = false;   // no more blocks come: write what is queued and end
-    bool m_stopping = false;  // end at once
-    std::exception_ptr m_error;
-
-    std::thread m_thread;  // last: started once everything it uses is there
+    BlockPipe m_pipe;  // last: its thread ends before the blocks go
 };
 
 }  // namespace kl58::host

@@ -32,6 +32,11 @@ constexpr char SAFE = '_';
 constexpr mode_t FILE_MODE = 0644;
 // Rows go to the file in blocks of this size: one write call per MiB, not one per row.
 constexpr size_t BLOCK_BYTES = size_t{1} << 20;
+// Blocks between the formatting and the disk: each is made on its first use, so a slow log (a few
+// rows a second) makes two; a replay may queue more while the disk thread waits for a sync.
+constexpr size_t DISK_BLOCKS = 16;
+// The disk thread syncs after this much, so that the sync at the end has little left to wait for.
+constexpr size_t SYNC_BYTES = 8 * BLOCK_BYTES;
 
 std::string Pad(std::string text, size_t width, bool right)
 {
@@ -409,38 +414,35 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header, LasF
     for (const LasChannel& c : header.channels) m_decimals.push_back(std::clamp(c.decimals, 0, MAX_DECIMALS));
     LasHeaderText text = FormatLasHeader(header);
     m_mnemonics = std::move(text.mnemonics);
-    m_startOffset = static_cast<long>(text.startOffset);
-    m_stopOffset = static_cast<long>(text.stopOffset);
+    m_startOffset = static_cast<off_t>(text.startOffset);
+    m_stopOffset = static_cast<off_t>(text.stopOffset);
     m_widestRow = (m_decimals.size() + 1) * (VALUE_BUFFER_BYTES + BLANK_RUN) + std::strlen(CRLF);
-    m_block.resize(std::max(BLOCK_BYTES, m_widestRow));
+    m_blockSize = std::max(BLOCK_BYTES, m_widestRow);
 
     struct stat existing {};
     const bool exists = ::stat(m_target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
         // A device such as /dev/null takes the file as it is written: renaming a temporary
         // file over it would replace the device.
-        m_file = std::fopen(m_target.c_str(), "wb");
-        if (!m_file) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
     } else if (file == LasFile::InPlace) {
-        m_file = std::fopen(m_target.c_str(), "wb");
-        if (!m_file) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (m_fd < 0) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
         m_sync = true;
     } else {
         std::string pattern = m_target.string() + ".tmp-XXXXXX";
-        const int fd = mkstemp(pattern.data());
-        if (fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
+        m_fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
         m_temporary = pattern;
         m_sync = true;
-        fchmod(fd, FILE_MODE);
-        m_file = fdopen(fd, "wb");
-        if (!m_file) {
-            ::close(fd);
-            Fail("cannot open the temporary file");
-        }
+        fchmod(m_fd, FILE_MODE);
     }
 
-    // The writer gathers its own blocks: stdio's buffer would only copy them once more.
-    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_blocks.resize(DISK_BLOCKS);
+    m_lengths.resize(DISK_BLOCKS);
+    m_pipe = std::make_unique<BlockPipe>(DISK_BLOCKS, [this](size_t block) { WriteBlock(block); });
+    TakeBlock();
     Write(text.text);
 }
 
@@ -451,9 +453,10 @@ LasWriter::~LasWriter()
 
 void LasWriter::Abandon()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
+    m_pipe.reset();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
     if (!m_temporary.empty()) {
         std::error_code ignored;
@@ -462,35 +465,65 @@ void LasWriter::Abandon()
     m_done = true;
 }
 
-void LasWriter::Fail(const std::string& what)
+void LasWriter::Fail(const std::string& what) { Fail(what, ErrnoText()); }
+
+void LasWriter::Fail(const std::string& what, const std::string& reason)
 {
-    const std::string reason = ErrnoText();
     Abandon();
     throw LasError(m_target.string() + ": " + what + ": " + reason);
 }
 
-void LasWriter::Write(const std::string& text)
+void LasWriter::Write(std::string_view text)
 {
     if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
-    if (m_block.size() - m_blockUsed < text.size()) FlushBlock();
-    if (text.size() > m_block.size()) {
-        if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size()) Fail("write failed");
-        return;
+    // A text longer than a block (a long ~Other section) goes through in pieces.
+    while (!text.empty()) {
+        if (m_blockUsed == m_blockSize) FlushBlock();
+        const size_t piece = std::min(text.size(), m_blockSize - m_blockUsed);
+        std::memcpy(m_block + m_blockUsed, text.data(), piece);
+        m_blockUsed += piece;
+        text.remove_prefix(piece);
     }
-    std::memcpy(m_block.data() + m_blockUsed, text.data(), text.size());
-    m_blockUsed += text.size();
+}
+
+void LasWriter::TakeBlock()
+{
+    std::vector<char>& block = m_blocks[m_pipe->Filling()];
+    if (block.empty()) block.resize(m_blockSize);
+    m_block = block.data();
+    m_blockUsed = 0;
 }
 
 void LasWriter::FlushBlock()
 {
     if (m_blockUsed == 0) return;
-    if (std::fwrite(m_block.data(), 1, m_blockUsed, m_file) != m_blockUsed) Fail("write failed");
-    // The disk starts on each block as it is handed over, while the next ones are formatted, so
-    // that the sync of Finish waits for the last blocks only, not for the whole log. A hint: a
-    // file system that does not take it loses nothing, for Finish syncs the file whole.
-    if (m_sync) sync_file_range(fileno(m_file), m_fileBytes, static_cast<off64_t>(m_blockUsed), SYNC_FILE_RANGE_WRITE);
-    m_fileBytes += static_cast<off64_t>(m_blockUsed);
-    m_blockUsed = 0;
+    m_lengths[m_pipe->Filling()] = m_blockUsed;
+    try {
+        m_pipe->HandOver();
+    } catch (const DiskFailure& e) {
+        Fail(e.what, e.reason);
+    }
+    TakeBlock();
+}
+
+void LasWriter::WriteBlock(size_t block)
+{
+    const char* data = m_blocks[block].data();
+    size_t left = m_lengths[block];
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) throw DiskFailure{"write failed", written < 0 ? ErrnoText() : "nothing written"};
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    // The file goes to the disk every few blocks while the next ones are formatted, so that the
+    // sync of Finish waits for the last blocks only, not for the whole log.
+    m_unsynced += m_lengths[block];
+    if (m_sync && m_unsynced >= SYNC_BYTES) {
+        if (fdatasync(m_fd) != 0) throw DiskFailure{"flush to disk failed", ErrnoText()};
+        m_unsynced = 0;
+    }
 }
 
 void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
@@ -498,8 +531,8 @@ void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
     if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
     // Rows are the bulk of a log: each is formatted in place at the end of the block, which goes
     // to the file in one call when it is full.
-    if (m_block.size() - m_blockUsed < m_widestRow) FlushBlock();
-    char* const start = m_block.data() + m_blockUsed;
+    if (m_blockSize - m_blockUsed < m_widestRow) FlushBlock();
+    char* const start = m_block + m_blockUsed;
     // The depth fills its column; each value has a blank before it, so the columns of the ~A line
     // stand over their values.
     char* out = DepthField(start, depth, m_axis.decimals, DATA_COLUMN_WIDTH, 0);
@@ -545,19 +578,25 @@ void LasWriter::Finish()
         Abandon();
         throw LasError(m_target.string() + ": no rows: a LAS file needs at least one depth");
     }
-    FlushBlock();
-    const std::pair<long, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
-    for (const auto& [offset, depth] : patches) {
-        if (std::fseek(m_file, offset, SEEK_SET) != 0) Fail("seek failed");
-        Write(Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true));
-        FlushBlock();
+    m_lengths[m_pipe->Filling()] = m_blockUsed;
+    try {
+        m_pipe->Drain(m_blockUsed > 0);
+    } catch (const DiskFailure& e) {
+        Fail(e.what, e.reason);
     }
-    if (std::fflush(m_file) != 0) Fail("write failed");
+    m_pipe.reset();
+    const std::pair<off_t, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
+    for (const auto& [offset, depth] : patches) {
+        const std::string field = Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true);
+        if (::pwrite(m_fd, field.data(), field.size(), offset) != static_cast<ssize_t>(field.size())) {
+            Fail("write failed");
+        }
+    }
     const auto syncStart = std::chrono::steady_clock::now();
-    if (m_sync && fsync(fileno(m_file)) != 0) Fail("flush to disk failed");
+    if (m_sync && fsync(m_fd) != 0) Fail("flush to disk failed");
     m_syncTime = std::chrono::steady_clock::now() - syncStart;
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
+    const int closed = ::close(m_fd);
+    m_fd = -1;
     if (closed != 0) Fail("close failed");
     if (m_temporary.empty()) {
         m_done = true;

@@ -25,11 +25,14 @@
 #include <cstdio>
 #include <sys/types.h>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hostio/block_pipe.h"
 #include "hostio/transliteration.h"
 
 namespace kl58::host {
@@ -136,30 +139,44 @@ public:
     const std::filesystem::path& TemporaryPath() const { return m_temporary; }
 
 private:
-    // Header texts and rows collect in the block; FlushBlock hands it to the file.
-    void Write(const std::string& text);
+    // What the disk thread failed to do, and why (the system's text).
+    struct DiskFailure {
+        std::string what;
+        std::string reason;
+    };
+
+    // Header texts and rows collect in the block being filled; FlushBlock hands it to the disk
+    // thread, which writes the blocks to the file in order (WriteBlock).
+    void Write(std::string_view text);
+    void TakeBlock();
     void FlushBlock();
+    void WriteBlock(size_t block);
     [[noreturn]] void Fail(const std::string& what);
+    [[noreturn]] void Fail(const std::string& what, const std::string& reason);
     void WriteDepthRow(int64_t depth, std::span<const double> values);
 
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
-    bool m_sync = false;  // a regular file: synced to disk by Finish
-    std::FILE* m_file = nullptr;
+    bool m_sync = false;  // a regular file: synced to disk on the way and by Finish
+    int m_fd = -1;
     LasDepthAxis m_axis;
     std::vector<int32_t> m_decimals;
     std::vector<std::string> m_mnemonics;
-    long m_startOffset = 0;  // where the value of STRT stands, patched by Finish
-    long m_stopOffset = 0;
+    off_t m_startOffset = 0;  // where the value of STRT stands, patched by Finish
+    off_t m_stopOffset = 0;
     int64_t m_rows = 0;
     int64_t m_firstDepth = 0;
     int64_t m_lastDepth = 0;
     bool m_done = false;
-    std::vector<char> m_block;  // what is written and not yet handed to the file
+    size_t m_blockSize = 0;
+    size_t m_widestRow = 0;  // room a row needs at most in a block
+    std::vector<std::vector<char>> m_blocks;  // the pipe's, each made on its first use
+    std::vector<size_t> m_lengths;            // bytes filled in each block handed over
+    char* m_block = nullptr;                  // the block being filled
     size_t m_blockUsed = 0;
-    size_t m_widestRow = 0;  // room a row needs at most in the block
-    off64_t m_fileBytes = 0;  // handed to the file so far, header and rows
+    size_t m_unsynced = 0;  // written since the last sync: the disk thread's alone
     std::chrono::steady_clock::duration m_syncTime{};
+    std::unique_ptr<BlockPipe> m_pipe;  // last: its thread ends before what it uses goes
 };
 
 // An exact decimal of `counts` * 10^-decimals: FormatDepth(-1500, 3) is "-1.500".
