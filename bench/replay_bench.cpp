@@ -4,9 +4,10 @@
 // disk) and conversion alone (reading and ProcessFrame, no LAS); one more writes the PNG plot and
 // the PDF log beside the LAS file. Another runs loghost itself at
 // two sizes and reports its peak resident memory, which must not grow with the number of frames.
-// Beside the end-to-end figure, in the same run: a bare writer that writes the same bytes in
-// blocks of 1 MiB and syncs them (the sync timed apart, as the replay's own), and the LAS
-// writer's rows per second beside those of a bare integer formatter.
+// Beside the end-to-end figure, in the same run, its floor: a bare formatter that formats the same
+// rows, writes them in blocks of 1 MiB and syncs them (the sync timed apart, as the replay's own),
+// and a stricter one still, which writes the bytes formatted beforehand; and the LAS writer's rows
+// per second beside those of a bare integer formatter.
 //
 // The recordings are made once, before the benchmarks, by a logging run of the host against the
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
@@ -20,13 +21,17 @@
 
 #include <fcntl.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/driver_session.h"
@@ -100,17 +105,38 @@ void BM_ReplayWithPlots(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
-// The floor of a replay to a file: the same bytes written in blocks of 1 MiB and synced to disk.
-// Returns the whole time and the sync's share; throws when the file cannot be written.
-std::pair<Clock::duration, Clock::duration> BareWrite(const std::string& bytes, const fs::path& path)
+// A field of the floors below: a whole number of units of the last decimal, as a fixed-point
+// number right-aligned in `width` bytes, the plainest way, one digit at a time (32-bit: a 64-bit
+// division is a library call on i386). `negative` puts a minus sign before it. Inlined, so that
+// where the decimals and the width are constants the code is what it would be written with them.
+[[gnu::always_inline]] inline char* BareField(char* out, uint32_t units, int decimals, int width, bool negative = false)
 {
-    constexpr size_t BLOCK = size_t{1} << 20;
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + units % 10);
+        units /= 10;
+        if (n == decimals) digits[n++] = '.';
+    } while (units != 0 || n <= decimals + 1);
+    if (negative) digits[n++] = '-';
+    for (int pad = n; pad < width; ++pad) *out++ = ' ';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+constexpr size_t BARE_BLOCK = size_t{1} << 20;
+
+// The plainest writing of a file: what `next` hands out (a span of bytes, empty at the end),
+// written piece after piece, then synced. Returns the whole time and the sync's share; throws
+// when the file cannot be written.
+template <class Next>
+std::pair<Clock::duration, Clock::duration> BareWrite(const fs::path& path, Next next)
+{
     const Clock::time_point start = Clock::now();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) throw std::runtime_error("cannot create " + path.string());
-    for (size_t at = 0; at < bytes.size(); at += BLOCK) {
-        const size_t length = std::min(BLOCK, bytes.size() - at);
-        if (::write(fd, bytes.data() + at, length) != static_cast<ssize_t>(length)) {
+    for (std::string_view piece = next(); !piece.empty(); piece = next()) {
+        if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
             ::close(fd);
             throw std::runtime_error("cannot write " + path.string());
         }
@@ -123,35 +149,159 @@ std::pair<Clock::duration, Clock::duration> BareWrite(const std::string& bytes, 
     return {end - start, end - beforeSync};
 }
 
-// The replay to a LAS file and the bare writer in turns, each iteration both: the counters give
-// both times, the bare writer's sync apart, and the ratio.
+// The stricter floor: the bytes of the replay's file, formatted beforehand, written in blocks of
+// 1 MiB and synced.
+std::pair<Clock::duration, Clock::duration> BareWriteBytes(const std::string& bytes, const fs::path& path)
+{
+    size_t at = 0;
+    return BareWrite(path, [&] {
+        const std::string_view piece = std::string_view(bytes).substr(at, BARE_BLOCK);
+        at += piece.size();
+        return piece;
+    });
+}
+
+// The rows of the replay's file as a bare formatter takes them: each field a whole number of
+// units of its column's last decimal (or NULL), with the columns' widths and decimals, read from
+// the file itself.
+struct BareRows {
+    std::string header;  // every line up to and including the ~A line
+    std::vector<int> widths;
+    std::vector<int> decimals;
+    std::vector<int32_t> fields;  // row after row, a column at a time
+};
+constexpr int32_t BARE_NULL = std::numeric_limits<int32_t>::min();
+constexpr std::string_view LAS_NULL_TEXT = "-999.25";
+
+// Empty when the file's rows are not all of fixed-width fields with fixed decimals per column.
+std::optional<BareRows> ReadBareRows(const std::string& bytes)
+{
+    const size_t asciiLine = bytes.find("\n~A");
+    const size_t rowsStart = asciiLine == std::string::npos ? asciiLine : bytes.find("\r\n", asciiLine);
+    if (rowsStart == std::string::npos) return std::nullopt;
+    BareRows rows;
+    rows.header = bytes.substr(0, rowsStart + 2);
+    for (size_t at = rowsStart + 2; at < bytes.size();) {
+        const size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) return std::nullopt;
+        const std::string_view line = std::string_view(bytes).substr(at, end - at);
+        const bool first = rows.widths.empty();
+        size_t column = 0;
+        for (size_t fieldEnd = 0, fieldStart = 0; fieldStart < line.size(); fieldStart = fieldEnd, ++column) {
+            const size_t text = line.find_first_not_of(' ', fieldStart);
+            if (text == std::string_view::npos) return std::nullopt;
+            fieldEnd = std::min(line.find(' ', text), line.size());
+            if (first) {
+                rows.widths.push_back(static_cast<int>(fieldEnd - fieldStart));
+                rows.decimals.push_back(-1);
+            } else if (column >= rows.widths.size() || static_cast<int>(fieldEnd - fieldStart) != rows.widths[column]) {
+                return std::nullopt;
+            }
+            const std::string_view field = line.substr(text, fieldEnd - text);
+            if (field == LAS_NULL_TEXT) {
+                rows.fields.push_back(BARE_NULL);
+                continue;
+            }
+            const size_t point = field.find('.');
+            const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(field.size() - point - 1);
+            if (rows.decimals[column] < 0) rows.decimals[column] = decimals;
+            if (decimals != rows.decimals[column]) return std::nullopt;
+            std::string digits(field);
+            if (point != std::string_view::npos) digits.erase(point, 1);
+            int32_t units = 0;
+            const auto [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), units);
+            if (error != std::errc() || rest != digits.data() + digits.size() || units == BARE_NULL) return std::nullopt;
+            rows.fields.push_back(units);
+        }
+        if (column != rows.widths.size()) return std::nullopt;
+        at = end + 2;
+    }
+    for (int& d : rows.decimals) d = std::max(d, 0);  // a column of NULLs only
+    return rows;
+}
+
+// The floor of a replay to a file: a bare formatter (BareField) that formats the same rows into
+// blocks of 1 MiB, writes them and syncs the file.
+std::pair<Clock::duration, Clock::duration> BareFormatAndWrite(const BareRows& rows, const fs::path& path)
+{
+    const size_t columns = rows.widths.size();
+    size_t rowRoom = 2;
+    for (int w : rows.widths) rowRoom += static_cast<size_t>(std::max(w, 16));
+    std::vector<char> block(std::max(BARE_BLOCK, rows.header.size() + rowRoom));
+    size_t next = 0;
+    bool headerDone = false;
+    return BareWrite(path, [&] {
+        char* out = block.data();
+        if (!headerDone) {
+            out = std::copy(rows.header.begin(), rows.header.end(), out);
+            headerDone = true;
+        }
+        while (next < rows.fields.size() && static_cast<size_t>(block.data() + block.size() - out) >= rowRoom) {
+            for (size_t c = 0; c < columns; ++c) {
+                const int32_t units = rows.fields[next++];
+                if (units == BARE_NULL) {
+                    out = std::fill_n(out, rows.widths[c] - static_cast<int>(LAS_NULL_TEXT.size()), ' ');
+                    out = std::copy(LAS_NULL_TEXT.begin(), LAS_NULL_TEXT.end(), out);
+                } else {
+                    out = BareField(out, units < 0 ? 0 - static_cast<uint32_t>(units) : static_cast<uint32_t>(units),
+                                    rows.decimals[c], rows.widths[c], units < 0);
+                }
+            }
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        return std::string_view(block.data(), static_cast<size_t>(out - block.data()));
+    });
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The replay to a LAS file and its two floors in turns, each iteration all three: the bare
+// formatter that formats, writes and syncs the same rows (the floor), and the stricter bare
+// writer of the bytes formatted beforehand. The counters give the times, the syncs apart,
+// and the ratios to both.
 void BM_ReplayToLasFileBesideBareWriter(benchmark::State& state)
 {
     const int64_t frames = state.range(0);
     const DriverModule module(KL58_MODULE_PATH);
     const HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
     // Held only here: the peak memory benchmarks fork children, which would count these pages.
-    std::ifstream in(g_referenceLas, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) {
-        state.SkipWithError("the reference LAS file cannot be read");
+    const std::string bytes = ReadWhole(g_referenceLas);
+    const std::optional<BareRows> rows = ReadBareRows(bytes);
+    if (!rows) {
+        state.SkipWithError("the reference LAS file cannot be read as rows of fixed-width fields");
         return;
     }
-    Clock::duration replayTime{}, replaySync{}, bareTime{}, syncTime{};
+    Clock::duration replayTime{}, replaySync{}, bareTime{}, syncTime{}, formatTime{}, formatSync{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         replaySync += RunReplay(options, module, Quiet()).lasSync;
         replayTime += Clock::now() - start;
-        const auto [bare, sync] = BareWrite(bytes, g_folder / "bare.las");
+        const auto [formatted, formattedSync] = BareFormatAndWrite(*rows, g_folder / "bare-formatted.las");
+        formatTime += formatted;
+        formatSync += formattedSync;
+        const auto [bare, sync] = BareWriteBytes(bytes, g_folder / "bare.las");
         bareTime += bare;
         syncTime += sync;
+    }
+    // A floor counts only when it wrote the same file.
+    if (ReadWhole(g_folder / "bare-formatted.las") != bytes) {
+        state.SkipWithError("the bare formatter wrote other bytes than the replay");
+        return;
     }
     const auto n = static_cast<double>(state.iterations());
     state.counters["replay_ms"] = Ms(replayTime) / n;
     state.counters["replay_sync_ms"] = Ms(replaySync) / n;
-    state.counters["bare_ms"] = Ms(bareTime) / n;
-    state.counters["bare_sync_ms"] = Ms(syncTime) / n;
-    state.counters["ratio"] = Ms(replayTime) / Ms(bareTime);
+    state.counters["bare_formatter_ms"] = Ms(formatTime) / n;
+    state.counters["bare_formatter_sync_ms"] = Ms(formatSync) / n;
+    state.counters["ratio_to_bare_formatter"] = Ms(replayTime) / Ms(formatTime);
+    state.counters["bare_writer_ms"] = Ms(bareTime) / n;
+    state.counters["bare_writer_sync_ms"] = Ms(syncTime) / n;
+    state.counters["ratio_to_bare_writer"] = Ms(replayTime) / Ms(bareTime);
     state.counters["replay_frames_per_s"] = static_cast<double>(frames) * n / (Ms(replayTime) / 1000.0);
 }
 
@@ -181,32 +331,13 @@ void BM_LasRowsFormatted(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-// A field of the floor below: thousandths as a fixed-point number padded to 12 bytes, the plainest
-// way, one digit at a time. Positive values only.
-char* BareField(char* out, uint32_t thousandths)
-{
-    constexpr int WIDTH = 12;
-    constexpr int DECIMALS = 3;
-    char digits[WIDTH];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + thousandths % 10);
-        thousandths /= 10;
-        if (n == DECIMALS) digits[n++] = '.';
-    } while (thousandths != 0 || n <= DECIMALS + 1);
-    for (int pad = n; pad < WIDTH; ++pad) *out++ = ' ';
-    while (n > 0) *out++ = digits[--n];
-    return out;
-}
-
 // The floor of the LAS writer: the same rows by that bare integer formatter, written to /dev/null
 // in blocks of 1 MiB, with nothing of the writer's checks, NULLs, widths or signs.
 void BM_LasRowsBareFormatter(benchmark::State& state)
 {
-    constexpr size_t BLOCK = size_t{1} << 20;
     constexpr size_t ROW_ROOM = 16 * (ROW_VALUES + 1);
     const int64_t rows = state.range(0);
-    std::vector<char> block(BLOCK);
+    std::vector<char> block(BARE_BLOCK);
     double values[ROW_VALUES];
     size_t written = 0;
     for (auto _ : state) {
@@ -221,12 +352,12 @@ void BM_LasRowsBareFormatter(benchmark::State& state)
             used = 0;
         };
         for (int64_t row = 0; row < rows; ++row) {
-            if (BLOCK - used < ROW_ROOM) flush();
+            if (BARE_BLOCK - used < ROW_ROOM) flush();
             RowValues(row, values);
-            char* out = BareField(block.data() + used, static_cast<uint32_t>(row * MM_PER_STEP));
+            char* out = BareField(block.data() + used, static_cast<uint32_t>(row * MM_PER_STEP), 3, 12);
             for (double v : values) {
                 *out++ = ' ';
-                out = BareField(out, static_cast<uint32_t>(v * 1000.0 + 0.5));
+                out = BareField(out, static_cast<uint32_t>(v * 1000.0 + 0.5), 3, 12);
             }
             *out++ = '\r';
             *out++ = '\n';

@@ -267,8 +267,12 @@ TEST_F(LasFiles, HeaderTextIsTheFileUpToTheRowsWithTheDepthsFilledIn)
 TEST_F(LasFiles, ALogOfManyBlocksHoldsEveryRowWhole)
 {
     header.depth = {3, -100};
+    // A header longer than a block of the writer, and rows enough for the disk to be synced on
+    // the way more than once (every 8 MiB).
+    constexpr int OTHER_LINES = 25000;  // about 1.2 MiB
+    for (int i = 0; i < OTHER_LINES; ++i) header.otherText += "\nline " + std::to_string(i) + std::string(40, '.');
     const auto path = folder / "long.las";
-    constexpr int ROWS = 20000;  // about 3 MiB
+    constexpr int ROWS = 120000;  // about 19 MiB
     LasWriter writer(path, header);
     for (int i = 0; i < ROWS; ++i) {
         if (i % 4999 == 1) continue;  // a NULL row now and then
@@ -277,9 +281,11 @@ TEST_F(LasFiles, ALogOfManyBlocksHoldsEveryRowWhole)
     writer.Finish();
 
     const std::string bytes = test::ReadFile(path);
-    ASSERT_GT(bytes.size(), size_t{3} << 20);
+    ASSERT_GT(bytes.size(), size_t{18} << 20);
     const test::LasFile f = test::ParseLas(bytes);
     EXPECT_TRUE(f.problems.empty());
+    ASSERT_GE(f.other.size(), static_cast<size_t>(OTHER_LINES));
+    EXPECT_EQ(f.other.back(), "line " + std::to_string(OTHER_LINES - 1) + std::string(40, '.'));
     ASSERT_EQ(f.rows.size(), static_cast<size_t>(ROWS));
     for (int i = 0; i < ROWS; ++i) {
         const std::vector<std::string>& row = f.rows[static_cast<size_t>(i)];
