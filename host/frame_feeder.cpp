@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kl58::host {
 namespace {
 
-// Steps per turn of the event loop: enough that the loop costs little per frame, few enough
-// that windows and posted calls are served many times a second.
+// Steps per turn of the event loop frame by frame: enough that the loop costs little per frame, few
+// enough that windows and posted calls are served many times a second.
 constexpr int64_t BATCH = 256;
+// In bulk the batch follows the time a batch took: a turn of the loop costs some tens of
+// microseconds (a quarter of a fast replay's time with batches of 256), so a batch grows while it
+// takes less than the shorter time and shrinks while it takes more than the longer one.
+constexpr int64_t MIN_BULK_BATCH = 16;
+constexpr int64_t MAX_BULK_BATCH = 8192;
+constexpr int64_t SHORT_TURN_NS = 1000000;  // 1 ms
+constexpr int64_t LONG_TURN_NS = 4000000;   // 4 ms: the loop still turns 250 times a second
 constexpr int MAX_TICK_MS = 20;
 constexpr double MS_PER_S = 1000.0;
 constexpr int64_t PERCENT = 100;
@@ -42,10 +50,10 @@ void FrameFeeder::Stop()
 
 void FrameFeeder::Tick()
 {
-    int64_t due = BATCH;
+    int64_t due = std::numeric_limits<int64_t>::max();
     if (m_rate > 0.0) {
         const auto target = static_cast<int64_t>(std::floor(static_cast<double>(m_clock.elapsed()) / MS_PER_S * m_rate));
-        due = std::min(BATCH, target - (m_steps - m_stepsAtStart));
+        due = target - (m_steps - m_stepsAtStart);
     }
     try {
         if (m_bulkSink && m_source.FramesInBulk()) {
@@ -63,6 +71,7 @@ void FrameFeeder::Tick()
 
 void FrameFeeder::Feed(int64_t due)
 {
+    due = std::min(due, BATCH);
     for (int64_t i = 0; i < due && !m_source.Finished(); ++i) {
         const std::optional<SourceFrame> frame = m_source.Next();
         ++m_steps;
@@ -79,20 +88,28 @@ void FrameFeeder::FeedBatch(int64_t due)
     // A batch covers at most a hundredth of the source, so that a progress line by whole
     // percentages, moved by the hook, still passes each of them.
     const int64_t total = m_source.StepsTotal();
-    const int64_t most = std::max<int64_t>(1, std::min<int64_t>(static_cast<int64_t>(m_batch.size()), total / PERCENT));
+    const int64_t most = std::max<int64_t>(1, std::min(m_bulkBatch, total / PERCENT));
     const int64_t wanted = std::min(due, most);
     if (wanted <= 0 || m_source.Finished()) return;
+    QElapsedTimer took;
+    took.start();
     const size_t n = m_source.NextFrames(std::span(m_batch.data(), static_cast<size_t>(wanted)));
     m_steps += static_cast<int64_t>(n);
     m_frames += static_cast<int64_t>(n);
     if (m_afterStep) m_afterStep();
     if (n > 0) m_bulkSink(std::span<const SourceFrame>(m_batch.data(), n));
+    // Only a batch as large as allowed tells whether a larger one would do.
+    if (wanted != m_bulkBatch) return;
+    const int64_t ns = took.nsecsElapsed();
+    if (ns < SHORT_TURN_NS) m_bulkBatch = std::min(m_bulkBatch * 2, MAX_BULK_BATCH);
+    if (ns > LONG_TURN_NS) m_bulkBatch = std::max(m_bulkBatch / 2, MIN_BULK_BATCH);
 }
 
 void FrameFeeder::FeedInBulk(BulkSink sink)
 {
     m_bulkSink = std::move(sink);
-    m_batch.resize(BATCH);
+    m_batch.resize(MAX_BULK_BATCH);
+    m_bulkBatch = BATCH;
 }
 
 }  // namespace kl58::host

@@ -3,7 +3,9 @@
 // the loop free for the driver's windows, timers and posted calls in between.
 //
 // A source that gives its frames in bulk (a recording) goes, when FeedInBulk has named a sink for
-// that, a batch at a time to that sink, with the step hook called once per batch.
+// that, a batch at a time to that sink, with the step hook called once per batch. Such a batch is
+// as large as keeps a turn of the loop within a few milliseconds, and at most a hundredth of
+// the source.
 //
 // An exception thrown by the source or the sink stops the feeding; Error() then holds it.
 #pragma once
@@ -56,6 +58,7 @@ private:
     StepHook m_afterStep;
     BulkSink m_bulkSink;
     std::vector<SourceFrame> m_batch;
+    int64_t m_bulkBatch = 0;  // frames the next batch in bulk may have
     QTimer m_timer;
     QElapsedTimer m_clock;
     int64_t m_steps = 0;

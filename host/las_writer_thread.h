@@ -65,7 +65,7 @@ private:
 
     const WriteRows m_write;
     const size_t m_valuesPerRow;
-    static constexpr size_t BLOCK_ROWS = 1024;  // see the .cpp
+    static constexpr size_t BLOCK_ROWS = 8192;  // see the .cpp
     std::vector<Block> m_blocks;
     BlockPipe m_pipe;  // last: its thread ends before the blocks go
 };

@@ -26,7 +26,7 @@ constexpr int CURVES = 12;
 constexpr int64_t STEP = 100;  // millimetres
 constexpr int64_t FIRST_DEPTH = 950000;
 // More rows than the writing thread's queue holds, several times over.
-constexpr int64_t ROWS = 20000;
+constexpr int64_t ROWS = 100000;
 
 // A caliper's curves as the driver has them switched on: a current, four raw and four calibrated
 // radii, two profiles and the diameter, at the decimals of its display formats.
