@@ -1,5 +1,7 @@
 #include "hostio/las_writer.h"
 
+#include "hostio/background_sync.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,10 +35,11 @@ constexpr mode_t FILE_MODE = 0644;
 // Rows go to the file in blocks of this size: one write call per MiB, not one per row.
 constexpr size_t BLOCK_BYTES = size_t{1} << 20;
 // Blocks between the formatting and the disk: each is made on its first use, so a slow log (a few
-// rows a second) makes two; a replay may queue more while the disk thread waits for a sync.
-constexpr size_t DISK_BLOCKS = 16;
-// The disk thread syncs after this much, so that the sync at the end has little left to wait for.
-constexpr size_t SYNC_BYTES = 8 * BLOCK_BYTES;
+// rows a second) makes two; a replay may queue more while the disk is slower than the formatting.
+constexpr size_t DISK_BLOCKS = 8;
+// A sync is asked for after this much is written, so that the sync at the end has little left to
+// wait for.
+constexpr size_t SYNC_BYTES = 2 * BLOCK_BYTES;
 
 std::string Pad(std::string text, size_t width, bool right)
 {
@@ -441,6 +444,7 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header, LasF
 
     m_blocks.resize(DISK_BLOCKS);
     m_lengths.resize(DISK_BLOCKS);
+    if (m_sync) m_backgroundSync = std::make_unique<BackgroundSync>(m_fd);
     m_pipe = std::make_unique<BlockPipe>(DISK_BLOCKS, [this](size_t block) { WriteBlock(block); });
     TakeBlock();
     Write(text.text);
@@ -454,6 +458,7 @@ LasWriter::~LasWriter()
 void LasWriter::Abandon()
 {
     m_pipe.reset();
+    m_backgroundSync.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -519,9 +524,11 @@ void LasWriter::WriteBlock(size_t block)
     }
     // The file goes to the disk every few blocks while the next ones are formatted, so that the
     // sync of Finish waits for the last blocks only, not for the whole log.
+    if (!m_backgroundSync) return;
+    if (std::optional<std::string> failure = m_backgroundSync->Failure()) throw DiskFailure{"flush to disk failed", *failure};
     m_unsynced += m_lengths[block];
-    if (m_sync && m_unsynced >= SYNC_BYTES) {
-        if (fdatasync(m_fd) != 0) throw DiskFailure{"flush to disk failed", ErrnoText()};
+    if (m_unsynced >= SYNC_BYTES) {
+        m_backgroundSync->Request();
         m_unsynced = 0;
     }
 }
@@ -585,6 +592,11 @@ void LasWriter::Finish()
         Fail(e.what, e.reason);
     }
     m_pipe.reset();
+    if (m_backgroundSync) {
+        const std::optional<std::string> failure = m_backgroundSync->Failure();
+        m_backgroundSync.reset();
+        if (failure) Fail("flush to disk failed", *failure);
+    }
     const std::pair<off_t, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
     for (const auto& [offset, depth] : patches) {
         const std::string field = Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true);

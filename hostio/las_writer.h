@@ -37,6 +37,8 @@
 
 namespace kl58::host {
 
+class BackgroundSync;
+
 inline constexpr double LAS_NULL = -999.25;
 
 struct LasChannel {
@@ -174,8 +176,9 @@ private:
     std::vector<size_t> m_lengths;            // bytes filled in each block handed over
     char* m_block = nullptr;                  // the block being filled
     size_t m_blockUsed = 0;
-    size_t m_unsynced = 0;  // written since the last sync: the disk thread's alone
+    size_t m_unsynced = 0;  // written since a sync was last asked for: the disk thread's alone
     std::chrono::steady_clock::duration m_syncTime{};
+    std::unique_ptr<BackgroundSync> m_backgroundSync;  // for a file that goes to the disk
     std::unique_ptr<BlockPipe> m_pipe;  // last: its thread ends before what it uses goes
 };
 
