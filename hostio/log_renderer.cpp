@@ -87,10 +87,24 @@ QPen Pen(const QColor& color, double widthMm, Qt::PenStyle style = Qt::SolidLine
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // Text on one line from x, elided with "…" rather than cut when it does not fit.
+// A text that does not fit its width is drawn smaller, down to this share of the font (the
+// screen's larger text in a narrow head), and shortened with "…" only below that.
+constexpr double SMALLEST_FIT = 0.7;
+
 void Line(QPainter& p, double xMm, double baselineMm, double widthMm, const QString& text)
 {
-    const QString shown = QFontMetricsF(p.font(), p.device()).elidedText(text, Qt::ElideRight, U(widthMm));
+    const QFont font = p.font();
+    const double room = U(widthMm);
+    const double width = QFontMetricsF(font, p.device()).horizontalAdvance(text);
+    if (width > room && font.pixelSize() > 0) {
+        QFont smaller = font;
+        const double share = std::max(SMALLEST_FIT, room / width);
+        smaller.setPixelSize(std::max(1, static_cast<int>(std::floor(font.pixelSize() * share))));
+        p.setFont(smaller);
+    }
+    const QString shown = QFontMetricsF(p.font(), p.device()).elidedText(text, Qt::ElideRight, room);
     p.drawText(QPointF(U(xMm), U(baselineMm)), shown);
+    p.setFont(font);
 }
 
 void Centered(QPainter& p, double leftMm, double widthMm, double baselineMm, const QString& text)
