@@ -545,7 +545,12 @@ void ConsoleWindow::StartSurfaceFeeder()
         *m_surfaceSource, FeedRateHz(m_options),
         [this](const SourceFrame& f) {
             ++m_surfaceFrames;
-            if (!m_session->Convert(0.0f, f.frameCode, f.frame)) ++m_surfaceNull;
+            const ValueArray cells = m_session->Convert(0.0f, f.frameCode, f.frame);
+            if (!cells) {
+                ++m_surfaceNull;
+                return;
+            }
+            m_toolCurrent = ToolCurrent(cells);
         },
         [this] { m_session->Link().UpdateStatus(); });
     m_surfaceFeeder->Start();
@@ -884,8 +889,7 @@ void ConsoleWindow::BeginLogging()
                 return;
             }
             ++m_converted;
-            // The driver's first record is its tool current; a record's value is the cell after it.
-            m_toolCurrent = cells.get()[1 + m_session->Table().Raw()->firstChannel];
+            m_toolCurrent = ToolCurrent(cells);
         };
         m_feeder = std::make_unique<FrameFeeder>(*m_source, FeedRateHz(m_options), sink,
                                                  [this] { m_session->Link().UpdateStatus(); });
@@ -992,15 +996,39 @@ void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& f
 
 void ConsoleWindow::Refresh()
 {
+    const qint64 now = m_clock.elapsed();
     if (m_state == ConsoleState::Logging) {
-        const qint64 now = m_clock.elapsed();
         if (now - m_msAtReadouts >= READOUT_PERIOD_MS) {
             m_msAtReadouts = now;
             UpdateReadouts();
         }
         if (m_feeder && m_feeder->Stopped()) FinishPass();
+    } else if (m_surfaceFeeder && now - m_msAtToolReadouts >= READOUT_PERIOD_MS) {
+        m_msAtToolReadouts = now;
+        UpdateToolReadouts();
     }
     m_live->RefreshIfChanged();
+}
+
+// The driver's first record is its tool current; a record's value is the cell after it.
+float ConsoleWindow::ToolCurrent(const ValueArray& cells) const
+{
+    return cells.get()[1 + m_session->Table().Raw()->firstChannel];
+}
+
+// What the tool itself measures, on the surface as in the hole: its current and the limit
+// switch's. The pass's own figures (depth, speed, frames) stay as the last pass left them.
+void ConsoleWindow::UpdateToolReadouts()
+{
+    ShowReadout("current", OrDash(m_toolCurrent, 1));
+    if (m_tool) ShowReadout("switch", Fixed(m_tool->LimitSwitchCurrent(), 2));
+}
+
+// A label is touched only when its text changed: a new text lays out and repaints it.
+void ConsoleWindow::ShowReadout(const char* name, const QString& text)
+{
+    QLabel* label = m_readouts[name];
+    if (label->text() != text) label->setText(text);
 }
 
 void ConsoleWindow::UpdateReadouts()
@@ -1026,18 +1054,12 @@ void ConsoleWindow::UpdateReadouts()
         m_stepOfDepthAtLast = m_stepOfDepth;
         m_msAtLast = now;
     }
-    // A label is touched only when its text changed: a new text lays out and repaints it.
-    const auto show = [this](const char* name, const QString& text) {
-        QLabel* label = m_readouts[name];
-        if (label->text() != text) label->setText(text);
-    };
-    show("depth", OrDash(m_depthM, 2));
-    show("speed", OrDash(m_speedMPerH, 0));
-    show("fps", OrDash(m_fps, 1));
-    show("converted", QString::number(m_converted));
-    show("null", QString::number(m_null));
-    show("current", OrDash(m_toolCurrent, 1));
-    if (m_tool) show("switch", Fixed(m_tool->LimitSwitchCurrent(), 2));
+    ShowReadout("depth", OrDash(m_depthM, 2));
+    ShowReadout("speed", OrDash(m_speedMPerH, 0));
+    ShowReadout("fps", OrDash(m_fps, 1));
+    ShowReadout("converted", QString::number(m_converted));
+    ShowReadout("null", QString::number(m_null));
+    UpdateToolReadouts();
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event)

@@ -30,6 +30,7 @@
 
 #include "host/calibration_verdict.h"
 #include "host/driver_module.h"
+#include "host/driver_session.h"
 #include "host/host_options.h"
 #include "host/console/live_log_view.h"
 
@@ -40,7 +41,6 @@ class BoreholeModel;
 
 namespace kl58::host {
 
-class DriverSession;
 class DialogOperator;
 class CaliperLog;
 class PassSink;
@@ -117,6 +117,9 @@ private:
     void BeginLogging();
     void FinishPass();
     void Refresh();
+    float ToolCurrent(const ValueArray& cells) const;
+    void UpdateToolReadouts();
+    void ShowReadout(const char* name, const QString& text);
     void UpdateReadouts();
     void SaveJournal(const std::filesystem::path& folder);
     void LookForMessageBoxes();
@@ -206,6 +209,7 @@ private:
     int64_t m_stepOfDepthAtLast = 0;
     qint64 m_msAtLast = 0;
     qint64 m_msAtReadouts = 0;  // when the readouts were last shown
+    qint64 m_msAtToolReadouts = 0;  // the same on the surface
     QElapsedTimer m_clock;
     std::optional<double> m_fps;
     std::optional<double> m_toolCurrent;  // the driver's tool current channel of the latest frame

@@ -320,6 +320,14 @@ TEST_F(Console, ArmsOpensTheControlWindowAndTheStateFollowsTheArmMotion)
         const QString shown = ControlText(control, 1018);
         return shown != QStringLiteral("*****") && window.StateText().endsWith(shown + " (control window)");
     })) << window.StateText().toStdString();
+    // The readouts follow the tool on the surface too: the limit switch's current and the tool's.
+    EXPECT_TRUE(WaitFor([&] {
+        bool switchShown = false;
+        bool currentShown = false;
+        const double switchCurrent = window.Readout("switch").toDouble(&switchShown);
+        window.Readout("current").toDouble(&currentShown);
+        return switchShown && currentShown && switchCurrent > 0.0;
+    })) << window.Readout("switch").toStdString() << ", " << window.Readout("current").toStdString();
     Screenshot(window, "6_arm_motion");
     Screenshot(*control, "6_control_window");
 
