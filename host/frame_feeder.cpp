@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "host/units.h"
+
 namespace kl58::host {
 namespace {
 
@@ -18,7 +20,6 @@ constexpr int64_t MAX_BULK_BATCH = 8192;
 constexpr int64_t SHORT_TURN_NS = 1000000;  // 1 ms
 constexpr int64_t LONG_TURN_NS = 4000000;   // 4 ms: the loop still turns 250 times a second
 constexpr int MAX_TICK_MS = 20;
-constexpr double MS_PER_S = 1000.0;
 constexpr int64_t PERCENT = 100;
 
 }  // namespace

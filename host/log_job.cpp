@@ -20,6 +20,7 @@
 #include "hostio/summary_report.h"
 #include "hostio/telemetry_file.h"
 #include "host/dialog_operator.h"
+#include "host/units.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "simulator/simulated_tool.h"
@@ -27,7 +28,6 @@
 namespace kl58::host {
 namespace {
 
-constexpr double SECONDS_PER_HOUR = 3600.0;
 constexpr int32_t DECIMAL_BASE = 10;
 constexpr int32_t MAX_DEPTH_DECIMALS = 9;
 constexpr const char* DATE_FORMAT = "yyyy-MM-dd";

@@ -38,6 +38,7 @@
 #include "host/output_files.h"
 #include "host/recorded_frames.h"
 #include "host/simulated_frames.h"
+#include "host/units.h"
 #include "kl58platform/c_numbers.h"
 #include "link/command_sequencer.h"
 #include "simulator/simulated_tool.h"
@@ -50,8 +51,6 @@ constexpr int MESSAGE_WATCH_MS = 100;
 constexpr int READOUT_POINT_SIZE = 22;
 constexpr int READOUT_MIN_WIDTH = 180;
 constexpr int STATE_POINT_SIZE = 16;
-constexpr double SECONDS_PER_HOUR = 3600.0;
-constexpr double MS_PER_S = 1000.0;
 // Figures per second are taken over at least this much wall-clock time.
 constexpr qint64 RATE_WINDOW_MS = 500;
 // The figures are read by a person, who reads no faster than this; each new text lays out and
