@@ -601,7 +601,7 @@ void LasWriter::Finish()
     for (const auto& [offset, depth] : patches) {
         const std::string field = Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true);
         if (::pwrite(m_fd, field.data(), field.size(), offset) != static_cast<ssize_t>(field.size())) {
-            Fail("write failed");
+            Fail(errno == ESPIPE ? "seek failed" : "write failed");
         }
     }
     const auto syncStart = std::chrono::steady_clock::now();

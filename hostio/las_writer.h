@@ -18,11 +18,15 @@
 // written directly; it must allow seeking, for STRT and STOP are filled in at the end. A target
 // that is itself the temporary file of a caller that renames it into place (LasFile::InPlace) is
 // written and synced where it stands, and neither renamed nor removed by the writer.
+//
+// The rows collect in blocks of 1 MiB, which a thread of the writer's own writes to the file in
+// order; a file that goes to the disk is synced every few MiB on the way, on one more thread, so
+// that Finish waits for the last blocks only. A failure on either thread is thrown by the next
+// AddRow that hands a block over, or by Finish.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <sys/types.h>
 #include <filesystem>
 #include <memory>

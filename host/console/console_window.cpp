@@ -1005,6 +1005,7 @@ void ConsoleWindow::Refresh()
     } else if (m_surfaceFeeder && now - m_msAtToolReadouts >= READOUT_PERIOD_MS) {
         m_msAtToolReadouts = now;
         UpdateToolReadouts();
+        ShowSurfaceBringUp();
     }
     m_live->RefreshIfChanged();
 }
@@ -1021,6 +1022,18 @@ void ConsoleWindow::UpdateToolReadouts()
 {
     ShowReadout("current", OrDash(m_toolCurrent, 1));
     if (m_tool) ShowReadout("switch", Fixed(m_tool->LimitSwitchCurrent(), 2));
+}
+
+// The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a
+// pass's bring-up shows them.
+void ConsoleWindow::ShowSurfaceBringUp()
+{
+    if (!m_session || !m_tool) return;
+    const CommandLink& link = m_session->Link();
+    const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
+    if (m_progress->value() != sent) m_progress->setValue(sent);
+    const QString format = sent > 0 && link.Quiet() ? Utf8(m_tool->Report()) : QStringLiteral("%v of %m commands");
+    if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
 // A label is touched only when its text changed: a new text lays out and repaints it.

@@ -119,6 +119,7 @@ private:
     void Refresh();
     float ToolCurrent(const ValueArray& cells) const;
     void UpdateToolReadouts();
+    void ShowSurfaceBringUp();
     void ShowReadout(const char* name, const QString& text);
     void UpdateReadouts();
     void SaveJournal(const std::filesystem::path& folder);

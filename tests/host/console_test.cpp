@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <chrono>
@@ -328,6 +329,11 @@ TEST_F(Console, ArmsOpensTheControlWindowAndTheStateFollowsTheArmMotion)
         window.Readout("current").toDouble(&currentShown);
         return switchShown && currentShown && switchCurrent > 0.0;
     })) << window.Readout("switch").toStdString() << ", " << window.Readout("current").toStdString();
+    // The bring-up that Instrument… started on the surface shows as a pass's does.
+    auto* progress = window.findChild<QProgressBar*>(QStringLiteral("progress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return progress->value() == 625 && progress->text().startsWith("program loaded: 620 lines"); }))
+        << progress->value() << " " << progress->text().toStdString();
     Screenshot(window, "6_arm_motion");
     Screenshot(*control, "6_control_window");
 
