@@ -621,25 +621,21 @@ void ConsoleWindow::RunCalibrate()
 
 QString ConsoleWindow::AskForFile(FileChoice choice, const char* folderKey, const QString& title, const QString& filter)
 {
-    const QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    const QString start = settings.value(QString::fromLatin1(folderKey)).toString();
-    return choice == FileChoice::Open ? QFileDialog::getOpenFileName(this, title, start, filter)
-                                      : QFileDialog::getSaveFileName(this, title, start, filter);
-}
-
-void ConsoleWindow::RememberFolder(const char* folderKey, const QString& file)
-{
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    settings.setValue(QString::fromLatin1(folderKey), QFileInfo(file).absolutePath());
+    const QString key = QString::fromLatin1(folderKey);
+    const QString start = settings.value(key).toString();
+    const QString file = choice == FileChoice::Open ? QFileDialog::getOpenFileName(this, title, start, filter)
+                                                    : QFileDialog::getSaveFileName(this, title, start, filter);
+    // The next choice of the same kind opens where the operator went this time.
+    if (!file.isEmpty()) settings.setValue(key, QFileInfo(file).absolutePath());
+    return file;
 }
 
 void ConsoleWindow::AskForRecording()
 {
     const QString file = AskForFile(FileChoice::Open, "recordingFolder", QStringLiteral("Open recording"),
                                     QStringLiteral("Telemetry recordings (*.tlm);;All files (*)"));
-    if (file.isEmpty()) return;
-    RememberFolder("recordingFolder", file);
-    OpenRecording(file.toStdString());
+    if (!file.isEmpty()) OpenRecording(file.toStdString());
 }
 
 bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording)
@@ -654,9 +650,7 @@ void ConsoleWindow::AskForCertificate()
 {
     const QString target = AskForFile(FileChoice::Save, "folder", QStringLiteral("Save certificate as"),
                                       QStringLiteral("PDF (*.pdf)"));
-    if (target.isEmpty()) return;
-    RememberFolder("folder", target);
-    SaveCertificate(target.toStdString());
+    if (!target.isEmpty()) SaveCertificate(target.toStdString());
 }
 
 bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
@@ -989,7 +983,6 @@ void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& f
         Journal(QStringLiteral("error: could not save ") + target);
         return;
     }
-    RememberFolder("folder", target);
     Journal(QStringLiteral("written: ") + target);
 }
 

@@ -136,10 +136,9 @@ private:
     void ShowArms();
     void RunCalibrate();
     enum class FileChoice { Open, Save };
-    // A file the operator picks, starting in the folder remembered under folderKey; empty when
-    // cancelled.
+    // A file the operator picks, starting in the folder remembered under folderKey, whose folder is
+    // then remembered there; empty when cancelled.
     QString AskForFile(FileChoice choice, const char* folderKey, const QString& title, const QString& filter);
-    void RememberFolder(const char* folderKey, const QString& file);
     void AskForRecording();
     void AskForCertificate();
     void WatchTool();

@@ -56,7 +56,8 @@ struct Fed {
     int loopTurns = 0;  // of a timer that fires on every turn of the event loop
 };
 
-// Feeds `source` as fast as it goes; `perFrame` is the sink's time for each frame, spent busy.
+// Feeds `source` as fast as it goes and checks that every frame came once and in order;
+// `perFrame` is the sink's time for each frame, spent busy.
 Fed FeedAll(Frames& source, std::chrono::microseconds perFrame)
 {
     Fed fed;
@@ -79,6 +80,8 @@ Fed FeedAll(Frames& source, std::chrono::microseconds perFrame)
     while (!feeder.Stopped()) QCoreApplication::processEvents();
     EXPECT_FALSE(feeder.Error());
     EXPECT_EQ(feeder.FramesFed(), source.StepsTotal());
+    EXPECT_TRUE(fed.inOrder);
+    EXPECT_EQ(fed.nextDepth, source.StepsTotal()) << "every frame once";
     return fed;
 }
 
@@ -87,8 +90,6 @@ TEST(FrameFeeder, QuickSinkGetsEveryFrameInBatchesThatGrowUpToAHundredthOfTheSou
     constexpr int64_t FRAMES = 400000;
     Frames source(FRAMES);
     const Fed fed = FeedAll(source, std::chrono::microseconds(0));
-    EXPECT_TRUE(fed.inOrder);
-    EXPECT_EQ(fed.nextDepth, FRAMES);
     // The progress line passes every whole percentage.
     int64_t before = 0;
     for (int64_t steps : fed.stepsAtHook) {
@@ -109,8 +110,6 @@ TEST(FrameFeeder, SlowSinkGetsBatchesOfAFewMilliseconds)
     constexpr int64_t FRAMES = 30000;
     Frames source(FRAMES);
     const Fed fed = FeedAll(source, std::chrono::microseconds(20));
-    EXPECT_TRUE(fed.inOrder);
-    EXPECT_EQ(fed.nextDepth, FRAMES);
     ASSERT_GT(fed.batches.size(), size_t{2});
     EXPECT_EQ(fed.batches[0], size_t{256});
     EXPECT_EQ(fed.batches[1], size_t{128});
