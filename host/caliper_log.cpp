@@ -13,6 +13,13 @@ constexpr int32_t DECIMAL_BASE = 10;
 
 double MetresPerCount(int32_t decimals) { return std::pow(static_cast<double>(DECIMAL_BASE), -decimals); }
 
+// The summary knows the log's step, to tell rows a step apart from rows with depths between them.
+CaliperSummaryOptions WithStep(CaliperSummaryOptions summary, const LasDepthAxis& depth)
+{
+    summary.stepM = std::fabs(static_cast<double>(depth.step)) * MetresPerCount(depth.decimals);
+    return summary;
+}
+
 }  // namespace
 
 LasHeader WithCurves(const LasHeader& header, const LogChannels& channels)
@@ -26,7 +33,7 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
     : m_channels(channels),
       m_writer(options.las, WithCurves(options.header, channels), options.lasInPlace ? LasFile::InPlace : LasFile::ViaTemporary),
       m_step(options.header.depth.step),
-      m_summary(options.summary),
+      m_summary(WithStep(options.summary, options.header.depth)),
       m_png(options.png),
       m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
       m_values(channels.records.size(), 0.0),

@@ -69,6 +69,8 @@ void CaliperSummary::Add(const CaliperRow& row)
         const double length = std::fabs(row.depthM - m_previous->depthM);
         m_volume += length * (area + m_previousArea) / 2.0;
         m_lengthM += length;
+        // Rows a step apart are neighbours; a half step more means depths without values between.
+        if (m_options.stepM > 0.0 && length > m_options.stepM * 1.5) m_bridgedM += length - m_options.stepM;
     }
     m_previous = row;
     m_previousArea = area;
@@ -106,6 +108,7 @@ CaliperFigures CaliperSummary::Figures() const
     f.ovalityMm = finish(m_ovality);
     f.volumeM3 = m_volume;
     f.bitVolumeM3 = CircleAreaM2(m_options.bitSizeMm) * m_lengthM;
+    f.bridgedM = m_bridgedM;
     f.washouts = m_washouts;
     return f;
 }

@@ -25,6 +25,9 @@ namespace kl58::host {
 struct CaliperSummaryOptions {
     double bitSizeMm = 215.9;
     double washoutThresholdMm = 25.4;  // hole size this much above the bit size counts as washed out
+    // The depth step of the rows: two rows taken further apart than this have depths between them
+    // without values, which the volume bridges (BridgedM). 0: not known, nothing counted.
+    double stepM = 0.0;
 };
 
 struct WashoutInterval {
@@ -51,6 +54,7 @@ struct CaliperFigures {
     Extremes ovalityMm;
     double volumeM3 = 0.0;    // of the hole between the first and the last row
     double bitVolumeM3 = 0.0; // of a hole of the bit size over the same length
+    double bridgedM = 0.0;    // of that length, depth without values between two rows taken
     std::vector<WashoutInterval> washouts;  // in the order the log met them
 };
 
@@ -84,6 +88,7 @@ private:
     Running m_ovality;
     double m_volume = 0.0;       // m^3
     double m_lengthM = 0.0;      // depth covered by the trapezoids
+    double m_bridgedM = 0.0;     // of it, depth between rows further apart than the step
     std::optional<CaliperRow> m_previous;
     double m_previousArea = 0.0;  // m^2
     std::vector<WashoutInterval> m_washouts;

@@ -35,6 +35,10 @@ std::string SummaryReport(const CaliperFigures& f, const CaliperSummaryOptions& 
     }
     out += "  hole volume        " + Fixed(f.volumeM3, 4) + " m3 (bit size " + Fixed(f.bitVolumeM3, 4) +
            " m3, excess " + Fixed(f.volumeM3 - f.bitVolumeM3, 4) + " m3)\n";
+    if (f.bridgedM > 0.0) {
+        out += "                     of which " + Fixed(f.bridgedM, 1) +
+               " m without values, bridged between the rows around them\n";
+    }
     return out;
 }
 

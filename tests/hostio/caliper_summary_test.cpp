@@ -1,5 +1,5 @@
 // The summary of a log on holes whose figures are known: a cylinder, an elliptic hole, a cone,
-// washouts at known depths, and rows the driver could not fill.
+// washouts at known depths, and rows the driver could not fill, bridged.
 #include "hostio/caliper_summary.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,9 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
+
+#include "hostio/summary_report.h"
 
 namespace kl58::host {
 namespace {
@@ -109,16 +112,23 @@ TEST(CaliperSummary, WashoutsAreFoundWhereTheyAre)
 TEST(CaliperSummary, RowsWithoutNumbersAreCountedAndBridged)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    CaliperSummary summary(CaliperSummaryOptions{});
-    summary.Add(Row(100.0, 100.0, 100.0, 100.0, 100.0));
-    summary.Add(Row(100.1, nan, 100.0, 100.0, 100.0));
-    summary.Add(CaliperRow{100.2, {100.0, 100.0, 100.0, 100.0}, std::numeric_limits<double>::infinity()});
-    summary.Add(Row(100.3, 100.0, 100.0, 100.0, 100.0));
-    const CaliperFigures f = summary.Figures();
-    EXPECT_EQ(f.rows, 2);
-    EXPECT_EQ(f.skippedRows, 2);
-    EXPECT_NEAR(f.volumeM3, std::numbers::pi * 0.01 * 0.3, 1e-12);
-    EXPECT_DOUBLE_EQ(f.diameterMm.maximum, 200.0);
+    // Without the step the summary cannot tell a bridge from a step; with it, it says how long.
+    for (const double stepM : {0.0, 0.1}) {
+        CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4, stepM});
+        summary.Add(Row(100.0, 100.0, 100.0, 100.0, 100.0));
+        summary.Add(Row(100.1, nan, 100.0, 100.0, 100.0));
+        summary.Add(CaliperRow{100.2, {100.0, 100.0, 100.0, 100.0}, std::numeric_limits<double>::infinity()});
+        summary.Add(Row(100.3, 100.0, 100.0, 100.0, 100.0));
+        summary.Add(Row(100.4, 100.0, 100.0, 100.0, 100.0));
+        const CaliperFigures f = summary.Figures();
+        EXPECT_EQ(f.rows, 3);
+        EXPECT_EQ(f.skippedRows, 2);
+        EXPECT_NEAR(f.volumeM3, std::numbers::pi * 0.01 * 0.4, 1e-12);
+        EXPECT_DOUBLE_EQ(f.diameterMm.maximum, 200.0);
+        EXPECT_NEAR(f.bridgedM, stepM > 0.0 ? 0.2 : 0.0, 1e-9) << stepM;
+        const std::string report = SummaryReport(f, CaliperSummaryOptions{});
+        EXPECT_EQ(report.find("of which 0.2 m without values, bridged") != std::string::npos, stepM > 0.0) << report;
+    }
 
     const CaliperFigures none = CaliperSummary(CaliperSummaryOptions{}).Figures();
     EXPECT_EQ(none.rows, 0);
