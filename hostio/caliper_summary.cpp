@@ -69,8 +69,12 @@ void CaliperSummary::Add(const CaliperRow& row)
         const double length = std::fabs(row.depthM - m_previous->depthM);
         m_volume += length * (area + m_previousArea) / 2.0;
         m_lengthM += length;
-        // Rows a step apart are neighbours; a half step more means depths without values between.
-        if (m_options.stepM > 0.0 && length > m_options.stepM * 1.5) m_bridgedM += length - m_options.stepM;
+        // Rows a step apart are neighbours; a half step more means depths without values between,
+        // where no washout is known to go on.
+        if (m_options.stepM > 0.0 && length > m_options.stepM * 1.5) {
+            m_bridgedM += length - m_options.stepM;
+            m_inWashout = false;
+        }
     }
     m_previous = row;
     m_previousArea = area;

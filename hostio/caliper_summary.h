@@ -26,7 +26,8 @@ struct CaliperSummaryOptions {
     double bitSizeMm = 215.9;
     double washoutThresholdMm = 25.4;  // hole size this much above the bit size counts as washed out
     // The depth step of the rows: two rows taken further apart than this have depths between them
-    // without values, which the volume bridges (BridgedM). 0: not known, nothing counted.
+    // without values, which the volume bridges (bridgedM) and a washout does not span. 0: not
+    // known, every two rows taken as neighbours.
     double stepM = 0.0;
 };
 

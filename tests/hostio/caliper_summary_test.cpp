@@ -109,7 +109,7 @@ TEST(CaliperSummary, WashoutsAreFoundWhereTheyAre)
     EXPECT_GT(f.volumeM3, f.bitVolumeM3);
 }
 
-TEST(CaliperSummary, RowsWithoutNumbersAreCountedAndBridged)
+TEST(CaliperSummary, RowsWithoutNumbersAreCountedAndBridgedAndEndAWashout)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Without the step the summary cannot tell a bridge from a step; with it, it says how long.
@@ -128,6 +128,18 @@ TEST(CaliperSummary, RowsWithoutNumbersAreCountedAndBridged)
         EXPECT_NEAR(f.bridgedM, stepM > 0.0 ? 0.2 : 0.0, 1e-9) << stepM;
         const std::string report = SummaryReport(f, CaliperSummaryOptions{});
         EXPECT_EQ(report.find("of which 0.2 m without values, bridged") != std::string::npos, stepM > 0.0) << report;
+    }
+
+    // A washed-out hole on both sides of depths without values: two washouts, for nothing is known
+    // of the hole between them; without the step, one across.
+    for (const double stepM : {0.0, 0.1}) {
+        CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4, stepM});
+        for (const double depth : {200.0, 200.1, 200.2, 205.0, 205.1}) summary.Add(Row(depth, 150.0, 150.0, 150.0, 150.0));
+        const CaliperFigures f = summary.Figures();
+        ASSERT_EQ(f.washouts.size(), stepM > 0.0 ? size_t{2} : size_t{1}) << stepM;
+        EXPECT_DOUBLE_EQ(f.washouts.front().bottomM, stepM > 0.0 ? 200.2 : 205.1);
+        EXPECT_DOUBLE_EQ(f.washouts.back().topM, stepM > 0.0 ? 205.0 : 200.0);
+        EXPECT_NEAR(f.bridgedM, stepM > 0.0 ? 4.7 : 0.0, 1e-9);
     }
 
     const CaliperFigures none = CaliperSummary(CaliperSummaryOptions{}).Figures();
