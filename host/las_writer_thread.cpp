@@ -1,9 +1,5 @@
 #include "host/las_writer_thread.h"
 
-#include <algorithm>
-#include <stdexcept>
-#include <string>
-
 namespace kl58::host {
 namespace {
 
@@ -31,16 +27,6 @@ LasWriterThread::LasWriterThread(WriteRows write, size_t valuesPerRow)
         b.depths.resize(BLOCK_ROWS);
         b.values.resize(BLOCK_ROWS * m_valuesPerRow);
     }
-}
-
-void LasWriterThread::Add(int64_t depth, std::span<const double> values)
-{
-    if (values.size() != m_valuesPerRow) {
-        throw std::invalid_argument("LAS row with " + std::to_string(values.size()) + " values for " +
-                                    std::to_string(m_valuesPerRow) + " channels");
-    }
-    std::copy_n(values.data(), m_valuesPerRow, NextRow());
-    Commit(depth);
 }
 
 void LasWriterThread::HandOver()

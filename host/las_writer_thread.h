@@ -5,11 +5,11 @@
 // again, so memory stays the same however long the log, and the converting thread waits when the
 // writing one falls a whole queue behind.
 //
-// Threads: Add and Drain are called from one thread (the one that converts); only the writing
-// thread calls the rows function, and what it writes to is its own until Drain has returned. A
-// failure (LasError: a full disk) stops the writing thread; the next Add that hands a block over,
-// or Drain, throws it on the converting thread. The LAS writer has then removed its temporary
-// file, as it does on one thread.
+// Threads: NextRow, Commit and Drain are called from one thread (the one that converts); only
+// the writing thread calls the rows function, and what it writes to is its own until Drain has
+// returned. A failure (LasError: a full disk) stops the writing thread; the next Commit that hands
+// a block over, or Drain, throws it on the converting thread. The LAS writer has then removed its
+// temporary file, as it does on one thread.
 #pragma once
 
 #include <cstddef>
@@ -35,10 +35,8 @@ public:
     LasWriterThread(const LasWriterThread&) = delete;
     LasWriterThread& operator=(const LasWriterThread&) = delete;
 
-    // One row; the values are copied. Throws what writing a row threw.
-    void Add(int64_t depth, std::span<const double> values);
     // The values of the next row, filled in place (as often as need be) until Commit hands the row
-    // over at `depth`; then the next row's. Throws as Add does.
+    // over at `depth`; then the next row's. Commit throws what writing a row threw.
     double* NextRow()
     {
         Block& b = m_blocks[m_pipe.Filling()];
@@ -52,7 +50,7 @@ public:
     }
     // Hands the last rows over and waits until every row is written; throws what writing a row
     // threw. After it what the rows went to is the caller's again (the LAS writer, to Finish it);
-    // Add is not called any more.
+    // no row is given any more.
     void Drain();
 
 private:
