@@ -9,7 +9,7 @@
 #include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
-#include "link/program_image.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "link/command_sequencer.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58::host {
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostio/caliper_row.h"
+#include "kl58r/tool_protocol.h"
 #include "host/channel_table.h"
 #include "hostio/las_writer.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "measure/frame_converter.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58::host {
 

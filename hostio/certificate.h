@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "measure/frame_converter.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58::host {
 

@@ -7,24 +7,9 @@
 #include <cstdint>
 
 #include "kl58r/tool_driver.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58 {
-
-// Command codes: the printable ASCII characters space, A, D, G, V and X.
-enum LinkCommand : int32_t {
-    CMD_FINISH = 0x20,        // no payload
-    CMD_PARAMS = 0x41,        // an 11-byte ParamBlock, converted, or 11 zero bytes (stop block)
-    CMD_LOAD_BEGIN = 0x44,    // "newpribor", 9 bytes without terminator
-    CMD_MODE = 0x47,          // mode word as int32 little-endian, then two zero bytes
-    CMD_LOAD_END = 0x56,      // 01 08 09 00
-    CMD_PROGRAM_LINE = 0x58,  // one program line, its bytes without terminator
-};
-
-// Mode words carried by CMD_MODE.
-enum ModeWord : int32_t {
-    MODE_NORMAL = 0x200,
-    MODE_ARM_MOTION = 0x600,
-};
 
 // Steps of the sequence. 4, 8, 9 and 10 are never entered and have no step.
 enum SequencerState : int32_t {
@@ -38,25 +23,16 @@ enum SequencerState : int32_t {
     SEQ_LOADED = 11,
 };
 
-// Direction of an arm motion, held by the control window.
-enum ArmDirection : int32_t {
-    ARM_CLOSE = -1,
-    ARM_NONE = 0,
-    ARM_OPEN = 1,
-};
-
 // Scale factors of the parameter block conversion (single precision).
 inline constexpr float SCALE_EVEN = 4.096f;     // words 0 and 2
 inline constexpr float SCALE_ODD = 1.3653333f;  // words 1 and 3
 
 inline constexpr uint32_t LOAD_WAIT_MS = 500;        // before the download and before arm motion
 inline constexpr uint32_t ARM_FIRST_POLL_MS = 1000;  // from step 7 to the first limit-switch poll
-inline constexpr int32_t MODE_COMMAND_LENGTH = 6;
-inline constexpr int32_t PARAM_BLOCK_LENGTH = 11;
 
 // The mode command's source: the first six bytes go out.
 struct ModePayload {
-    int32_t mode;  // ModeWord
+    int32_t mode;  // MODE_NORMAL or MODE_ARM_MOTION
     int32_t zero;
 };
 
@@ -72,7 +48,7 @@ struct SequencerFields {
     int32_t* lineIndex;
     ModePayload* modePayload;
     int32_t* pollCount;
-    const int32_t* armDirection;  // ArmDirection
+    const int32_t* armDirection;  // ARM_CLOSE, ARM_NONE or ARM_OPEN
 };
 
 // What the sequencer needs from outside: the host's send callback, the blocking wait and the

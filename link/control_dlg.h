@@ -39,7 +39,7 @@ public:
     int32_t OnLimitCurrent();
 
     ArmDrivePort* m_driver = nullptr;  // its driver's arm drive, set before the window is created
-    int32_t m_armDirection = 0;          // ArmDirection: +1 opening, -1 closing, 0 none
+    int32_t m_armDirection = 0;          // ARM_OPEN, ARM_CLOSE or ARM_NONE
     float m_limitCurrent = 0.0f;         // limit-switch current last shown
     // Tool current last shown, instrument units; written by frame conversion, which may run on
     // another thread than the window.

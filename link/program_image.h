@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-namespace kl58 {
+#include "kl58r/tool_protocol.h"
 
-// The download ends when this many lines have gone out.
-inline constexpr int32_t PROGRAM_LINE_COUNT = 620;
+namespace kl58 {
 
 // One line of the image. The bytes are exactly what goes out with CMD_PROGRAM_LINE: no terminator
 // is counted and none may be sent. Lines with the same text share one text.
@@ -17,7 +16,8 @@ struct ProgramLine {
     uint8_t length;    // bytes, 3 to 12
 };
 
-// Read-only, indexed 0 to PROGRAM_LINE_COUNT - 1 in upload order.
+// Read-only, indexed 0 to PROGRAM_LINE_COUNT - 1 in upload order; the download ends when the
+// last has gone out.
 extern const ProgramLine ProgramImage[PROGRAM_LINE_COUNT];
 
 }  // namespace kl58

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kl58r/tool_driver.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58 {
 
@@ -17,7 +18,6 @@ inline constexpr int16_t FRAME_MIN_REFERENCE = 400;  // w5 range, both ends incl
 inline constexpr int16_t FRAME_MAX_REFERENCE = 800;
 inline constexpr float FILTER_FACTOR = 0.1f;         // weight of a new zero reading
 inline constexpr float SMALL_RADIUS_LIMIT = 170.0f;  // radii below it get the current correction
-inline constexpr int ARM_COUNT = 4;
 
 // a1..a4 then b1..b4 of Ri = ai*ri + bi.
 struct CalibCoefficients {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "measure/frame_converter.h"
+#include "kl58r/tool_protocol.h"
 
 namespace kl58::sim {
 

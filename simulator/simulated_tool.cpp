@@ -7,7 +7,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "link/command_sequencer.h"
+#include "kl58r/tool_protocol.h"
 #include "measure/frame_converter.h"
 
 namespace kl58::sim {
@@ -122,7 +122,7 @@ void SimulatedTool::InterruptUpload(int32_t code)
     const int32_t lines = m_checker->LinesFed();
     m_checker.reset();
     Reject("program upload interrupted after " + std::to_string(lines) + " of " +
-           std::to_string(TOOL_PROGRAM_LINES) + " lines by command " + CodeText(code));
+           std::to_string(PROGRAM_LINE_COUNT) + " lines by command " + CodeText(code));
 }
 
 int32_t SimulatedTool::Receive(int32_t code, int32_t length, const void* data)
@@ -194,7 +194,8 @@ int32_t SimulatedTool::TakeLoadBegin(int32_t length, const uint8_t* bytes)
                       Hex(bytes, length));
     }
     // A new program replaces the running one: nothing streams until it has loaded.
-    m_checker.emplace(TOOL_PROGRAM_LINES);
+    // The tool counts the lines too: a dropped or repeated zero word leaves every check sum intact.
+    m_checker.emplace(PROGRAM_LINE_COUNT);
     m_uploadErrors.clear();
     m_state = ToolState::Loading;
     m_report = "loading the program";

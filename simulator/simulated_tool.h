@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kl58r/tool_driver.h"
+#include "kl58r/tool_protocol.h"
 #include "simulator/arm_motor.h"
 #include "simulator/borehole_model.h"
 #include "simulator/frame_synthesis.h"
@@ -34,10 +35,6 @@
 #include "simulator/tool_characteristics.h"
 
 namespace kl58::sim {
-
-// The tool's program is this many lines. Counting them catches a dropped or repeated zero word,
-// which leaves every check sum intact.
-inline constexpr int32_t TOOL_PROGRAM_LINES = 620;
 
 enum class ToolState : int32_t {
     NoProgram,  // powered up: no program has been loaded yet; nothing streams

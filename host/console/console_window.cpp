@@ -40,7 +40,7 @@
 #include "host/simulated_frames.h"
 #include "host/units.h"
 #include "kl58platform/c_numbers.h"
-#include "link/command_sequencer.h"
+#include "kl58r/tool_protocol.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
