@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "calib/calib_library_ref.h"
-#include "calib/connect_calib_library.h"
 #include "calib/instrument_number.h"
 #include "calib/number_list.h"
 #include "calib/ring_calibration.h"
 #include "calib/ring_recorder.h"
+#include "calibr/calib_client.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/com_runtime.h"

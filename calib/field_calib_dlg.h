@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calib/calib_texts.h"
+#include "calibr/calib_client.h"
 #include "kl58platform/dialog.h"
 #include "measure/frame_converter.h"
 

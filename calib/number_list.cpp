@@ -1,8 +1,7 @@
 #include "calib/number_list.h"
 
 #include "calib/calib_library_ref.h"
-#include "calib/calib_texts.h"
-#include "calib/connect_calib_library.h"
+#include "calibr/calib_client.h"
 #include "kl58platform/code_page.h"
 
 namespace kl58 {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "calib/calib_library_ref.h"
-#include "calib/connect_calib_library.h"
 #include "calib/field_calib_dlg.h"
 #include "calib/instrument_number.h"
+#include "calibr/calib_client.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/message_box.h"
 #include "kl58platform/ole_date.h"

@@ -4,10 +4,9 @@
 #include <vector>
 
 #include "calib/calib_library_ref.h"
-#include "calib/calib_texts.h"
-#include "calib/connect_calib_library.h"
 #include "calib/instrument_number.h"
 #include "calib/settings_dlg.h"
+#include "calibr/calib_client.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/com_runtime.h"
 #include "kl58platform/message_box.h"

@@ -15,8 +15,10 @@ struct StoredCalibration {
     std::string dateText;  // UTF-8, the user's formats; empty when the record has no date
 };
 
-// nullopt when the library cannot be reached or holds no complete calibration for the number
-// (all eight coefficients). The calling thread must have initialised the component runtime.
+// `instrumentNumber` is UTF-8. nullopt when the library cannot be reached or holds no complete
+// calibration for the number (all eight coefficients), and for a number the driver refuses too:
+// longer than 99 characters or with a character outside code page 1251. The calling thread must
+// have initialised the component runtime.
 std::optional<StoredCalibration> ReadStoredCalibration(const std::string& instrumentNumber);
 
 }  // namespace kl58::host

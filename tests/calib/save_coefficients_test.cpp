@@ -8,8 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "calib/instrument_number.h"
 #include "calib/field_fixture.h"
+#include "calib/instrument_number.h"
+#include "calibr/calib_client.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
 #include "kl58platform/ole_date.h"

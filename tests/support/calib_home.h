@@ -11,7 +11,7 @@
 #include <string>
 
 #include "calib/calib_library_ref.h"
-#include "calib/connect_calib_library.h"
+#include "calibr/calib_client.h"
 #include "support/config_home.h"
 
 namespace kl58::test {
