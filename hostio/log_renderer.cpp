@@ -413,7 +413,7 @@ double LogRenderer::DrawFooter(QPainter& p, double topMm, const QString& scaleTe
 void LogRenderer::DrawTracks(QPainter& p, double topMm, const LogWindow& w, const RowReducer& rows,
                              std::span<const WashoutInterval> washouts) const
 {
-    DrawBody(p, topMm, w, w.topM, w.bottomM, 0.0, 0.0, false, rows, washouts);
+    DrawBody(p, BodyArea::Of(topMm, w, w.topM, w.bottomM, 0.0, 0.0, false), rows, washouts);
     DrawTrackOverlay(p, topMm, w);
 }
 
@@ -476,26 +476,46 @@ void LogRenderer::DrawTrackBand(QPainter& p, double topMm, const LogWindow& w, d
     // The bins whose drawing reaches into the band: with two more beside those next to it, whose
     // segments set the mitres of the ones that cross into it.
     const auto [up, down] = ReachM(w, rows, top, bottom, 3);
-    DrawBody(p, topMm, w, top, bottom, up, down, true, rows, washouts);
+    DrawBody(p, BodyArea::Of(topMm, w, top, bottom, up, down, true), rows, washouts);
 }
 
-void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
-                           double upM, double downM, bool band, const RowReducer& rows,
+double LogRenderer::BodyArea::Y(double depthM) const
+{
+    return U(topMm + (depthM - window.topM) * window.mmPerMetre);
+}
+
+LogRenderer::BodyArea LogRenderer::BodyArea::Of(double topMm, const LogWindow& w, double bandTopM, double bandBottomM,
+                                                double upM, double downM, bool band)
+{
+    BodyArea a{topMm, w, bandTopM, bandBottomM, LogWindow{bandTopM - upM, bandBottomM + downM, w.mmPerMetre}, band,
+               0.0, 0.0};
+    a.yTop = a.Y(bandTopM);
+    a.yBottom = a.Y(bandBottomM);
+    return a;
+}
+
+void LogRenderer::DrawBody(QPainter& p, const BodyArea& a, const RowReducer& rows,
                            std::span<const WashoutInterval> washouts) const
 {
-    if (bandBottomM <= bandTopM) return;
-    const auto Y = [&](double depthM) { return U(topMm + (depthM - w.topM) * w.mmPerMetre); };
-    const double yTop = Y(bandTopM);
-    const double yBottom = Y(bandBottomM);
-    // The bins drawn: those of the band and, for a band inside a longer log, those that reach
-    // into it from above and below, so its curves and shading join theirs without a seam.
-    const LogWindow drawn{bandTopM - upM, bandBottomM + downM, w.mmPerMetre};
-    const QRectF all(U(C::DEPTH_LEFT), yTop, U(C::VOLUME_LEFT + C::VOLUME_WIDTH - C::DEPTH_LEFT), yBottom - yTop);
+    if (a.bandBottomM <= a.bandTopM) return;
+    const QRectF all(U(C::DEPTH_LEFT), a.yTop, U(C::VOLUME_LEFT + C::VOLUME_WIDTH - C::DEPTH_LEFT), a.yBottom - a.yTop);
     p.save();
     // Within a clip of the caller's (a view's band of pixel rows), if it set one.
     p.setClipRect(all, p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     p.fillRect(all, BACKGROUND);
+    // Bottom layer first: each covers the ones before it.
+    DrawShading(p, a, rows);
+    DrawGrid(p, a);
+    DrawBitSize(p, a);
+    DrawCurves(p, a, rows);
+    DrawWashouts(p, a, rows.MetresPerBin(), washouts);
+    DrawVolumeTicks(p, a, rows);
+    p.restore();
+    if (a.band) DrawFrameSides(p, a);
+}
 
+void LogRenderer::DrawShading(QPainter& p, const BodyArea& a, const RowReducer& rows) const
+{
     // Shading between the mean diameter and the bit size, under everything else.
     const double bitX = U(XForDiameter(m_header.bitSizeMm));
     // On a PDF page the rectangles of each colour go in one call: the page then holds one fill of
@@ -507,8 +527,8 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
     ReducedCurve prev;
     std::vector<QRectF> enlarged, underGauge;
     const auto shade = [&](double bottomM) {
-        const double y0 = Y(prevTop);
-        const double y1 = Y(bottomM);
+        const double y0 = a.Y(prevTop);
+        const double y1 = a.Y(bottomM);
         const auto fill = [&](std::vector<QRectF>& rects, const QRectF& r, const QColor& color) {
             if (batched) {
                 rects.push_back(r);
@@ -519,7 +539,7 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
         if (prev.hi > m_header.bitSizeMm) fill(enlarged, QRectF(QPointF(bitX, y0), QPointF(U(XForDiameter(prev.hi)), y1)), ENLARGEMENT);
         if (prev.lo < m_header.bitSizeMm) fill(underGauge, QRectF(QPointF(U(XForDiameter(prev.lo)), y0), QPointF(bitX, y1)), UNDER_GAUGE);
     };
-    ForEachValued(rows, drawn, CURVE_DMEAN, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
+    ForEachValued(rows, a.drawn, CURVE_DMEAN, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
         if (havePrevious) shade(joined ? top : prevBottom);
         prev = v;
         prevTop = top;
@@ -534,39 +554,49 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
         p.drawRects(rects->data(), static_cast<int>(rects->size()));
         p.setBrush(Qt::NoBrush);
     }
+}
 
-    // Depth grid across all tracks; the vertical grid of the radii and diameter tracks.
-    const DepthGrid& grid = GridFor(w.mmPerMetre);
+void LogRenderer::DrawGrid(QPainter& p, const BodyArea& a) const
+{
+    // The vertical grid of the radii and diameter tracks; the depth grid across all tracks.
     for (double mm = m_options.radiusMinMm + RADIUS_GRID_MM; mm < m_options.radiusMaxMm - 1e-9; mm += RADIUS_GRID_MM) {
         p.setPen(Pen(Multiple(mm, 2 * RADIUS_GRID_MM) ? GRID_MEDIUM : GRID_THIN, 0.12));
-        p.drawLine(QPointF(U(XForRadius(mm)), yTop), QPointF(U(XForRadius(mm)), yBottom));
+        p.drawLine(QPointF(U(XForRadius(mm)), a.yTop), QPointF(U(XForRadius(mm)), a.yBottom));
     }
     for (double mm = 2 * m_options.radiusMinMm + DIAMETER_GRID_MM; mm < 2 * m_options.radiusMaxMm - 1e-9;
          mm += DIAMETER_GRID_MM) {
         p.setPen(Pen(Multiple(mm, 2 * DIAMETER_GRID_MM) ? GRID_MEDIUM : GRID_THIN, 0.12));
-        p.drawLine(QPointF(U(XForDiameter(mm)), yTop), QPointF(U(XForDiameter(mm)), yBottom));
+        p.drawLine(QPointF(U(XForDiameter(mm)), a.yTop), QPointF(U(XForDiameter(mm)), a.yBottom));
     }
-    for (double d = std::ceil(drawn.topM / grid.thin - 1e-9) * grid.thin; d < drawn.bottomM + 1e-9; d += grid.thin) {
+    const DepthGrid& grid = GridFor(a.window.mmPerMetre);
+    for (double d = std::ceil(a.drawn.topM / grid.thin - 1e-9) * grid.thin; d < a.drawn.bottomM + 1e-9; d += grid.thin) {
         const bool heavy = Multiple(d, grid.heavy);
         const bool medium = Multiple(d, grid.medium);
         p.setPen(heavy ? Pen(GRID_HEAVY, 0.3) : medium ? Pen(GRID_MEDIUM, 0.2) : Pen(GRID_THIN, 0.1));
-        p.drawLine(QPointF(U(C::DEPTH_LEFT), Y(d)), QPointF(U(C::VOLUME_LEFT + C::VOLUME_WIDTH), Y(d)));
+        p.drawLine(QPointF(U(C::DEPTH_LEFT), a.Y(d)), QPointF(U(C::VOLUME_LEFT + C::VOLUME_WIDTH), a.Y(d)));
     }
+}
 
+void LogRenderer::DrawBitSize(QPainter& p, const BodyArea& a) const
+{
     QPen bitPen = Pen(BIT_SIZE, 0.35, Qt::DashLine);
     p.setPen(bitPen);
     // A band's dashes keep the step of those above and below it: they start from a whole number
     // of dash periods below the top of the hole.
-    double dashFrom = yTop;
-    if (band) {
+    double dashFrom = a.yTop;
+    if (a.band) {
         const double period = bitPen.widthF() * DASH_PERIOD_WIDTHS;
-        dashFrom = Y(0.0) + std::floor((yTop - Y(0.0)) / period) * period;
+        dashFrom = a.Y(0.0) + std::floor((a.yTop - a.Y(0.0)) / period) * period;
     }
-    p.drawLine(QPointF(bitX, dashFrom), QPointF(bitX, yBottom));
+    const double bitX = U(XForDiameter(m_header.bitSizeMm));
+    p.drawLine(QPointF(bitX, dashFrom), QPointF(bitX, a.yBottom));
     const double bitRadiusX = U(XForRadius(m_header.bitSizeMm / 2.0));
-    p.drawLine(QPointF(bitRadiusX, dashFrom), QPointF(bitRadiusX, yBottom));
+    p.drawLine(QPointF(bitRadiusX, dashFrom), QPointF(bitRadiusX, a.yBottom));
+}
 
-    // The curves: a polyline per stretch without a gap.
+void LogRenderer::DrawCurves(QPainter& p, const BodyArea& a, const RowReducer& rows) const
+{
+    // A polyline per curve and stretch without a gap.
     for (int c = 0; c < CURVE_COUNT; ++c) {
         const bool radius = c <= CURVE_R4;
         const auto X = [&](double v) { return U(radius ? XForRadius(v) : XForDiameter(v)); };
@@ -577,9 +607,9 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
             if (!run.isEmpty()) p.drawPolyline(run);
             run.clear();
         };
-        ForEachValued(rows, drawn, c, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
+        ForEachValued(rows, a.drawn, c, [&](double top, double bottom, const ReducedCurve& v, bool joined) {
             if (!joined) flush();
-            const double y = Y((top + bottom) / 2.0);
+            const double y = a.Y((top + bottom) / 2.0);
             const double lo = X(v.lo), hi = X(v.hi);
             // Enter the span from the side nearer the point before, so the line does not double back.
             if (!run.isEmpty() && std::fabs(run.back().x() - hi) < std::fabs(run.back().x() - lo)) {
@@ -592,25 +622,32 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
         });
         flush();
     }
+}
 
-    // Washouts of the summary: a bar at the right edge of the diameter track.
-    const double step = rows.MetresPerBin();
+void LogRenderer::DrawWashouts(QPainter& p, const BodyArea& a, double stepM,
+                               std::span<const WashoutInterval> washouts) const
+{
+    // The summary's washouts: a bar at the right edge of the diameter track, half a bin beyond
+    // the rows at either end.
     for (const WashoutInterval& wo : washouts) {
-        if (wo.bottomM + step < drawn.topM || wo.topM - step > drawn.bottomM) continue;
+        if (wo.bottomM + stepM < a.drawn.topM || wo.topM - stepM > a.drawn.bottomM) continue;
         const double right = U(C::DIAMETER_LEFT + C::DIAMETER_WIDTH - 0.3);
-        p.fillRect(QRectF(QPointF(right - U(WASHOUT_BAR_MM), Y(wo.topM - step / 2.0)),
-                          QPointF(right, Y(wo.bottomM + step / 2.0))),
+        p.fillRect(QRectF(QPointF(right - U(WASHOUT_BAR_MM), a.Y(wo.topM - stepM / 2.0)),
+                          QPointF(right, a.Y(wo.bottomM + stepM / 2.0))),
                    WASHOUT);
     }
+}
 
-    // Volume ticks: the hole from the track's left edge, the annulus from its right.
+void LogRenderer::DrawVolumeTicks(QPainter& p, const BodyArea& a, const RowReducer& rows) const
+{
+    // The hole's from the track's left edge, the annulus's from its right.
     p.setFont(Font(SMALL_FONT_MM * m_options.textScale));
     const QFontMetricsF fm(p.font(), p.device());
-    const auto [first, last] = BinsIn(rows, drawn);
+    const double step = rows.MetresPerBin();
+    const auto [first, last] = BinsIn(rows, a.drawn);
     for (size_t i = first; i < last; ++i) {
-        const double top = rows.TopOf(i);
         const ReducedRow& r = rows.At(i);
-        const double y = Y(top + step / 2.0);
+        const double y = a.Y(rows.TopOf(i) + step / 2.0);
         if (r.hole.tick != TICK_NONE) {
             const bool large = r.hole.tick == TICK_LARGE;
             p.setPen(Pen(INK, large ? 0.35 : 0.2));
@@ -628,19 +665,19 @@ void LogRenderer::DrawBody(QPainter& p, double topMm, const LogWindow& w, double
             }
         }
     }
-    p.restore();
+}
 
-    if (band) {
-        // A band draws the sides of the frames itself: they stand in every row alike, so a view
-        // that keeps its bands keeps them too.
-        p.save();
-        p.setClipRect(QRectF(0.0, yTop, U(C::WIDTH), yBottom - yTop), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-        p.setPen(Pen(INK, FRAME_MM));
-        for (const double x : {C::DEPTH_LEFT, C::RADII_LEFT, C::DIAMETER_LEFT, C::VOLUME_LEFT, C::VOLUME_LEFT + C::VOLUME_WIDTH}) {
-            p.drawLine(QPointF(U(x), yTop), QPointF(U(x), yBottom));
-        }
-        p.restore();
+void LogRenderer::DrawFrameSides(QPainter& p, const BodyArea& a) const
+{
+    // A band draws the sides of the frames itself: they stand in every row alike, so a view that
+    // keeps its bands keeps them too.
+    p.save();
+    p.setClipRect(QRectF(0.0, a.yTop, U(C::WIDTH), a.yBottom - a.yTop), p.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    p.setPen(Pen(INK, FRAME_MM));
+    for (const double x : {C::DEPTH_LEFT, C::RADII_LEFT, C::DIAMETER_LEFT, C::VOLUME_LEFT, C::VOLUME_LEFT + C::VOLUME_WIDTH}) {
+        p.drawLine(QPointF(U(x), a.yTop), QPointF(U(x), a.yBottom));
     }
+    p.restore();
 }
 
 void LogRenderer::DrawTrackOverlay(QPainter& p, double topMm, const LogWindow& w, bool sides) const

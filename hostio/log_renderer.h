@@ -130,10 +130,33 @@ public:
     static QColor BackgroundColor();
 
 private:
-    // band: the depths from bandTopM to bandBottomM of a longer log, drawn with the bins upM above
-    // and downM below them; otherwise the whole window, alone.
-    void DrawBody(QPainter& p, double topMm, const LogWindow& w, double bandTopM, double bandBottomM, double upM,
-                  double downM, bool band, const RowReducer& rows, std::span<const WashoutInterval> washouts) const;
+    // Where the tracks are drawn: the depths from bandTopM to bandBottomM of the window, painted
+    // from the bins of `drawn`. For a band of a longer log `drawn` reaches upM above and downM
+    // below it, so that its curves and shading join theirs without a seam; for a whole window
+    // drawn alone it is the window.
+    struct BodyArea {
+        double topMm;  // paper y of the window's top depth, mm
+        LogWindow window;
+        double bandTopM, bandBottomM;
+        LogWindow drawn;
+        bool band;
+        double yTop, yBottom;  // of the band, renderer units
+
+        static BodyArea Of(double topMm, const LogWindow& w, double bandTopM, double bandBottomM, double upM,
+                           double downM, bool band);
+        double Y(double depthM) const;  // renderer units
+    };
+    // The tracks' layers, bottom first: shading, grids, bit size, curves, washouts, volume ticks,
+    // and for a band the sides of the frames.
+    void DrawBody(QPainter& p, const BodyArea& a, const RowReducer& rows,
+                  std::span<const WashoutInterval> washouts) const;
+    void DrawShading(QPainter& p, const BodyArea& a, const RowReducer& rows) const;
+    void DrawGrid(QPainter& p, const BodyArea& a) const;
+    void DrawBitSize(QPainter& p, const BodyArea& a) const;
+    void DrawCurves(QPainter& p, const BodyArea& a, const RowReducer& rows) const;
+    void DrawWashouts(QPainter& p, const BodyArea& a, double stepM, std::span<const WashoutInterval> washouts) const;
+    void DrawVolumeTicks(QPainter& p, const BodyArea& a, const RowReducer& rows) const;
+    void DrawFrameSides(QPainter& p, const BodyArea& a) const;
     std::pair<double, double> ReachM(const LogWindow& w, const RowReducer& rows, double topM, double bottomM,
                                      int neighbours) const;
     double DrawMainLines(QPainter& p, double topMm, const QString& scaleText, bool full) const;
