@@ -204,7 +204,8 @@ void LasWriter::Finish()
     }
     m_pipe.reset();
     if (m_backgroundSync) {
-        const std::optional<std::string> failure = m_backgroundSync->Failure();
+        // After the last sync on the way has returned: one still running may yet fail.
+        const std::optional<std::string> failure = m_backgroundSync->Finish();
         m_backgroundSync.reset();
         if (failure) Fail("flush to disk failed", *failure);
     }
