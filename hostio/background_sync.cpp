@@ -23,16 +23,16 @@ BackgroundSync::~BackgroundSync()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_changed.notify_all();
     }
-    Stop();
+    m_thread.join();
 }
 
 void BackgroundSync::Request()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_requested = true;
-    }
+    // Told under the lock, as every change the thread waits for is.
+    const std::lock_guard lock(m_mutex);
+    m_requested = true;
     m_changed.notify_all();
 }
 
@@ -48,17 +48,12 @@ std::optional<std::string> BackgroundSync::Finish()
         {
             const std::lock_guard lock(m_mutex);
             m_finishing = true;
+            m_changed.notify_all();
         }
-        Stop();
+        m_thread.join();
     }
     // The thread has ended: what it found is this thread's to read.
     return m_failure;
-}
-
-void BackgroundSync::Stop()
-{
-    m_changed.notify_all();
-    m_thread.join();
 }
 
 void BackgroundSync::Run()

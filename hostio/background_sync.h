@@ -42,7 +42,6 @@ public:
 
 private:
     void Run();
-    void Stop();
 
     const int m_fd;
     std::mutex m_mutex;
