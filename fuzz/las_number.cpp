@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "hostio/las_writer.h"
+#include "hostio/las_format.h"
 
 using kl58::host::FormatDepth;
 using kl58::host::FormatValue;

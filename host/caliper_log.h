@@ -19,7 +19,7 @@
 
 #include "hostio/caliper_summary.h"
 #include "hostio/las_writer.h"
-#include "host/las_writer_thread.h"
+#include "hostio/las_writer_thread.h"
 #include "host/log_channels.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"

@@ -3,7 +3,11 @@
 // for a sync and returns at once; a request made while a sync runs is served by one more sync
 // after it, however many came.
 //
-// Threads: Request, Failure and the destructor are called from one thread (the one that writes).
+// A failed sync is kept, and told by Failure and Finish: the system reports a failed write-back
+// once, so a later sync of the same file may well succeed with the data lost.
+//
+// Threads: Request, Failure, Finish and the destructor are called from one thread (the one that
+// writes).
 #pragma once
 
 #include <condition_variable>
@@ -14,18 +18,27 @@
 
 namespace kl58::host {
 
+// The call that flushes a file's data to the disk: fdatasync, unless a test has put one in its
+// place that fails as a failing disk does. Process-wide; set it before a sync is requested, and
+// put back the one returned afterwards.
+using DataSyncCall = int (*)(int fd);
+DataSyncCall SetDataSyncCall(DataSyncCall call);
+
 class BackgroundSync {
 public:
-    // `fd` stays the caller's and must stay open until the destructor has returned.
+    // `fd` stays the caller's and must stay open until Finish or the destructor has returned.
     explicit BackgroundSync(int fd);
-    // Waits for a sync that runs; one only requested is dropped.
+    // Waits for a sync that runs; one only requested is dropped (the file is being given up).
     ~BackgroundSync();
     BackgroundSync(const BackgroundSync&) = delete;
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 
     void Request();
-    // The system's text for the first sync that failed; after one, no more are made.
+    // The system's text for the first sync that failed so far; after one, no more are made.
     std::optional<std::string> Failure();
+    // Serves a request still waiting, waits for the sync that runs and ends the thread; returns the
+    // system's text for the first sync that failed. No request is taken after it.
+    std::optional<std::string> Finish();
 
 private:
     void Run();
@@ -34,7 +47,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_requested = false;
-    bool m_stopping = false;
+    bool m_finishing = false;  // serve what was requested, then end
+    bool m_stopping = false;   // end without serving a request
     std::optional<std::string> m_failure;
     std::thread m_thread;  // last: started once everything it uses is there
 };

@@ -15,10 +15,11 @@ BlockPipe::~BlockPipe()
 {
     if (!m_thread.joinable()) return;
     {
+        // Told under the lock, as every change the thread waits for is.
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_changed.notify_all();
     }
-    m_changed.notify_all();
     m_thread.join();
 }
 
@@ -41,8 +42,8 @@ void BlockPipe::Drain(bool withFilling)
         const std::lock_guard lock(m_mutex);
         if (withFilling) m_full[(m_fullFirst + m_fullCount++) % m_full.size()] = m_filling;
         m_closing = true;
+        m_changed.notify_all();
     }
-    m_changed.notify_all();
     m_thread.join();
     if (m_error) std::rethrow_exception(m_error);
 }

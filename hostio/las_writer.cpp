@@ -7,30 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
-#include <emmintrin.h>
-#include <limits>
-#include <set>
 
 namespace kl58::host {
 namespace {
 
-constexpr const char* CRLF = "\r\n";
-constexpr char NULL_TEXT[] = "-999.25";
-constexpr size_t NULL_LENGTH = sizeof NULL_TEXT - 1;
-constexpr int32_t MAX_DECIMALS = 9;
-constexpr int HEADER_NAME_WIDTH = 10;   // "MNEM.UNIT" padded to line up the values
-constexpr int HEADER_VALUE_WIDTH = 22;  // holds any int64 depth count with its sign and point
-constexpr int DEPTH_FIELD_WIDTH = HEADER_VALUE_WIDTH;  // STRT and STOP are patched in place
-constexpr int DATA_COLUMN_WIDTH = 12;
-constexpr const char* DEPTH_MNEMONIC = "DEPT";
-constexpr const char* DEPTH_UNIT = "M";
-constexpr const char* UNNAMED = "CURVE";
-constexpr char SAFE = '_';
 constexpr mode_t FILE_MODE = 0644;
 // Rows go to the file in blocks of this size: one write call per MiB, not one per row.
 constexpr size_t BLOCK_BYTES = size_t{1} << 20;
@@ -41,385 +23,23 @@ constexpr size_t DISK_BLOCKS = 8;
 // wait for.
 constexpr size_t SYNC_BYTES = 2 * BLOCK_BYTES;
 
-std::string Pad(std::string text, size_t width, bool right)
-{
-    if (text.size() >= width) return text;
-    const std::string fill(width - text.size(), ' ');
-    return right ? fill + text : text + fill;
-}
-
-// Mnemonics and units: printable ASCII without the characters that delimit the fields.
-std::string FieldSafe(std::string_view utf8)
-{
-    std::string out = TransliterateToAscii(utf8);
-    for (char& c : out) {
-        if (c == ' ' || c == '.' || c == ':') c = SAFE;
-    }
-    return out;
-}
-
-// The description ends the line after the last colon, so it holds none itself.
-std::string Description(std::string_view utf8, TextEncoding encoding)
-{
-    std::string out = EncodeText(utf8, encoding);
-    std::replace(out.begin(), out.end(), ':', ' ');
-    return out;
-}
-
-std::string HeaderLine(std::string_view mnemonic, std::string_view unit, const std::string& value,
-                       const std::string& description)
-{
-    std::string name = std::string(mnemonic) + "." + std::string(unit);
-    return Pad(name, HEADER_NAME_WIDTH, false) + " " + Pad(value, HEADER_VALUE_WIDTH, true) + " : " +
-           description;
-}
-
 std::string ErrnoText() { return std::strerror(errno); }
 
-// Room for the longest fixed-point double (309 integer digits, 9 decimals, sign and point).
-constexpr size_t VALUE_BUFFER_BYTES = 512;
-constexpr double POWERS_OF_TEN[MAX_DECIMALS + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-constexpr double WORD_LIMIT = 2147483647.0;  // 2^31 - 1: scaled values below it are formatted in 32 bits
-constexpr int DECIMAL_BASE = 10;
-constexpr uint32_t PAIR_BASE = DECIMAL_BASE * DECIMAL_BASE;
-// Every field is written over blanks of this many bytes laid down first: one store, where a
-// loop would pad it byte by byte. Rows have room for them (see m_widestRow).
-constexpr size_t BLANK_RUN = 16;
-constexpr char BLANKS[BLANK_RUN + 1] = "                ";
-static_assert(DATA_COLUMN_WIDTH <= static_cast<int>(BLANK_RUN), "a field is padded by one run of blanks");
-
-// Two digits at a time: "00", "01", ... "99".
-constexpr auto DIGIT_PAIRS = [] {
-    std::array<char, 2 * PAIR_BASE> pairs{};
-    for (uint32_t n = 0; n < PAIR_BASE; ++n) {
-        pairs[2 * n] = static_cast<char>('0' + n / DECIMAL_BASE);
-        pairs[2 * n + 1] = static_cast<char>('0' + n % DECIMAL_BASE);
-    }
-    return pairs;
-}();
-
-// 10^n for n digits and more, but 0 in place of 1, so that 0 counts as one digit.
-constexpr uint32_t DIGIT_BOUNDS[MAX_DECIMALS + 1] = {0,         10,         100,         1000,         10000,
-                                                     100000,    1000000,    10000000,    100000000,    1000000000};
-// log10(2) as 1233 / 4096: the digits of a number from its bits, corrected by one comparison.
-constexpr uint32_t LOG10_2_NUMERATOR = 1233;
-constexpr int LOG10_2_SHIFT = 12;
-constexpr int WORD_BITS = 32;
-
-// Decimal digits of `n`, 1 for 0.
-int DigitCount(uint32_t n)
-{
-    const auto bits = static_cast<uint32_t>(WORD_BITS - __builtin_clz(n | 1));
-    const auto guess = (bits * LOG10_2_NUMERATOR) >> LOG10_2_SHIFT;
-    return static_cast<int>(guess) + 1 - (n < DIGIT_BOUNDS[guess] ? 1 : 0);
-}
-
-// Where a field of text `length` bytes long ends: right-aligned in `width` bytes after at least
-// `minBlanks` blanks, which are laid down here (the text is then written backwards from the end).
-char* FieldEnd(char* out, size_t length, size_t width, size_t minBlanks)
-{
-    std::memcpy(out, BLANKS, BLANK_RUN);
-    const size_t blanks = length + minBlanks < width ? width - length : minBlanks;
-    return out + blanks + length;
-}
-
-// Magnitudes below this have at most 8 digits: with a sign and a point they fit any field of a
-// row, which can then be written backwards from its end with no count of digits first.
-constexpr uint32_t SHORT_LIMIT = 100000000;
-
-// `negative` and the digits of `magnitude` with a point before the last `Decimals` of them and
-// zeros in front as needed, written backwards so that the text ends just before `end`; returns
-// where it begins. Two digits at a time, with 32-bit arithmetic only: on i386 64-bit division is
-// a library call, and every value of every row of a log goes through here. Decimals are a
-// parameter of the template so that the divisions are by constants and the loops unrolled.
-template <int32_t Decimals>
-[[gnu::always_inline]] inline char* DigitsBackwards(char* end, bool negative, uint32_t magnitude)
-{
-    char* p = end;
-    auto pair = [&p](uint32_t n) {
-        p -= 2;
-        std::memcpy(p, &DIGIT_PAIRS[2 * n], 2);
-    };
-    for (int32_t i = 0; i + 2 <= Decimals; i += 2) {
-        const uint32_t rest = magnitude / PAIR_BASE;
-        pair(magnitude - rest * PAIR_BASE);
-        magnitude = rest;
-    }
-    if constexpr (Decimals % 2 == 1) {
-        const uint32_t rest = magnitude / DECIMAL_BASE;
-        *--p = static_cast<char>('0' + (magnitude - rest * DECIMAL_BASE));
-        magnitude = rest;
-    }
-    if constexpr (Decimals > 0) *--p = '.';
-    while (magnitude >= PAIR_BASE) {
-        const uint32_t rest = magnitude / PAIR_BASE;
-        pair(magnitude - rest * PAIR_BASE);
-        magnitude = rest;
-    }
-    if (magnitude >= static_cast<uint32_t>(DECIMAL_BASE)) {
-        pair(magnitude);
-    } else {
-        *--p = static_cast<char>('0' + magnitude);
-    }
-    if (negative) *--p = '-';
-    return p;
-}
-
-template <int32_t Decimals>
-[[gnu::always_inline]] inline char* FixedPointFieldOf(char* out, bool negative, uint32_t magnitude, size_t width, size_t minBlanks)
-{
-    if (magnitude < SHORT_LIMIT && width >= minBlanks + BLANK_RUN / 2 + 2) {
-        // At most 8 digits, the sign and the point: right-aligned in the field whatever they are.
-        std::memcpy(out, BLANKS, BLANK_RUN);
-        DigitsBackwards<Decimals>(out + width, negative, magnitude);
-        return out + width;
-    }
-    const int digits = std::max(DigitCount(magnitude), Decimals + 1);
-    const size_t length = static_cast<size_t>(digits + (negative ? 1 : 0) + (Decimals > 0 ? 1 : 0));
-    char* const end = FieldEnd(out, length, width, minBlanks);
-    DigitsBackwards<Decimals>(end, negative, magnitude);
-    return end;
-}
-
-// `negative`, the digits of `magnitude` with a point before the last `decimals` (0..9) of them
-// and zeros in front as needed, as a field (see FieldEnd); returns the end.
-char* FixedPointField(char* out, bool negative, uint32_t magnitude, int32_t decimals, size_t width, size_t minBlanks)
-{
-    switch (decimals) {
-    case 0: return FixedPointFieldOf<0>(out, negative, magnitude, width, minBlanks);
-    case 1: return FixedPointFieldOf<1>(out, negative, magnitude, width, minBlanks);
-    case 2: return FixedPointFieldOf<2>(out, negative, magnitude, width, minBlanks);
-    case 3: return FixedPointFieldOf<3>(out, negative, magnitude, width, minBlanks);
-    case 4: return FixedPointFieldOf<4>(out, negative, magnitude, width, minBlanks);
-    case 5: return FixedPointFieldOf<5>(out, negative, magnitude, width, minBlanks);
-    case 6: return FixedPointFieldOf<6>(out, negative, magnitude, width, minBlanks);
-    case 7: return FixedPointFieldOf<7>(out, negative, magnitude, width, minBlanks);
-    case 8: return FixedPointFieldOf<8>(out, negative, magnitude, width, minBlanks);
-    default: return FixedPointFieldOf<MAX_DECIMALS>(out, negative, magnitude, width, minBlanks);
-    }
-}
-
-// Text made elsewhere, as a field.
-char* TextField(char* out, const char* text, size_t length, size_t width, size_t minBlanks)
-{
-    char* const end = FieldEnd(out, length, width, minBlanks);
-    std::memcpy(end - length, text, length);
-    return end;
-}
-
-// A value that is no float or too large for 32 bits, as a field: the library's exact
-// conversion, kept out of the rows' loop.
-[[gnu::noinline]] char* WideValueField(char* out, double value, int32_t decimals, size_t width, size_t minBlanks)
-{
-    char text[VALUE_BUFFER_BYTES];
-    const auto [end, error] = std::to_chars(text, text + VALUE_BUFFER_BYTES, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return TextField(out, NULL_TEXT, NULL_LENGTH, width, minBlanks);
-    const char* first = text;
-    // A value that rounds to zero is written without a sign.
-    if (text[0] == '-' && std::all_of(text + 1, end, [](char c) { return c == '0' || c == '.'; })) ++first;
-    return TextField(out, first, static_cast<size_t>(end - first), width, minBlanks);
-}
-
-// FormatValue as a field (see FieldEnd); returns its end. The text is the one printf's "%.*f"
-// gives (the exact value rounded half to even), at a fraction of its cost: a log of a million
-// rows formats twelve million numbers. `out` has room for VALUE_BUFFER_BYTES and the blanks.
-[[gnu::always_inline]] inline char* ValueField(char* out, double value, int32_t decimals, size_t width, size_t minBlanks)
-{
-    if (!std::isfinite(value) || value == LAS_NULL) return TextField(out, NULL_TEXT, NULL_LENGTH, width, minBlanks);
-    // A float (24-bit mantissa) times 10^decimals (a power of two and 5^decimals, at most 21
-    // bits) is exact in a double, so rounding the product rounds the exact value: channel values
-    // are floats, so this is the path they take.
-    const bool tabled = decimals >= 0 && decimals <= MAX_DECIMALS;
-    const double scaled = tabled ? value * POWERS_OF_TEN[decimals] : WORD_LIMIT;
-    if (std::fabs(scaled) >= WORD_LIMIT || static_cast<double>(static_cast<float>(value)) != value) {
-        return WideValueField(out, value, decimals, width, minBlanks);
-    }
-    // One conversion in the current rounding mode, half to even unless a program changed it, as
-    // printf rounds; the library's rounding functions save and restore the floating-point
-    // environment on every call.
-    const int32_t rounded = _mm_cvtsd_si32(_mm_set_sd(scaled));
-    // A value that rounds to zero is written without a sign.
-    const bool negative = rounded < 0;
-    const uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(rounded) : static_cast<uint32_t>(rounded);
-    return FixedPointField(out, negative, magnitude, decimals, width, minBlanks);
-}
-
-// FormatDepth as a field (see FieldEnd); returns its end.
-char* DepthField(char* out, int64_t counts, int32_t decimals, size_t width, size_t minBlanks)
-{
-    // Digits of the magnitude, kept as unsigned so that the most negative count works too.
-    const bool negative = counts < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(counts) : static_cast<uint64_t>(counts);
-    if (magnitude < static_cast<uint64_t>(WORD_LIMIT) && decimals >= 0 && decimals <= MAX_DECIMALS) {
-        return FixedPointField(out, negative, static_cast<uint32_t>(magnitude), decimals, width, minBlanks);
-    }
-    std::string digits = std::to_string(magnitude);
-    if (decimals > 0) {
-        if (digits.size() <= static_cast<size_t>(decimals)) {
-            digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
-        }
-        digits.insert(digits.size() - static_cast<size_t>(decimals), ".");
-    }
-    if (negative) digits.insert(0, "-");
-    return TextField(out, digits.data(), std::min(digits.size(), VALUE_BUFFER_BYTES), width, minBlanks);
-}
-
 }  // namespace
-
-std::string FormatDepth(int64_t counts, int32_t decimals)
-{
-    char buffer[VALUE_BUFFER_BYTES + BLANK_RUN];
-    return std::string(buffer, DepthField(buffer, counts, decimals, 0, 0));
-}
-
-std::string FormatValue(double value, int32_t decimals)
-{
-    char buffer[VALUE_BUFFER_BYTES + BLANK_RUN];
-    return std::string(buffer, ValueField(buffer, value, decimals, 0, 0));
-}
-
-std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names)
-{
-    std::vector<std::string> out;
-    std::set<std::string> taken;
-    for (const std::string& name : names) {
-        std::string base = FieldSafe(name);
-        if (base.empty()) base = UNNAMED;
-        std::string candidate = base;
-        for (int n = 2; taken.count(candidate); ++n) candidate = base + SAFE + std::to_string(n);
-        taken.insert(candidate);
-        out.push_back(candidate);
-    }
-    return out;
-}
-
-namespace {
-
-// The header as it is built, line by line, each ended by CR LF.
-class HeaderText {
-public:
-    explicit HeaderText(LasHeaderText& out) : m_out(out) {}
-    void Line(const std::string& line) { m_out.text += line + CRLF; }
-    // STRT or STOP with a blank value; returns the offset of the value field.
-    size_t DepthPlaceholder(const char* mnemonic, const char* description)
-    {
-        const size_t lineStart = m_out.text.size();
-        const std::string line = HeaderLine(mnemonic, DEPTH_UNIT, std::string(DEPTH_FIELD_WIDTH, ' '), description);
-        Line(line);
-        return lineStart + line.find(" : ") - DEPTH_FIELD_WIDTH;
-    }
-
-private:
-    LasHeaderText& m_out;
-};
-
-void VersionSection(HeaderText& out, TextEncoding enc)
-{
-    out.Line("~Version information");
-    out.Line(HeaderLine("VERS", "", "2.0", "CWLS LOG ASCII STANDARD - VERSION 2.0"));
-    out.Line(HeaderLine("WRAP", "", "NO", "ONE LINE PER DEPTH STEP"));
-    if (enc == TextEncoding::Cp1251) out.Line("# Texts in this file are in code page 1251");
-}
-
-void WellSection(HeaderText& out, LasHeaderText& offsets, const LasHeader& header)
-{
-    out.Line("~Well information");
-    // STRT and STOP are not known until the last row: fixed-width fields, filled in by Finish.
-    offsets.startOffset = out.DepthPlaceholder("STRT", "START DEPTH");
-    offsets.stopOffset = out.DepthPlaceholder("STOP", "STOP DEPTH");
-    out.Line(HeaderLine("STEP", DEPTH_UNIT, FormatDepth(header.depth.step, header.depth.decimals), "STEP"));
-    out.Line(HeaderLine("NULL", "", NULL_TEXT, "NULL VALUE"));
-    const LasWell& w = header.well;
-    const std::pair<const char*, std::pair<const std::string*, const char*>> wellLines[] = {
-        {"COMP", {&w.company, "COMPANY"}},         {"WELL", {&w.well, "WELL"}},
-        {"FLD", {&w.field, "FIELD"}},              {"LOC", {&w.location, "LOCATION"}},
-        {"CTRY", {&w.country, "COUNTRY"}},         {"SRVC", {&w.serviceCompany, "SERVICE COMPANY"}},
-        {"DATE", {&w.date, "LOG DATE"}},           {"UWI", {&w.uwi, "UNIQUE WELL ID"}},
-    };
-    for (const auto& [mnemonic, item] : wellLines) {
-        out.Line(HeaderLine(mnemonic, "", EncodeText(*item.first, header.encoding), item.second));
-    }
-}
-
-void CurveSection(HeaderText& out, const std::vector<std::string>& mnemonics, const LasHeader& header)
-{
-    out.Line("~Curve information");
-    out.Line(HeaderLine(mnemonics[0], DEPTH_UNIT, "", "DEPTH"));
-    for (size_t i = 0; i < header.channels.size(); ++i) {
-        const LasChannel& c = header.channels[i];
-        out.Line(HeaderLine(mnemonics[i + 1], FieldSafe(c.unitCode), "", Description(c.description, header.encoding)));
-    }
-}
-
-void ParameterSection(HeaderText& out, const std::vector<LasParameter>& parameters, TextEncoding enc)
-{
-    if (parameters.empty()) return;
-    out.Line("~Parameter information");
-    std::vector<std::string> names;
-    for (const LasParameter& p : parameters) names.push_back(p.mnemonic);
-    const std::vector<std::string> unique = UniqueMnemonics(names);
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        const LasParameter& p = parameters[i];
-        out.Line(HeaderLine(unique[i], FieldSafe(p.unit), EncodeText(p.value, enc), Description(p.description, enc)));
-    }
-}
-
-void OtherSection(HeaderText& out, const std::string& otherText, TextEncoding enc)
-{
-    if (otherText.find_first_not_of(" \t\r\n") == std::string::npos) return;
-    out.Line("~Other information");
-    size_t begin = 0;
-    while (begin <= otherText.size()) {
-        size_t end = otherText.find('\n', begin);
-        if (end == std::string::npos) end = otherText.size();
-        std::string line = EncodeText(std::string_view(otherText).substr(begin, end - begin), enc);
-        while (!line.empty() && line.back() == ' ') line.pop_back();  // a CR of CR LF reads as a blank
-        // A text line must not be taken for a section or a comment.
-        if (!line.empty() && (line[0] == '~' || line[0] == '#')) line.insert(0, " ");
-        if (line.find_first_not_of(' ') != std::string::npos) out.Line(line);
-        begin = end + 1;
-    }
-}
-
-void AsciiLine(HeaderText& out, const std::vector<std::string>& mnemonics)
-{
-    std::string columns = "~A";
-    for (const std::string& m : mnemonics) columns += " " + Pad(m, DATA_COLUMN_WIDTH - 1, true);
-    out.Line(columns);
-}
-
-}  // namespace
-
-LasHeaderText FormatLasHeader(const LasHeader& header)
-{
-    LasHeaderText result;
-    std::vector<std::string> names{DEPTH_MNEMONIC};
-    for (const LasChannel& c : header.channels) names.push_back(c.mnemonic);
-    result.mnemonics = UniqueMnemonics(names);
-
-    HeaderText out(result);
-    VersionSection(out, header.encoding);
-    WellSection(out, result, header);
-    CurveSection(out, result.mnemonics, header);
-    ParameterSection(out, header.parameters, header.encoding);
-    OtherSection(out, header.otherText, header.encoding);
-    AsciiLine(out, result.mnemonics);
-    return result;
-}
 
 LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header, LasFile file)
     : m_target(std::move(target)), m_axis(header.depth)
 {
     if (m_axis.step == 0) throw std::invalid_argument("LAS depth step must not be 0");
-    if (m_axis.decimals < 0 || m_axis.decimals > MAX_DECIMALS) {
+    if (m_axis.decimals < 0 || m_axis.decimals > LAS_MAX_DECIMALS) {
         throw std::invalid_argument("LAS depth decimals must lie in 0..9");
     }
-    for (const LasChannel& c : header.channels) m_decimals.push_back(std::clamp(c.decimals, 0, MAX_DECIMALS));
+    for (const LasChannel& c : header.channels) m_decimals.push_back(std::clamp(c.decimals, 0, LAS_MAX_DECIMALS));
     LasHeaderText text = FormatLasHeader(header);
     m_mnemonics = std::move(text.mnemonics);
     m_startOffset = static_cast<off_t>(text.startOffset);
     m_stopOffset = static_cast<off_t>(text.stopOffset);
-    m_widestRow = (m_decimals.size() + 1) * (VALUE_BUFFER_BYTES + BLANK_RUN) + std::strlen(CRLF);
+    m_widestRow = LasRowBytesAtMost(m_decimals.size());
     m_blockSize = std::max(BLOCK_BYTES, m_widestRow);
 
     struct stat existing {};
@@ -540,17 +160,8 @@ void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
     // to the file in one call when it is full.
     if (m_blockSize - m_blockUsed < m_widestRow) FlushBlock();
     char* const start = m_block + m_blockUsed;
-    // The depth fills its column; each value has a blank before it, so the columns of the ~A line
-    // stand over their values.
-    char* out = DepthField(start, depth, m_axis.decimals, DATA_COLUMN_WIDTH, 0);
-    if (values.empty()) {
-        for (size_t i = 0; i < m_decimals.size(); ++i) out = TextField(out, NULL_TEXT, NULL_LENGTH, DATA_COLUMN_WIDTH, 1);
-    } else {
-        for (size_t i = 0; i < m_decimals.size(); ++i) out = ValueField(out, values[i], m_decimals[i], DATA_COLUMN_WIDTH, 1);
-    }
-    *out++ = '\r';
-    *out++ = '\n';
-    m_blockUsed += static_cast<size_t>(out - start);
+    char* const end = FormatLasRow(start, depth, m_axis.decimals, values, m_decimals);
+    m_blockUsed += static_cast<size_t>(end - start);
     if (m_rows == 0) m_firstDepth = depth;
     m_lastDepth = depth;
     ++m_rows;
@@ -593,13 +204,14 @@ void LasWriter::Finish()
     }
     m_pipe.reset();
     if (m_backgroundSync) {
-        const std::optional<std::string> failure = m_backgroundSync->Failure();
+        // After the last sync on the way has returned: one still running may yet fail.
+        const std::optional<std::string> failure = m_backgroundSync->Finish();
         m_backgroundSync.reset();
         if (failure) Fail("flush to disk failed", *failure);
     }
     const std::pair<off_t, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
     for (const auto& [offset, depth] : patches) {
-        const std::string field = Pad(FormatDepth(depth, m_axis.decimals), DEPTH_FIELD_WIDTH, true);
+        const std::string field = LasHeaderDepth(depth, m_axis.decimals);
         if (::pwrite(m_fd, field.data(), field.size(), offset) != static_cast<ssize_t>(field.size())) {
             Fail(errno == ESPIPE ? "seek failed" : "write failed");
         }

@@ -1,16 +1,6 @@
-// A log written as a LAS 2.0 file (the Canadian Well Logging Society's Log ASCII Standard, one line
-// per depth, WRAP NO), row by row as the values come, so that memory does not grow with the log.
-//
-// What the file holds, in this order: ~Version (VERS 2.0, WRAP NO); ~Well (STRT, STOP, STEP, NULL
-// and the well's names); ~Curve (DEPT.M first, then the channels); ~Parameter; ~Other; ~ASCII.
-// Depths are whole counts of a fixed fraction of a metre (10^-decimals m), so STRT, STOP and STEP
-// are exact decimals with no rounding noise; STRT and STOP are the first and the last depth written.
-// Missing values, not-a-number and infinities are written as NULL, -999.25. Numbers are fixed-point
-// (never with an exponent), lines end in CR LF, and every character is printable ASCII: Russian is
-// transliterated (see transliteration.h), unless code page 1251 is asked for.
-//
-// Mnemonics: made LAS-safe (Latin letters; a blank, period or colon becomes '_') and unique: the
-// first use of a name keeps it, later ones get "_2", "_3", ... ("PROF1", "PROF1_2").
+// A log written as a LAS 2.0 file (see las_header.h for what the header holds and las_format.h
+// for the numbers of its rows), row by row as the values come, so that memory does not grow with
+// the log. STRT and STOP are the first and the last depth written.
 //
 // Nothing half-written is left behind: the file is written under a temporary name beside the
 // target and renamed to it only by a successful Finish. A writer destroyed before that, or one
@@ -37,56 +27,12 @@
 #include <vector>
 
 #include "hostio/block_pipe.h"
-#include "hostio/transliteration.h"
+#include "hostio/las_format.h"
+#include "hostio/las_header.h"
 
 namespace kl58::host {
 
 class BackgroundSync;
-
-inline constexpr double LAS_NULL = -999.25;
-
-struct LasChannel {
-    std::string mnemonic;     // as the channel names it; see above for what the file gets
-    std::string unitCode;     // "MM", "UE"
-    std::string description;  // UTF-8
-    int32_t decimals = 3;     // digits after the point in the ~ASCII section
-};
-
-struct LasParameter {
-    std::string mnemonic;  // "SERN"
-    std::string unit;
-    std::string value;        // UTF-8
-    std::string description;  // UTF-8
-};
-
-// The ~Well names; all UTF-8, any of them may be empty.
-struct LasWell {
-    std::string company;
-    std::string well;
-    std::string field;
-    std::string location;
-    std::string country;
-    std::string serviceCompany;
-    std::string date;
-    std::string uwi;  // unique well identifier
-};
-
-// Depths of rows are whole counts of 10^-decimals metres: decimals 3 counts millimetres.
-struct LasDepthAxis {
-    int32_t decimals = 3;  // 0..9
-    int64_t step = 100;    // counts from one row to the next; negative when depth decreases
-};
-
-struct LasHeader {
-    LasWell well;
-    LasDepthAxis depth;
-    std::vector<LasChannel> channels;
-    std::vector<LasParameter> parameters;  // ~Parameter: the instrument number and the like
-    // ~Other, UTF-8: one line per line, empty lines left out (LAS allows no blank line). The
-    // driver's calibration text arrives in code page 1251: platform::Utf8() converts it.
-    std::string otherText;
-    TextEncoding encoding = TextEncoding::Ascii;
-};
 
 // Writing failed: the message names the file and the reason. The writer has removed its
 // temporary file and takes no more rows.
@@ -94,17 +40,6 @@ class LasError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// The header of a LAS file, every section up to and including the ~A line, with CR LF line ends;
-// no file is touched. STRT and STOP hold blanks of a fixed width at the offsets given, to be
-// filled in once the first and last depths are known.
-struct LasHeaderText {
-    std::string text;
-    std::vector<std::string> mnemonics;  // "DEPT", then one per channel, made unique
-    size_t startOffset = 0;              // of the value field of STRT in `text`
-    size_t stopOffset = 0;
-};
-LasHeaderText FormatLasHeader(const LasHeader& header);
 
 // How the writer treats its target.
 enum class LasFile {
@@ -185,13 +120,5 @@ private:
     std::unique_ptr<BackgroundSync> m_backgroundSync;  // for a file that goes to the disk
     std::unique_ptr<BlockPipe> m_pipe;  // last: its thread ends before what it uses goes
 };
-
-// An exact decimal of `counts` * 10^-decimals: FormatDepth(-1500, 3) is "-1.500".
-std::string FormatDepth(int64_t counts, int32_t decimals);
-// Fixed-point with `decimals` digits, or "-999.25" for what is not a finite number (and for
-// -999.25 itself, so that NULL reads the same in every column).
-std::string FormatValue(double value, int32_t decimals);
-// LAS-safe, unique mnemonics for the names in order (see the header comment).
-std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names);
 
 }  // namespace kl58::host

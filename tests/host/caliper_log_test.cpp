@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_error.h"
 #include "hostio/summary_report.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
@@ -177,6 +178,27 @@ TEST_F(CaliperLogThreads, WriterFailingOnItsThreadStopsTheLogAndLeavesNoFile)
         for (size_t i = 0; i < frames.size() / 2; ++i) log.Take(frames[i].depth, frames[i].cells.data());
     }
     EXPECT_TRUE(Files().empty()) << ::testing::PrintToString(Files());
+}
+
+// --max-rows counts the depths of the log, the first included: that many are logged, one more is
+// refused before anything of it is written.
+TEST_F(CaliperLogThreads, ExactlyMaxRowsDepthsAreLoggedAndOneMoreRefused)
+{
+    constexpr int64_t MAX_ROWS = 5;
+    const host::LogChannels channels = CaliperChannels();
+    const std::vector<float> cells(CURVES + 2, 1.0f);
+    CaliperLogOptions o = Options("full.las", false, true);
+    o.maxRows = MAX_ROWS;
+    {
+        CaliperLog log(channels, o);
+        for (int64_t row = 0; row < MAX_ROWS; ++row) log.Take(FIRST_DEPTH + row * STEP, cells.data());
+        EXPECT_EQ(log.Finish().rows, MAX_ROWS);
+    }
+    o.las = folder / "longer.las";
+    CaliperLog log(channels, o);
+    for (int64_t row = 0; row < MAX_ROWS; ++row) log.Take(FIRST_DEPTH + row * STEP, cells.data());
+    EXPECT_THROW(log.Take(FIRST_DEPTH + MAX_ROWS * STEP, cells.data()), host::HostError);
+    EXPECT_EQ(DataRows(ReadFile(folder / "full.las")), MAX_ROWS);
 }
 
 }  // namespace

@@ -272,6 +272,18 @@ TEST_F(HostJob, SummaryAndPlotAreLeftWithTheLog)
     EXPECT_GT(plot.height(), plot.width());  // depth runs down the page
 }
 
+// Every output is put in place readable by all and writable by its owner, as a file the
+// operator saves is, though each was written under a temporary name of the owner's alone.
+TEST_F(HostJob, OutputsAreReadableByAll)
+{
+    ASSERT_EQ(replay.exitCode, 0) << replay.Transcript();
+    for (const char* name : {"caliper.las", "caliper.png", "caliper.pdf", "pass.tlm", "certificate.pdf",
+                             "replay/caliper.las", "replay/caliper.png"}) {
+        const auto perms = std::filesystem::status(home->Path(name)).permissions();
+        EXPECT_EQ(perms, std::filesystem::perms(0644)) << name;
+    }
+}
+
 // The certificate's coefficients are the store's, and the check in the rings after the save hits
 // each ring within half a millimetre on every arm.
 TEST_F(HostJob, CertificateShowsTheStoredCoefficientsAndSmallResiduals)

@@ -109,6 +109,21 @@ TEST(CaliperSummary, WashoutsAreFoundWhereTheyAre)
     EXPECT_GT(f.volumeM3, f.bitVolumeM3);
 }
 
+// A washout is a hole more than the threshold over the bit size: one exactly that much over is
+// none. Bit 200 mm and 25 mm over it: radii of 112.5 mm make a hole of 225 mm exactly.
+TEST(CaliperSummary, AHoleExactlyTheThresholdOverTheBitIsNoWashout)
+{
+    CaliperSummary summary(CaliperSummaryOptions{200.0, 25.0, 0.1});
+    for (const double depth : {100.0, 100.1, 100.2}) summary.Add(Row(depth, 112.5, 112.5, 112.5, 112.5));
+    for (const double depth : {100.3, 100.4}) summary.Add(Row(depth, 112.5, 112.5, 112.5, 112.625));
+    summary.Add(Row(100.5, 112.5, 112.5, 112.5, 112.5));
+    const CaliperFigures f = summary.Figures();
+    ASSERT_EQ(f.washouts.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.washouts[0].topM, 100.3);
+    EXPECT_DOUBLE_EQ(f.washouts[0].bottomM, 100.4);
+    EXPECT_DOUBLE_EQ(f.washouts[0].largestHoleSizeMm, 225.0625);
+}
+
 TEST(CaliperSummary, RowsWithoutNumbersAreCountedAndBridgedAndEndAWashout)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

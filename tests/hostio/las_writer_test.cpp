@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "hostio/background_sync.h"
 #include "hostio/las_test_reader.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
@@ -388,6 +392,56 @@ TEST_F(LasFiles, NoHalfWrittenFileIsLeftBehind)
 
     EXPECT_THROW(LasWriter(folder / "no-such-folder" / "log.las", header), LasError);
 }
+
+// A disk that fails one write-back, as the system reports it: once, to the first sync after it,
+// so that a later sync of the same file succeeds with the data lost.
+std::atomic<int> g_syncCalls{0};
+int FailFirstSync(int)
+{
+    if (g_syncCalls++ > 0) return 0;
+    errno = EIO;
+    return -1;
+}
+
+struct SyncFailureCase {
+    const char* name;
+    int rows;  // of about 160 bytes: the writer asks for a sync on the way every 2 MiB written
+};
+
+class LasSyncFailure : public LasFiles, public ::testing::WithParamInterface<SyncFailureCase> {};
+
+// A sync on the way that failed fails the file, whether a later block or Finish finds it: the old
+// file stands and no temporary one is left.
+TEST_P(LasSyncFailure, FailsTheFileAndLeavesNone)
+{
+    const auto path = folder / "log.las";
+    test::WriteFile(path, "the previous log\r\n");
+    g_syncCalls = 0;
+    const host::DataSyncCall real = host::SetDataSyncCall(&FailFirstSync);
+    std::string error;
+    try {
+        LasWriter writer(path, header);
+        for (int i = 0; i < GetParam().rows; ++i) writer.AddRow(i * 100, Values(i));
+        writer.Finish();
+    } catch (const LasError& e) {
+        error = e.what();
+    }
+    host::SetDataSyncCall(real);
+    EXPECT_GT(g_syncCalls.load(), 0) << "no sync was asked for on the way";
+    EXPECT_EQ(error, path.string() + ": flush to disk failed: " + std::strerror(EIO));
+    EXPECT_EQ(Files(), std::vector<std::filesystem::path>{"log.las"});
+    EXPECT_EQ(test::ReadFile(path), "the previous log\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OnTheWay, LasSyncFailure,
+    ::testing::Values(
+        // About 2.4 MiB: the one sync on the way is asked for with the last block, so that only
+        // Finish can find that it failed.
+        SyncFailureCase{"AskedForWithTheLastBlock", 16000},
+        // About 6 MiB: blocks written after the failed sync find it.
+        SyncFailureCase{"AskedForBeforeMoreBlocks", 40000}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Spelling {
     const char* russian;

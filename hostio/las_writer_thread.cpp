@@ -1,4 +1,4 @@
-#include "host/las_writer_thread.h"
+#include "hostio/las_writer_thread.h"
 
 namespace kl58::host {
 namespace {
