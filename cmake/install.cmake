@@ -9,9 +9,12 @@ set_target_properties(kl58r kl58platform calibr PROPERTIES INSTALL_RPATH "\$ORIG
 set_target_properties(loghost calibr_tool kl58r-settings PROPERTIES
   INSTALL_RPATH "\$ORIGIN/${KL58_BIN_TO_PKGLIB}")
 
-install(TARGETS kl58r kl58platform calibr
+# The module and the platform library with their sonames' links (kl58r.so.1, the file a host
+# loads, and kl58r.so beside it); calibr.so belongs to the calibration library's package.
+install(TARGETS kl58r kl58platform
   LIBRARY DESTINATION "${KL58_INSTALL_PKGLIBDIR}" COMPONENT driver)
-# calibr.so belongs to the calibration library's package.
+install(TARGETS calibr
+  LIBRARY DESTINATION "${KL58_INSTALL_PKGLIBDIR}" COMPONENT calibr)
 install(TARGETS loghost RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT host)
 install(TARGETS kl58r-settings RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT driver)
 install(TARGETS calibr_tool RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT calibr)
@@ -20,8 +23,10 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/kl58r/tool_driver.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kl58r" COMPONENT dev)
 install(FILES ${CMAKE_SOURCE_DIR}/include/calibr/calib_library.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/calibr" COMPONENT dev)
-# A host with windows initialises the component runtime of the platform library on its UI thread.
+# A host with windows initialises the component runtime of the platform library on its UI thread;
+# any host may read a module's version record without loading it.
 install(FILES ${CMAKE_SOURCE_DIR}/platform/include/kl58platform/com_runtime.h
+              ${CMAKE_SOURCE_DIR}/platform/include/kl58platform/module_version.h
               ${CMAKE_SOURCE_DIR}/platform/include/kl58platform/export.h
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/kl58platform" COMPONENT dev)
 
@@ -120,6 +125,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The calibration library's and the host's binaries need libkl58platform.so.1 of the kl58r
+# package: dpkg-shlibdeps, which runs in each package's staging folder, finds it in the one of
+# the driver's (their Depends on kl58r come from the components' dependencies).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "../driver${CPACK_PACKAGING_INSTALL_PREFIX}/${KL58_INSTALL_PKGLIBDIR}")
 set(CPACK_DEBIAN_DRIVER_PACKAGE_NAME ${KL58_PACKAGE_driver})
 set(CPACK_DEBIAN_CALIBR_PACKAGE_NAME ${KL58_PACKAGE_calibr})
 set(CPACK_DEBIAN_HOST_PACKAGE_NAME ${KL58_PACKAGE_host})

@@ -11,6 +11,8 @@
 // to the platform library's folder unless absolute). The user's own registration wins.
 // A library, once loaded, stays loaded for the life of the process.
 //
+// The header is C++17, for the hosts that include it with the calibration library's interface.
+//
 // Threads: initialisation is counted per thread, and creation fails on a thread that has not
 // been initialised. Every function may be called from any thread; the loaded-library table is
 // shared and locked.
@@ -67,7 +69,14 @@ struct GUID {
     uint16_t Data3;
     uint8_t Data4[8];
 
-    friend constexpr bool operator==(const GUID&, const GUID&) = default;
+    friend constexpr bool operator==(const GUID& a, const GUID& b)
+    {
+        for (size_t i = 0; i < sizeof a.Data4; ++i) {
+            if (a.Data4[i] != b.Data4[i]) return false;
+        }
+        return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+    }
+    friend constexpr bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 };
 static_assert(sizeof(GUID) == 16);
 using CLSID = GUID;
@@ -107,8 +116,14 @@ constexpr bool ParseGuid(std::string_view text, GUID& out)
     return true;
 }
 
-// For ids written in the sources: a malformed text does not compile.
-consteval GUID MakeGuid(std::string_view text)
+// For ids written in the sources: a malformed text does not compile (a constexpr id that would
+// throw is no constant).
+#if __cplusplus >= 202002L
+consteval
+#else
+constexpr
+#endif
+GUID MakeGuid(std::string_view text)
 {
     GUID guid{};
     if (!ParseGuid(text, guid)) throw "malformed GUID text";
