@@ -50,7 +50,8 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/kl58r.pc.in ${CMAKE_BINARY_DIR}/install
 install(FILES ${CMAKE_BINARY_DIR}/install/kl58r.pc
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig" COMPONENT dev)
 
-# Manual pages from each program's --help, made when the program is built.
+# Manual pages from each program's --help, made when the program is built; read as UTF-8 (the
+# settings tool's example key is Cyrillic).
 find_program(HELP2MAN help2man REQUIRED)
 set(KL58_MAN_PAGES)
 function(kl58_man_page program_target name component summary)
@@ -59,7 +60,7 @@ function(kl58_man_page program_target name component summary)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     # help2man runs the program itself; a sanitized build's leak report is no part of a page.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
-            ${HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+            ${HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8 --version-string=${PROJECT_VERSION}
             --name=${summary} --output=${page} $<TARGET_FILE:${program_target}>
     COMMAND gzip -9nf ${page}
     DEPENDS ${program_target}
@@ -77,6 +78,8 @@ add_custom_target(man_pages ALL DEPENDS ${KL58_MAN_PAGES})
 if(EXISTS ${CMAKE_SOURCE_DIR}/host/loghost-console.desktop)
   install(FILES ${CMAKE_SOURCE_DIR}/host/loghost-console.desktop
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT host)
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/loghost.svg
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps" COMPONENT host)
 endif()
 
 # The calibration library's package registers it for every user, read-only: the component runtime
@@ -116,7 +119,6 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "KL-58-R driver team <kl58r-drivers@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KL-58-R four-arm caliper driver")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL driver calibr host dev)
@@ -135,10 +137,33 @@ set(CPACK_DEBIAN_HOST_PACKAGE_NAME ${KL58_PACKAGE_host})
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${KL58_PACKAGE_dev})
 set(CPACK_DEBIAN_DEV_PACKAGE_ARCHITECTURE i386)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_COMPONENT_DRIVER_DESCRIPTION "KL-58-R caliper driver module\n The driver module that a well-logging host loads at run time,\n with its platform library and the settings tool.")
-set(CPACK_COMPONENT_CALIBR_DESCRIPTION "calibration library for the KL-58-R caliper driver\n The component that stores calibration coefficients, registered for every user,\n and its command-line tool.")
-set(CPACK_COMPONENT_HOST_DESCRIPTION "reference acquisition host for the KL-58-R caliper driver\n Runs field calibrations and logging passes against a simulated tool.")
-set(CPACK_COMPONENT_DEV_DESCRIPTION "host boundary of the KL-58-R caliper driver\n Headers, CMake package, pkg-config file, a minimal host in C and the guides.")
+# Each package's own description: its summary line, then the long description, whose lines
+# CPack indents (an empty line becomes the paragraph mark).
+set(CPACK_DEBIAN_DRIVER_DESCRIPTION "KL-58-R four-arm caliper driver module
+The driver module (kl58r.so.1) that a well-logging acquisition host loads
+at run time to log the four-arm profile caliper KL-58-R: channel
+registration, the tool's bring-up and arm control, frame conversion to
+radii, profiles and diameter, and field calibration.
+
+With the platform library it links (windows, settings store, component
+runtime) and kl58r-settings, the settings store's tool.")
+set(CPACK_DEBIAN_CALIBR_DESCRIPTION "calibration library for the KL-58-R caliper driver
+The component (calibr.so) in which the KL-58-R caliper driver stores and
+finds the calibration coefficients of each instrument, registered for
+every user of the machine, with its window for typing coefficients.
+
+The calibr tool lists, shows, sets, exports and imports the stored
+calibrations and shows or changes the library's registration.")
+set(CPACK_DEBIAN_HOST_DESCRIPTION "reference acquisition host for the KL-58-R caliper driver
+loghost loads the KL-58-R caliper driver module as a logging host does and
+runs field calibrations and logging passes against a simulated tool, a
+recording or a serial line, writing LAS 2.0, PNG and PDF logs, a summary
+and the calibration certificate; with --gui the operator's console.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "host boundary of the KL-58-R caliper driver (development)
+What a host programmer needs to load the KL-58-R caliper driver module:
+the boundary header tool_driver.h (C and C++), the calibration library's
+interface, the platform library's headers for Qt hosts, a CMake package
+and a pkg-config file, a minimal host in C and the integration guide.")
 set(CPACK_COMPONENT_CALIBR_DEPENDS driver)
 set(CPACK_COMPONENT_HOST_DEPENDS driver calibr)
 set(CPACK_COMPONENT_DEV_DEPENDS driver)

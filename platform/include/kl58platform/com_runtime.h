@@ -194,6 +194,19 @@ KL58_PLATFORM_API HRESULT UnregisterServer(const CLSID& clsid);
 // The registered library path; REGDB_E_CLASSNOTREG when there is none.
 KL58_PLATFORM_API HRESULT QueryInprocServer(const CLSID& clsid, std::string& libraryPath);
 
+// Both registrations of a class and whether the files they name are there. The user's own wins
+// even when its file is gone: creation then fails, and a tool says so from here.
+struct InprocRegistrations {
+    std::string user;          // the current user's registration, empty for none
+    bool userFileMissing = false;
+    std::string installation;  // the installation's own (classes/ beside this library), or empty
+    bool installationFileMissing = false;
+
+    // A registration of the user's whose file is gone, which hides the installation's.
+    bool UserRegistrationStale() const { return !user.empty() && userFileMissing; }
+};
+KL58_PLATFORM_API InprocRegistrations QueryInprocRegistrations(const CLSID& clsid);
+
 // What lay behind the last failure of this thread (a loader or store message), for tools.
 KL58_PLATFORM_API std::string ComLastError();
 
