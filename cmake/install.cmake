@@ -33,7 +33,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/platform/include/kl58platform/com_runtime.h
 # The minimal host, the worked example of the host-integration guide.
 install(FILES ${CMAKE_SOURCE_DIR}/examples/minimal_host.c ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt
   DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples" COMPONENT dev)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/host-integration.md ${CMAKE_SOURCE_DIR}/docs/operator-guide.md
+install(FILES ${CMAKE_SOURCE_DIR}/docs/host-integration.md ${CMAKE_SOURCE_DIR}/docs/operator-guide.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
   DESTINATION "${CMAKE_INSTALL_DOCDIR}" COMPONENT dev)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/kl58rConfig.cmake.in
