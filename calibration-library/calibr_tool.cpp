@@ -47,6 +47,8 @@ constexpr const char* kUsage =
     "  register [LIBRARY]   register the library for the current user (default: the calibr.so\n"
     "                       installed with this tool)\n"
     "  unregister           remove the registration\n"
+    "  status               the user's and the installation's registrations, which one is used\n"
+    "                       and whether its file is there (fails when the one used is unusable)\n"
     "  list                 types, instruments, dates and kinds\n"
     "  show TYPE NUMBER     one instrument's calibrations\n"
     "  [--probe NAME] set TYPE NUMBER a1 b1 a2 b2 a3 b3 a4 b4\n"
@@ -174,6 +176,35 @@ int Unregister()
     if (FAILED(status)) return Failure(ComLastError());
     std::cout << (status == S_OK ? "unregistered " : "was not registered: ")
               << FormatGuid(kl58::CLSID_CalibLibrary) << "\n";
+    return kExitOk;
+}
+
+// Which registration the component runtime uses, and whether its file is there.
+int Status()
+{
+    const InprocRegistrations r = QueryInprocRegistrations(kl58::CLSID_CalibLibrary);
+    const auto line = [](const char* whose, const std::string& path, bool missing, bool used) {
+        std::cout << whose << (path.empty() ? "none" : path);
+        if (!path.empty() && missing) std::cout << " (the registered file is missing)";
+        if (used) std::cout << "  <- used";
+        std::cout << "\n";
+    };
+    std::cout << "calibration library " << FormatGuid(kl58::CLSID_CalibLibrary) << "\n";
+    line("  your registration:         ", r.user, r.userFileMissing, !r.user.empty());
+    line("  installation's registration: ", r.installation, r.installationFileMissing,
+         r.user.empty() && !r.installation.empty());
+    if (r.UserRegistrationStale()) {
+        return Failure("your own registration names " + r.user +
+                       ", which is missing, and it wins over the installation's: remove it "
+                       "(calibr unregister) or register a library that exists (calibr register LIBRARY)");
+    }
+    if (r.user.empty() && r.installation.empty()) {
+        return Failure("the calibration library is not registered: calibr register");
+    }
+    if (r.user.empty() && r.installationFileMissing) {
+        return Failure("the installation's registration names " + r.installation +
+                       ", which is missing: reinstall the kl58r-calibr package or calibr register LIBRARY");
+    }
     return kExitOk;
 }
 
@@ -334,6 +365,7 @@ int Run(int argc, char** argv)
     }
     if (command == "register" && options.arguments.size() <= 2) return Register(options);
     if (command == "unregister" && options.arguments.size() == 1) return Unregister();
+    if (command == "status" && options.arguments.size() == 1) return Status();
     if (command == "list" && options.arguments.size() == 1) return List(options);
     if (command == "show") return Show(options);
     if (command == "set") return Set(options);

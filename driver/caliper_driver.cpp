@@ -117,11 +117,13 @@ void CCaliperDriver::SendStopBlock(int32_t state)
     SendZeroBlock();
 }
 
-float CCaliperDriver::LimitSwitchCurrent()
+// The bits as an integer: a float returned on i386 passes through the x87 stack, which would
+// quieten a signalling NaN on the way.
+uint32_t CCaliperDriver::LimitSwitchCurrentBits()
 {
-    float value;
-    std::memcpy(&value, &m_hostStatus->limitSwitchCurrent, sizeof value);
-    return value;
+    uint32_t bits;
+    std::memcpy(&bits, &m_hostStatus->limitSwitchCurrent, sizeof bits);
+    return bits;
 }
 
 SequencerFields CCaliperDriver::Sequencer()
@@ -178,6 +180,8 @@ float* CCaliperDriver::ProcessFrame(const float* upstream, int32_t frameCode,
     }
 
     const int32_t base = m_firstChannel;
+    // The host's own values must be there to be copied: without them there is no array to give.
+    if (base > 0 && !upstream) return nullptr;
     float* cells = static_cast<float*>(std::malloc(sizeof(float) * m_valueCount));
     if (!cells) return nullptr;  // an allocation failure must not cross into the host
     const int32_t count = base + DRIVER_CHANNELS;

@@ -20,7 +20,7 @@
 namespace kl58 {
 
 inline constexpr uint16_t TYPE_CODE = 0x0202;
-inline constexpr int32_t DRIVER_CHANNELS = 12;
+inline constexpr int32_t DRIVER_CHANNELS = KL58R_DRIVER_CHANNELS;
 
 // The driver implements the ports of its windows and of Setup; the windows reach it only through
 // them.
@@ -73,7 +73,7 @@ public:
     // ArmDrivePort.
     ArmDriveFields ArmFields() override;
     void SendStopBlock(int32_t state) override;
-    float LimitSwitchCurrent() override;
+    uint32_t LimitSwitchCurrentBits() override;
     // FieldCalibPort.
     int32_t MeasureMode() override { return m_measureMode.load(); }
     void SetMeasureMode(int32_t mode) override { m_measureMode = mode; }

@@ -4,16 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "kl58r/tool_driver.h"
+
 namespace kl58 {
 
-// Channel rows; the value array carries row n in cell firstChannel + 1 + n.
+// Channel rows, as the boundary header names them; the value array carries row n in cell
+// firstChannel + 1 + n.
 enum ChannelRow : int32_t {
-    ROW_TOOL_CURRENT = 0,
-    ROW_RADIUS1 = 1,            // rows 1..4: radii in instrument units
-    ROW_CALIBRATED_RADIUS1 = 5, // rows 5..8: calibrated radii, mm
-    ROW_PROFILE13 = 9,
-    ROW_PROFILE24 = 10,
-    ROW_DIAMETER = 11,
+    ROW_TOOL_CURRENT = KL58R_ROW_TOOL_CURRENT,
+    ROW_RADIUS1 = KL58R_ROW_RADIUS1,                        // rows 1..4: instrument units
+    ROW_CALIBRATED_RADIUS1 = KL58R_ROW_CALIBRATED_RADIUS1,  // rows 5..8: calibrated radii, mm
+    ROW_PROFILE13 = KL58R_ROW_PROFILE13,
+    ROW_PROFILE24 = KL58R_ROW_PROFILE24,
+    ROW_DIAMETER = KL58R_ROW_DIAMETER,
 };
 
 struct ChannelDescriptor {

@@ -20,7 +20,7 @@
 #include <kl58r/tool_driver.h>
 
 #ifndef KL58R_MODULE
-#define KL58R_MODULE "kl58r.so"
+#define KL58R_MODULE KL58R_MODULE_FILE /* the soname, found on the library path */
 #endif
 
 enum { DRIVER_ROWS = 12, UPSTREAM = 1 /* one channel of the host's own before the driver's */ };

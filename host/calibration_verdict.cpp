@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "calibr/calib_library.h"
+#include "kl58platform/com_runtime.h"
+
 namespace kl58::host {
 
 bool SlopesOfInfoText(const std::string& infoText, double (&a)[ARM_COUNT])
@@ -47,6 +50,16 @@ CalibrationVerdict JudgeCalibration(const LogChannels& channels, const std::stri
 
 std::string UncalibratedAdvice(const std::string& number, const CalibrationVerdict& verdict)
 {
+    // A registration of the user's whose file is gone hides the installation's: no calibration
+    // helps until it is mended.
+    const platform::InprocRegistrations r = platform::QueryInprocRegistrations(CLSID_CalibLibrary);
+    if (r.UserRegistrationStale()) {
+        return "instrument " + number + " has no usable calibration: the calibration library cannot be "
+               "reached, for your own registration of it names " + r.user + ", which is missing.\n"
+               "Remove that registration (calibr unregister; the installation's then serves) or register a "
+               "library that exists (calibr register LIBRARY); calibr status shows both.\n"
+               "To log the raw readings without diameters, give --uncalibrated.";
+    }
     return "instrument " + number + " has no usable calibration: " + verdict.reason +
            ".\nCalibrate it first: register the calibration library (calibr register), then run a field "
            "calibration (loghost calibrate --number " + number +

@@ -3,24 +3,33 @@
 #include <dlfcn.h>
 
 #include "kl58platform/beside_program.h"
-
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
+#include "kl58platform/module_version.h"
 
 namespace kl58::host {
 namespace {
 
 constexpr const char* ENTRY = "CreateInstance";
 // Installed: the module's own folder under the library folder; in the build tree: ../lib.
-constexpr const char* MODULE_INSTALLED = KL58_BIN_TO_PKGLIB "/kl58r.so";
-constexpr const char* MODULE_BESIDE_HOST = "../lib/kl58r.so";
+constexpr const char* MODULE_INSTALLED = KL58_BIN_TO_PKGLIB "/" KL58R_MODULE_FILE;
+constexpr const char* MODULE_BESIDE_HOST = "../lib/" KL58R_MODULE_FILE;
 
 }  // namespace
 
 DriverModule::DriverModule(const std::filesystem::path& path) : m_path(path)
 {
+    // A module that says which boundary it speaks is checked before it runs any code here; one
+    // without a record (a module of another make) is loaded as it is.
+    platform::ModuleVersion version;
+    std::string problem;
+    if (platform::ReadModuleVersion(path.string(), version, problem) == platform::ModuleVersionStatus::Read) {
+        if (version.abiVersion != KL58R_ABI_VERSION) {
+            throw ModuleError("the driver module " + path.string() + " (version " + version.Text() +
+                              ") speaks boundary version " + std::to_string(version.abiVersion) +
+                              ", this host speaks " + std::to_string(KL58R_ABI_VERSION) +
+                              ": install a module and a host of the same boundary version");
+        }
+        m_version = version.Text();
+    }
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -36,17 +45,6 @@ IToolDriver* DriverModule::CreateDriver() const
     auto* driver = static_cast<IToolDriver*>(m_create());
     if (!driver) throw ModuleError(m_path.string() + ": CreateInstance returned no driver");
     return driver;
-}
-
-std::string DriverModule::Version() const
-{
-    static constexpr std::string_view marker = "KL58R-VERSION: ";
-    std::ifstream in(m_path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = bytes.find(marker);
-    if (at == std::string::npos) return {};
-    const size_t begin = at + marker.size();
-    return bytes.substr(begin, bytes.find('\0', begin) - begin);
 }
 
 std::filesystem::path DefaultModulePath()

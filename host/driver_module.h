@@ -18,7 +18,8 @@ public:
 
 class DriverModule {
 public:
-    // Loads the module. Throws ModuleError when it cannot be loaded or exports no CreateInstance.
+    // Loads the module. Throws ModuleError when it cannot be loaded, exports no CreateInstance or
+    // carries a version record of another boundary version (KL58R_ABI_VERSION).
     explicit DriverModule(const std::filesystem::path& path);
 
     // A new driver object; throws ModuleError when the module returns none. The caller ends it
@@ -27,15 +28,17 @@ public:
     // The module's CreateInstance itself, for a caller that must see a null result as it comes.
     CreateInstanceFn Entry() const { return m_create; }
     const std::filesystem::path& Path() const { return m_path; }
-    // The version string the module file carries after its "KL58R-VERSION: " marker, or empty.
-    std::string Version() const;
+    // "major.minor.patch" of the module file's version record, or empty when it carries none.
+    const std::string& Version() const { return m_version; }
 
 private:
     std::filesystem::path m_path;
     CreateInstanceFn m_create = nullptr;
+    std::string m_version;
 };
 
-// The module installed with the host (LIBDIR/kl58r/kl58r.so), or in a build tree ../lib/kl58r.so.
+// The module installed with the host (LIBDIR/kl58r/kl58r.so.1), or in a build tree
+// ../lib/kl58r.so.1.
 std::filesystem::path DefaultModulePath();
 
 }  // namespace kl58::host

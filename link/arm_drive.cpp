@@ -3,6 +3,7 @@
 #include "link/arm_drive.h"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "kl58platform/timer.h"
@@ -64,11 +65,13 @@ void PollArm(ArmDrivePort& port)
         const int32_t count = *f.pollCount;
         *f.pollCount = count + 1;
         if (count <= kLastContinuingCount) {
-            const float current = port.LimitSwitchCurrent();
+            const uint32_t bits = port.LimitSwitchCurrentBits();
+            float current;
+            std::memcpy(&current, &bits, sizeof current);
             // NaN is not greater: it counts as low.
             if (std::fabs(static_cast<double>(current)) > kLimitThreshold) *f.pollCount = 0;
             StartArmTimer(port, kPollPeriodMs);
-            window.m_limitCurrent = current;
+            std::memcpy(&window.m_limitCurrent, &bits, sizeof bits);  // bit for bit
             window.PostMessage(UM_LIMITCURRENT);
             return;
         }

@@ -22,8 +22,9 @@ public:
     virtual ArmDriveFields ArmFields() = 0;
     // The sequencer goes to `state` (a SequencerState) and the stop block goes out at once.
     virtual void SendStopBlock(int32_t state) = 0;
-    // The limit-switch current of the host's status record, instrument units.
-    virtual float LimitSwitchCurrent() = 0;
+    // The limit-switch current of the host's status record (float32, instrument units), as its
+    // 32 bits: a float result would pass through the x87 stack and lose a NaN's payload.
+    virtual uint32_t LimitSwitchCurrentBits() = 0;
 
 protected:
     ~ArmDrivePort() = default;

@@ -232,6 +232,22 @@ HRESULT QueryInprocServer(const CLSID& clsid, std::string& libraryPath)
     return ReadInprocServer(clsid, libraryPath);
 }
 
+InprocRegistrations QueryInprocRegistrations(const CLSID& clsid)
+{
+    const auto missing = [](const std::string& path) {
+        struct stat info;
+        return stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode);
+    };
+    const std::string lastError = t_lastError;  // a query is no failure of the caller's
+    InprocRegistrations r;
+    if (FAILED(ReadUserInprocServer(clsid, r.user))) r.user.clear();
+    if (FAILED(ReadMachineInprocServer(clsid, r.installation))) r.installation.clear();
+    t_lastError = lastError;
+    r.userFileMissing = !r.user.empty() && missing(r.user);
+    r.installationFileMissing = !r.installation.empty() && missing(r.installation);
+    return r;
+}
+
 std::string ComLastError() { return t_lastError; }
 
 }  // namespace kl58::platform

@@ -38,29 +38,6 @@ namespace kl58::platform {
 namespace {
 
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::User + 1034);
-// Asks a window to lay out the texts its dialog has set since the event loop last ran.
-const QEvent::Type kHeldTextsEvent = static_cast<QEvent::Type>(QEvent::User + 1100);
-
-// Events by which the operator acts on a control: a text set by the dialog and not yet laid out
-// is laid out first, so that the operator types into or clicks at the text as it shows.
-bool OperatorInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::FocusIn:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::Drop:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A sender on another thread waits on this until the window's thread has handled its message.
 struct SendWait {
@@ -210,12 +187,8 @@ public:
     }
     bool SortedCombo(int32_t id) const { return m_sorted.count(id) != 0; }
 
-    // A text the dialog sets goes into its control at once, so that every read of the control
-    // gives it; what an edit shows is laid out when the event loop next runs, for all edits in
-    // one go and before the repaint, rather than inside the handler that set it: laying out an
-    // edit's text costs more than the rest of such a handler. Meanwhile the edit's display is
-    // held empty (it echoes nothing), which lays out nothing; anything the operator does to a
-    // control, and any painting, lays the texts out first.
+    // A text the dialog sets goes into its control at once and is shown at once, so that every
+    // read of the control, its display (displayText, accessibility tools) included, gives it.
     void SetText(QWidget* w, const QString& text)
     {
         QLineEdit* field = nullptr;
@@ -237,26 +210,12 @@ public:
             if (field->cursorPosition() != 0) field->setCursorPosition(0);
             return;
         }
-        Hold(field, text);
         if (combo) {
             combo->setEditText(text);
         } else {
             field->setText(text);
         }
-    }
-
-    // Lays out what the edits set since the event loop last ran show.
-    void ShowHeldTexts()
-    {
-        // Taken out first: the layout may deliver events that come back here.
-        std::vector<Held> held;
-        held.swap(m_held);
-        for (const Held& h : held) {
-            if (!h.edit) continue;
-            // The beginning of the text set, unless something has replaced it since.
-            if (h.edit->text() == h.text) h.edit->setCursorPosition(0);
-            h.edit->setEchoMode(QLineEdit::Normal);
-        }
+        field->setCursorPosition(0);
     }
 
     // From here on no event of this window reaches its owner: the filters and the buttons are
@@ -277,18 +236,6 @@ public:
     }
 
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == kHeldTextsEvent) {
-            m_heldPosted = false;
-            ShowHeldTexts();
-            return true;
-        }
-        // A picture taken of the window paints it straight away, without the event loop.
-        if (e->type() == QEvent::Paint && !m_held.empty()) ShowHeldTexts();
-        return QDialog::event(e);
-    }
-
     void keyPressEvent(QKeyEvent* e) override
     {
         if (e->key() == Qt::Key_Escape) {
@@ -326,7 +273,6 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (!m_held.empty() && (OperatorInput(e->type()) || e->type() == QEvent::Paint)) ShowHeldTexts();
         if (m_owner && e->type() == QEvent::FocusOut && qobject_cast<QComboBox*>(watched) &&
             static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) {
             const int32_t id = watched->objectName().toInt();
@@ -406,24 +352,6 @@ private:
         }
     }
 
-    void Hold(QLineEdit* edit, const QString& text)
-    {
-        for (Held& h : m_held) {
-            if (h.edit == edit) {
-                h.text = text;  // set again before it was laid out
-                return;
-            }
-        }
-        // Only an edit that echoes its text as it is.
-        if (edit->echoMode() != QLineEdit::Normal) return;
-        edit->setEchoMode(QLineEdit::NoEcho);
-        m_held.push_back(Held{edit, text});
-        if (!m_heldPosted) {
-            m_heldPosted = true;
-            // Ahead of the repaint, which Qt posts at a low priority.
-            QCoreApplication::postEvent(this, new QEvent(kHeldTextsEvent), Qt::HighEventPriority);
-        }
-    }
     void WatchInput(QLineEdit* edit)
     {
         edit->installEventFilter(this);
@@ -453,13 +381,6 @@ private:
     std::map<int32_t, bool> m_sorted;
     int32_t m_defaultId = ID_OK;  // Enter without a default button is the accept command
     bool m_closing = false;
-    // An edit whose new text is not laid out yet, and that text.
-    struct Held {
-        QPointer<QLineEdit> edit;
-        QString text;
-    };
-    std::vector<Held> m_held;
-    bool m_heldPosted = false;  // the request to lay them out is on its way
 };
 
 // --- data exchange ---

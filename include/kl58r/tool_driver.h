@@ -4,7 +4,7 @@
  * A host loads the module at run time, calls CreateInstance and from then on talks to the driver
  * only through the eleven operations of IToolDriver, in slot order. Everything on this boundary is
  * little-endian with 32-bit integers and pointers (the project is built for i386), and every
- * structure is given byte by byte; the static_asserts below pin each offset.
+ * structure is given byte by byte; the static assertions below pin each offset.
  *
  * Contract, in short:
  *  - Calling order: CreateInstance, Attach once, then Setup / Advance / ProcessFrame / ... and
@@ -14,9 +14,19 @@
  *    ProcessFrame passes to the host, which releases it with free(). Strings returned by
  *    GetInstrumentNumber and GetChannelInfo stay the driver's.
  *  - Threads: all calls on the host's UI thread, except ProcessFrame, which may come from another
- *    thread. Advance may block its caller for 500 ms.
+ *    thread, but never while Setup or Calibrate run on the UI thread (both replace the
+ *    coefficients and the mode that ProcessFrame reads). Advance may block its caller for 500 ms.
+ *  - Until a Setup has loaded coefficients, the four calibrated radii, the profiles and the
+ *    diameter are switched on with all coefficients 0: a host that never runs Setup treats them
+ *    as uncalibrated.
+ *  - One module, one send callback per driver, one current driver: the arm drive's poll reaches
+ *    the driver created last. Two drivers side by side convert frames, set up and calibrate each
+ *    on its own; only the driver created last moves the arms.
  *
- * The header is valid C and C++: a host written in C uses the IToolDriverC view of the object.
+ * The header is valid C (C99 and later) and C++ (C++17 and later) and compiles without a warning
+ * under -Wall -Wextra -pedantic. A host written in C uses the IToolDriverC view of the object.
+ * Its names without the KL58R_ prefix (HostString, FRAME_CODE, CHANNEL_CALIBRATED, ...) are the
+ * boundary's own names, kept as they are for the hosts that use them.
  */
 #ifndef KL58R_TOOL_DRIVER_H
 #define KL58R_TOOL_DRIVER_H
@@ -26,11 +36,30 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* The version of this boundary. KL58R_ABI_VERSION changes only when a host built against an
+ * earlier header could no longer work with the module: a layout, a slot, a result or a rule of
+ * the contract changed. The module's version (KL58R_VERSION_*) follows the release; its major
+ * number is the module file's version (kl58r.so.1). The module file carries both, readable
+ * without loading it (kl58platform/module_version.h). */
+#define KL58R_ABI_VERSION 1
+#define KL58R_VERSION_MAJOR 1
+#define KL58R_VERSION_MINOR 1
+#define KL58R_VERSION_PATCH 0
+#define KL58R_VERSION_STRING "1.1.0"
+/* The file a host loads: the module's soname. */
+#define KL58R_MODULE_FILE "kl58r.so.1"
+
 #ifdef __cplusplus
 extern "C" {
 #define KL58_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define KL58_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#else
+/* C99 has no static assertion: an array of negative size fails the build instead. */
+#define KL58_STATIC_ASSERT_NAME2(line) kl58_static_assert_##line
+#define KL58_STATIC_ASSERT_NAME(line) KL58_STATIC_ASSERT_NAME2(line)
+#define KL58_STATIC_ASSERT(cond, msg) \
+    typedef char KL58_STATIC_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 
 /* The host framework's narrow string: one pointer to NUL-terminated code page 1251 text allocated
@@ -70,7 +99,8 @@ static inline void HostStringFree(HostString* s)
 /* One channel record of the host's table. The driver writes the fields named here and leaves the
  * host's bytes alone. */
 typedef struct HostChannelRecord {
-    int32_t id;              /* Byte 0: assigned by the host */
+    int32_t id;              /* Byte 0: assigned by the host before Attach; GetChannelInfo
+                              * looks the calibrated radius 1 up by it */
     uint8_t hostReserved4[4];
     int32_t mode;            /* Byte 8: the driver writes 1 */
     float scaleMin;          /* Byte 12: float32, display range start (100.0) */
@@ -93,7 +123,7 @@ typedef struct HostChannelRecord {
     uint8_t hostReserved88[24];
 } HostChannelRecord;
 
-enum { CHANNEL_CALIBRATED = 8 };
+enum { CHANNEL_CALIBRATED = 8, KL58R_CHANNEL_CALIBRATED = CHANNEL_CALIBRATED };
 
 /* Frees the six strings of a record. They are the host's (the driver assigns text into them):
  * the host frees them once the driver is destroyed. */
@@ -113,7 +143,16 @@ typedef struct HostChannelTable {
     uint8_t hostReserved4[12];
     int32_t firstChannel;    /* Byte 16: index of this driver's first record */
     uint8_t hostReserved20[20];
-    HostChannelRecord records[]; /* Byte 40: record i at 40 + 112 * i */
+    /* Byte 40: record i at 40 + 112 * i. Standard C++ has no flexible array member; GCC and Clang
+     * accept it, and -pedantic is quieted for this one line only, in C++ only. */
+#ifdef __cplusplus
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+    HostChannelRecord records[];
+#ifdef __cplusplus
+#pragma GCC diagnostic pop
+#endif
 } HostChannelTable;
 
 /* The host's status block. The driver reads only the limit-switch current. */
@@ -137,14 +176,35 @@ typedef struct ParamBlock {
 #pragma pack(pop)
 
 /* Sends one command to the instrument. data is null when length is 0 and is valid only during the
- * call. The driver does not inspect the result. */
+ * call. The driver does not inspect the result. A driver keeps the callback it was attached with;
+ * every driver of a module may have one of its own. */
 typedef int32_t (*SendCommandFn)(int32_t code, int32_t length, const void* data);
 
 /* The frame code of a measurement frame, the only one ProcessFrame converts. */
-enum { FRAME_CODE = 9 };
+enum { FRAME_CODE = 9, KL58R_FRAME_CODE = FRAME_CODE };
 
 /* The array returned by ProcessFrame: cell 0 holds the int32 channel count (firstChannel + 12),
  * cells 1..firstChannel the upstream values, then this driver's twelve values in row order. */
+/* The results of Attach: the settings store's status that ended the scan of the stored
+ * instrument number. Never 0. */
+enum {
+    KL58R_ATTACH_SCAN_COMPLETE = 259, /* the scan ran to its end: the normal result */
+    KL58R_ATTACH_VALUE_TOO_LONG = 234 /* a stored value did not fit: the number is not restored */
+    /* any other value: the store's error code, for instance when the settings key cannot be
+     * opened; the number stays empty */
+};
+
+/* The rows of the driver's twelve records, from firstChannel on. Both profiles carry the
+ * mnemonic "PROF1" (as the instrument's channel table has it): tell them apart by row or id. */
+enum {
+    KL58R_ROW_TOOL_CURRENT = 0,       /* "I", instrument units */
+    KL58R_ROW_RADIUS1 = 1,            /* "CAL1$".."CAL4$": rows 1..4, instrument units */
+    KL58R_ROW_CALIBRATED_RADIUS1 = 5, /* "CALI1".."CALI4": rows 5..8, mm, CHANNEL_CALIBRATED */
+    KL58R_ROW_PROFILE13 = 9,          /* "PROF1", mm */
+    KL58R_ROW_PROFILE24 = 10,         /* "PROF1" as well, mm */
+    KL58R_ROW_DIAMETER = 11,          /* "CALI", mm */
+    KL58R_DRIVER_CHANNELS = 12
+};
 static inline int32_t ValueArrayCount(const float* cells)
 {
     int32_t count;
@@ -212,17 +272,25 @@ public:
     virtual uint16_t GetTypeCode() = 0;                                                      /* 0 */
     virtual int32_t Attach(HostChannelTable* table, HostStatus* status, SendCommandFn send) = 0;
     virtual void Destroy() = 0;                                                              /* 2 */
-    /* typeName receives "КЛ-58-Р". Returns 1 when the operator accepted, 0 when cancelled. */
+    /* typeName receives "КЛ-58-Р". Returns 1 when the operator accepted, 0 when cancelled (also
+     * when no Qt application object exists: no window can be shown). */
     virtual int32_t Setup(HostString* typeName) = 0;                                         /* 3 */
     virtual int32_t StartMeasurement() = 0;                                                  /* 4 */
     /* One step of the command sequencer; ok = 0 abandons the sequence. */
     virtual void Advance(int32_t ok) = 0;                                                    /* 5 */
     virtual const ParamBlock* GetParameterBlock() = 0;                                       /* 6 */
-    /* A new array of firstChannel + 13 cells for the host to free(), or null. */
+    /* A new array of firstChannel + 13 cells for the host to free(), or null. upstream holds
+     * firstChannel plain float32 values, the host's own channels before the driver's, copied bit
+     * for bit into cells 1..firstChannel; it may be null only when firstChannel is 0 (a null
+     * upstream with firstChannel above 0 gives null). */
     virtual float* ProcessFrame(const float* upstream, int32_t frameCode,
                                 const TelemetryFrame* frame) = 0;                            /* 7 */
-    /* 0 when the field calibration window was opened, 1 otherwise. */
+    /* 0 when the field calibration was chosen, 1 otherwise (typed entry, cancelled). Without a
+     * Qt application object no window can be shown: the result is 0, yet no window opened and
+     * nothing changed. */
     virtual int32_t Calibrate() = 0;                                                         /* 8 */
+    /* channelId is matched against the id the host set in the record of the first calibrated
+     * radius (row KL58R_ROW_CALIBRATED_RADIUS1) before Attach. */
     virtual HostString* GetChannelInfo(int32_t channelId) = 0;                               /* 9 */
     virtual HostString* GetInstrumentNumber() = 0;                                           /* 10 */
 

@@ -79,6 +79,30 @@ TEST_F(CalibrToolTest, RegisterPointsTheRuntimeAtTheLibraryBesideTheTool)
     EXPECT_EQ(RunTool({"register", (folder / "absent.so").string()}).exitCode, 1);
 }
 
+// status names the registration in use; one whose file has gone is reported as such, and fails,
+// for it hides the installation's.
+TEST_F(CalibrToolTest, StatusReportsTheRegistrationInUseAndAStaleOne)
+{
+    const std::filesystem::path copy = folder / "copy" / "calibr.so";
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(KL58_CALIBR_LIBRARY, copy);
+    ASSERT_EQ(RunTool({"register", copy.string()}).exitCode, 0);
+    ToolResult status = RunTool({"status"});
+    EXPECT_EQ(status.exitCode, 0) << status.output;
+    EXPECT_NE(status.output.find(copy.string() + "  <- used"), std::string::npos) << status.output;
+
+    std::filesystem::remove(copy);
+    status = RunTool({"status"});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_NE(status.output.find(copy.string() + " (the registered file is missing)  <- used"),
+              std::string::npos)
+        << status.output;
+    EXPECT_TRUE(QueryInprocRegistrations(CLSID_CalibLibrary).UserRegistrationStale());
+
+    ASSERT_EQ(RunTool({"unregister"}).exitCode, 0);
+    EXPECT_FALSE(QueryInprocRegistrations(CLSID_CalibLibrary).UserRegistrationStale());
+}
+
 TEST_F(CalibrToolTest, SetThenListAndShowEndToEnd)
 {
     ASSERT_EQ(RunTool({"register"}).exitCode, 0);

@@ -106,6 +106,20 @@ TEST_P(Layout, AttachWritesExactlyTheNamedBytes)
 
 INSTANTIATE_TEST_SUITE_P(Bases, Layout, ::testing::Values(0, 7));
 
+// A host with channels of its own that passes no upstream values gets no array, not a crash; the
+// same frame with them gets its array.
+TEST(ModuleFrames, NullUpstreamWithChannelsBeforeTheDriverGivesNull)
+{
+    TestHost host(3);
+    host.Attach();
+    const TelemetryFrame frame = {{250, 420, 415, 430, 410, 620, 48, 151}};
+    const std::vector<float> upstream = host.upstream;
+    host.upstream.clear();  // passed as null
+    EXPECT_TRUE(host.Frame(frame).empty());
+    host.upstream = upstream;
+    EXPECT_EQ(host.Frame(frame).size(), 3u + 13u);
+}
+
 // Replays a sequence of frames through the pure conversion, from filters at zero and with the
 // coefficients at their initial zeros, and compares the module's cells with it.
 TEST(ModuleFrames, CellsFollowTheConversionForBase0And7)

@@ -124,6 +124,12 @@ TEST_F(DriverFixture, WithoutAnApplicationNothingCanBeShownAndNothingChanges)
     EXPECT_FALSE(driver->m_controlWnd.IsWindowOpen());
     EXPECT_EQ(platform::MessageBox("x", platform::MB_ICONHAND), platform::MESSAGE_BOX_NOT_SHOWN);
     HostStringFree(&typeName);
+    // Calibrate answers 0, as for a field calibration, yet no window opened and frames go on
+    // reaching the host.
+    EXPECT_EQ(driver->Calibrate(), 0);
+    EXPECT_FALSE(driver->m_fieldCalibWnd.IsWindowOpen());
+    EXPECT_EQ(driver->m_measureMode.load(), MEASURE_NORMAL);
+    EXPECT_TRUE(Frame(kSteadyCurrent));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 # installation (a user's own registration wins), the demo job runs on the installed programs and
 # module (each process's /proc/self/maps names files of the installation and the system only), the
 # minimal C host builds against the installed CMake package and against pkg-config and brings the
-# tool up; then every command of the two guides runs on it.
+# tool up; then every command of the two guides runs on it. On the way: the module's version read
+# from its file is the build's, the installed headers compile in every language mode, every
+# installed binary is hardened (and, installed unstripped, has the ABI of the baseline), and a
+# user registration of the calibration library whose file is gone is reported as such.
 #   installed_tree_test.sh BUILD_DIR SOURCE_DIR MAPS_SHIM install|packages
 # install: `cmake --install` into one folder, then moved to another. packages: the Debian packages
 # built, checked with lintian (no error), their binaries stripped, and unpacked with dpkg -x into
@@ -39,9 +42,16 @@ case "$MODE" in
       grep -q "usr/share/doc/.*/copyright$" "$WORK/listing" || fail "$deb ships no copyright"
       grep -q "usr/share/doc/.*/changelog.Debian.gz$" "$WORK/listing" || fail "$deb ships no changelog.Debian.gz"
     done
-    for binary in "$WORK"/root/usr/bin/* "$WORK"/root/usr/lib/i386-linux-gnu/kl58r/*.so; do
+    for binary in "$WORK"/root/usr/bin/* "$WORK"/root/usr/lib/i386-linux-gnu/kl58r/*.so*; do
       file -L "$binary" | grep -q ", stripped" || fail "$binary is not stripped"
     done
+    # Each library in the package it belongs to.
+    dpkg -c "$(ls "$WORK"/debs/kl58r-calibr_*_i386.deb)" >"$WORK/listing"
+    grep -q "/kl58r/calibr.so$" "$WORK/listing" || fail "calibr.so is not in kl58r-calibr"
+    dpkg -c "$(ls "$WORK"/debs/kl58r_*_i386.deb)" >"$WORK/listing"
+    if grep -q "/calibr.so$" "$WORK/listing"; then fail "calibr.so is in kl58r"; fi
+    grep -q "/kl58r/kl58r.so.1 -> " "$WORK/listing" || fail "kl58r ships no kl58r.so.1"
+    grep -q "/kl58r/libkl58platform.so.1 -> " "$WORK/listing" || fail "kl58r ships no libkl58platform.so.1"
     TREE="$WORK/root/usr" ;;
   *) fail "mode $MODE: install or packages" ;;
 esac
@@ -50,10 +60,10 @@ PKGLIB="$TREE/lib/i386-linux-gnu/kl58r"
 # preloaded maps shim comes before it in the installed programs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 ASAN_RUNTIME=""
-if readelf -d "$PKGLIB/kl58r.so" | grep -q "libasan"; then ASAN_RUNTIME="$(gcc -m32 -print-file-name=libasan.so)"; fi
+if readelf -d "$PKGLIB/kl58r.so.1" | grep -q "libasan"; then ASAN_RUNTIME="$(gcc -m32 -print-file-name=libasan.so)"; fi
 
 for path in "$TREE/bin/loghost" "$TREE/bin/calibr" "$TREE/bin/kl58r-settings" \
-            "$PKGLIB/kl58r.so" "$PKGLIB/libkl58platform.so" "$PKGLIB/calibr.so"; do
+            "$PKGLIB/kl58r.so.1" "$PKGLIB/kl58r.so" "$PKGLIB/libkl58platform.so.1" "$PKGLIB/calibr.so"; do
   [ -f "$path" ] || fail "$path is not installed"
   runpath="$(readelf -d "$path" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p')"
   case "$runpath" in
@@ -64,6 +74,42 @@ done
 for page in loghost calibr kl58r-settings; do
   zcat "$TREE/share/man/man1/$page.1.gz" | grep -q "^\.SH NAME" || fail "no manual page for $page"
 done
+zcat "$TREE/share/man/man1/kl58r-settings.1.gz" | grep -qF 'Software\eКорвел\eVesk' ||
+  fail "the kl58r-settings manual page does not show its example key"
+readelf -d "$PKGLIB/kl58r.so.1" | grep -q "Library soname: \[kl58r.so.1\]" || fail "the module's soname is not kl58r.so.1"
+readelf -d "$PKGLIB/kl58r.so.1" | grep -q "Shared library: \[libkl58platform.so.1\]" ||
+  fail "the module does not need libkl58platform.so.1"
+
+# Hardened, every binary installed. hardening-check looks for the x86-64 CET instructions only,
+# so its control-flow test does not apply to i386. A library none of whose libc calls has a size
+# the compiler can know shows only unprotected calls: it passes when the build compiled every
+# source fortified.
+if [ -z "$ASAN_RUNTIME" ]; then
+  grep -q '"command".*-O' "$BUILD/compile_commands.json" || fail "no compile commands in $BUILD"
+  if grep '"command"' "$BUILD/compile_commands.json" | grep -v -e '-D_FORTIFY_SOURCE=' >"$WORK/unfortified"; then
+    head -n 3 "$WORK/unfortified"; fail "sources compiled without _FORTIFY_SOURCE"
+  fi
+  for binary in "$TREE"/bin/* "$PKGLIB"/*.so*; do
+    [ -L "$binary" ] && continue
+    hardening-check --nocfprotection "$binary" >"$WORK/hardening" 2>&1 && continue
+    if grep -q "Fortify Source functions: no, only unprotected functions found" "$WORK/hardening" &&
+       hardening-check --nocfprotection --nofortify "$binary" >/dev/null 2>&1; then continue; fi
+    cat "$WORK/hardening"; fail "$binary is not hardened"
+  done
+fi
+# The installed headers, in each language mode a host may compile them.
+bash "$SOURCE/tests/install/header_modes_test.sh" "$TREE/include" >"$WORK/headers.log" 2>&1 ||
+  { cat "$WORK/headers.log"; fail "the installed headers do not compile in every mode"; }
+# The ABI of the installed (unstripped) libraries is the baseline's.
+if [ "$MODE" = install ] && [ -z "$ASAN_RUNTIME" ]; then
+  for library in kl58r.so.1:kl58r libkl58platform.so.1:kl58platform; do
+    options=""; [ "${library#*:}" = kl58platform ] && options="--exported-interfaces-only"
+    cmake -DABIDW="$(command -v abidw)" -DABIDIFF="$(command -v abidiff)" -DLIBRARY="$PKGLIB/${library%%:*}" \
+      -DOPTIONS="$options" -DBASELINE="$SOURCE/cmake/abi/${library#*:}.abi" -DOUT="$WORK/abi/${library#*:}.abi" \
+      -DSOURCE_DIR="$SOURCE" -P "$SOURCE/cmake/abi_check.cmake" >"$WORK/abi.log" 2>&1 ||
+      { cat "$WORK/abi.log"; fail "the installed ${library%%:*} differs from its ABI baseline"; }
+  done
+fi
 
 # No user registration: the installation's own serves every user. A user's own registration of
 # another copy wins over it.
@@ -77,6 +123,16 @@ cp "$PKGLIB/calibr.so" "$WORK/reg/other/calibr.so"
   { cat "$WORK"/reg/*.log; fail "the calibration library's registrations"; }
 grep -q "coefficients saved for instrument 5" "$WORK/reg/machine.log" || { cat "$WORK/reg/machine.log"; fail "no calibration saved through the installation's registration"; }
 grep -q "$WORK/reg/other/calibr.so" "$WORK/reg/maps" || fail "the user's own registration did not win"
+# That copy gone, the registration is stale: calibr status and loghost say so and name it.
+rm "$WORK/reg/other/calibr.so"
+(cd "$WORK/reg" && export XDG_CONFIG_HOME="$WORK/reg/config" XDG_DATA_HOME="$WORK/reg/data" &&
+ if "$TREE/bin/calibr" status >status.log 2>&1; then exit 1; fi &&
+ if "$TREE/bin/loghost" log --number 5 --from 1000 --to 1001 --las stale.las --no-png >stale.log 2>&1; then exit 1; fi) ||
+  { cat "$WORK"/reg/status.log "$WORK"/reg/stale.log; fail "a stale registration went unnoticed"; }
+grep -qF "$WORK/reg/other/calibr.so (the registered file is missing)" "$WORK/reg/status.log" ||
+  { cat "$WORK/reg/status.log"; fail "calibr status does not report the stale registration"; }
+grep -qF "your own registration of it names $WORK/reg/other/calibr.so, which is missing" "$WORK/reg/stale.log" ||
+  { cat "$WORK/reg/stale.log"; fail "loghost's message does not name the stale registration"; }
 
 # The demo job on the installed programs, each process leaving its maps behind.
 export KL58_MAPS_OUT="$WORK/maps"
@@ -89,7 +145,11 @@ grep -q "kl58r/calibr.so" "$WORK/maps" || fail "the installed calibration librar
 if grep -F -e "$BUILD/" -e "$SOURCE/" "$WORK/maps" >"$WORK/strays"; then
   cat "$WORK/strays"; fail "a process of the installed tree mapped files of the build or source tree"
 fi
-grep -q "driver module $PKGLIB/kl58r.so" "$WORK/demo.log" || fail "loghost did not load the installed module"
+# loghost names the module it loads and the version it read from the file: the build's.
+VERSION="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")"
+[ -n "$VERSION" ] || fail "no project version in $BUILD/CMakeCache.txt"
+grep -qF "driver module $PKGLIB/kl58r.so.1, version $VERSION" "$WORK/demo.log" ||
+  { grep "driver module" "$WORK/demo.log" | head -n 3; fail "loghost did not load the installed module of version $VERSION"; }
 [ -s "$WORK/demo/caliper.las" ] || fail "the demo job left no LAS file"
 
 # The minimal host, against the installed package two ways.
@@ -130,6 +190,26 @@ cmake -S "$WORK/guide-cpp-host" -B "$WORK/guide-cpp-host/build" -G Ninja \
   -Dkl58r_DIR="$TREE/lib/i386-linux-gnu/cmake/kl58r" >"$WORK/guide-cpp-host.log" 2>&1 &&
   cmake --build "$WORK/guide-cpp-host/build" >>"$WORK/guide-cpp-host.log" 2>&1 ||
   { cat "$WORK/guide-cpp-host.log"; fail "the C++ host of docs/host-integration.md does not build"; }
+# The C host of the integration guide that has channels of its own, against pkg-config: a null
+# upstream gives null, not a crash.
+mkdir -p "$WORK/guide-c-host"
+awk '/^```c$/ { on = 1; next } /^```$/ { on = 0 } on' "$SOURCE/docs/host-integration.md" >"$WORK/guide-c-host/main.c"
+[ -s "$WORK/guide-c-host/main.c" ] || fail "docs/host-integration.md has no C host"
+gcc -m32 -msse2 -mfpmath=sse -std=c99 -Wall -Wextra -pedantic -Werror $(pkg-config --cflags kl58r) \
+  -DKL58R_MODULE="\"$(pkg-config --variable=module kl58r)\"" "$WORK/guide-c-host/main.c" \
+  -o "$WORK/guide-c-host/host" $(pkg-config --libs kl58r) 2>"$WORK/guide-c-host.log" ||
+  { cat "$WORK/guide-c-host.log"; fail "the C host of docs/host-integration.md does not build"; }
+XDG_CONFIG_HOME="$WORK/example-config" XDG_DATA_HOME="$WORK/example-data" LD_PRELOAD="$ASAN_RUNTIME" \
+  "$WORK/guide-c-host/host" >"$WORK/guide-c-host.out" 2>&1 ||
+  { cat "$WORK/guide-c-host.out"; fail "the C host of docs/host-integration.md failed"; }
+# What it prints is what the guide says it prints.
+awk '/^It prints$/ { want = 1; next } want && /^```$/ { if (on) exit; on = 1; next } on' \
+  "$SOURCE/docs/host-integration.md" >"$WORK/guide-c-host.expected"
+[ -s "$WORK/guide-c-host.expected" ] || fail "docs/host-integration.md does not say what the C host prints"
+diff "$WORK/guide-c-host.expected" "$WORK/guide-c-host.out" ||
+  fail "the C host of docs/host-integration.md prints other lines than the guide shows"
+grep -qx "null upstream: null" "$WORK/guide-c-host.out" || fail "a null upstream did not give null"
+
 # Every command a reader of the two guides types, in the guide's order, on the installed tree.
 for guide in host-integration operator-guide; do
   mkdir -p "$WORK/guide-$guide/config" "$WORK/guide-$guide/data"

@@ -1,6 +1,7 @@
 // The dialog base on its own: messages from other threads, coalesced refreshes, data exchange.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
@@ -124,8 +125,9 @@ TEST_F(DialogBase, TypingStopsAtTheWidthOfAFieldThatDoesNotScroll)
 }
 
 // A text set by the program is the control's at once, for the dialog's reads and for anyone
-// reading the control; what the edit shows follows before the window paints, whether the event
-// loop paints it or a picture is taken first, and a key the operator presses goes into it.
+// reading the control or its display (an accessibility tool among them), before the event loop
+// has run; a picture taken at once shows what the loop paints, and a key the operator presses
+// goes into it.
 TEST_F(DialogBase, ASetTextIsReadAtOnceAndShownBeforeAnyPaintOrKey)
 {
     QWidget* window = test::Window(probe);
@@ -136,6 +138,10 @@ TEST_F(DialogBase, ASetTextIsReadAtOnceAndShownBeforeAnyPaintOrKey)
     probe.SetControlText(10, "12.5");
     EXPECT_EQ(probe.ControlText(10), "12.5");
     EXPECT_EQ(test::ControlText(window, 10).toStdString(), "12.5");
+    EXPECT_EQ(edit->displayText().toStdString(), "12.5");
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Value).toStdString(), "12.5");
     const QImage grabbedAtOnce = window->grab().toImage();
     test::Pump();
     EXPECT_EQ(edit->displayText().toStdString(), "12.5");

@@ -11,6 +11,8 @@
 // to the platform library's folder unless absolute). The user's own registration wins.
 // A library, once loaded, stays loaded for the life of the process.
 //
+// The header is C++17, for the hosts that include it with the calibration library's interface.
+//
 // Threads: initialisation is counted per thread, and creation fails on a thread that has not
 // been initialised. Every function may be called from any thread; the loaded-library table is
 // shared and locked.
@@ -67,7 +69,14 @@ struct GUID {
     uint16_t Data3;
     uint8_t Data4[8];
 
-    friend constexpr bool operator==(const GUID&, const GUID&) = default;
+    friend constexpr bool operator==(const GUID& a, const GUID& b)
+    {
+        for (size_t i = 0; i < sizeof a.Data4; ++i) {
+            if (a.Data4[i] != b.Data4[i]) return false;
+        }
+        return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+    }
+    friend constexpr bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 };
 static_assert(sizeof(GUID) == 16);
 using CLSID = GUID;
@@ -107,8 +116,14 @@ constexpr bool ParseGuid(std::string_view text, GUID& out)
     return true;
 }
 
-// For ids written in the sources: a malformed text does not compile.
-consteval GUID MakeGuid(std::string_view text)
+// For ids written in the sources: a malformed text does not compile (a constexpr id that would
+// throw is no constant).
+#if __cplusplus >= 202002L
+consteval
+#else
+constexpr
+#endif
+GUID MakeGuid(std::string_view text)
 {
     GUID guid{};
     if (!ParseGuid(text, guid)) throw "malformed GUID text";
@@ -178,6 +193,19 @@ KL58_PLATFORM_API HRESULT RegisterInprocServer(const CLSID& clsid, const std::st
 KL58_PLATFORM_API HRESULT UnregisterServer(const CLSID& clsid);
 // The registered library path; REGDB_E_CLASSNOTREG when there is none.
 KL58_PLATFORM_API HRESULT QueryInprocServer(const CLSID& clsid, std::string& libraryPath);
+
+// Both registrations of a class and whether the files they name are there. The user's own wins
+// even when its file is gone: creation then fails, and a tool says so from here.
+struct InprocRegistrations {
+    std::string user;          // the current user's registration, empty for none
+    bool userFileMissing = false;
+    std::string installation;  // the installation's own (classes/ beside this library), or empty
+    bool installationFileMissing = false;
+
+    // A registration of the user's whose file is gone, which hides the installation's.
+    bool UserRegistrationStale() const { return !user.empty() && userFileMissing; }
+};
+KL58_PLATFORM_API InprocRegistrations QueryInprocRegistrations(const CLSID& clsid);
 
 // What lay behind the last failure of this thread (a loader or store message), for tools.
 KL58_PLATFORM_API std::string ComLastError();
