@@ -42,15 +42,19 @@ public:
         return true;
     }
 
-    bool Up() const override { return m_socket != nullptr; }
+    bool Up() const override { return m_socket != nullptr && !m_closing; }
     void Write(const std::vector<uint8_t>& bytes) override
     {
-        if (m_socket) m_socket->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        if (Up()) m_socket->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     }
     int64_t Pending() const override { return m_socket ? m_socket->bytesToWrite() : 0; }
+    // What was written goes out first, so that what the run counts as sent reached the host: the
+    // line goes once those bytes are out, and the host sees it close.
     void Cut() override
     {
-        if (m_socket) m_socket->abort();
+        if (!Up()) return;
+        m_closing = true;
+        m_socket->disconnectFromHost();
     }
     void Flush(int ms) override
     {
@@ -92,6 +96,7 @@ private:
     {
         if (socket != m_socket) return;
         m_socket = nullptr;
+        m_closing = false;
         socket->deleteLater();
         if (m_events.closed) m_events.closed();
     }
@@ -100,6 +105,7 @@ private:
     uint16_t m_port;
     QTcpServer m_server;
     QTcpSocket* m_socket = nullptr;
+    bool m_closing = false;  // cut: the last bytes are going out, nothing more is written
     std::vector<uint8_t> m_buffer;
 };
 
