@@ -12,7 +12,7 @@ constexpr size_t TOOL_HELLO_FIXED_BYTES = 10;  // then the serial number
 constexpr size_t COMMAND_FIXED_BYTES = 4;      // then the command's data
 constexpr size_t REPLY_FIXED_BYTES = 9;        // then the reason
 constexpr size_t FRAME_BYTES = 28;
-constexpr size_t STATUS_BYTES = 8;
+constexpr size_t STATUS_BYTES = 12;
 constexpr size_t PASS_END_BYTES = 8;
 constexpr size_t RING_BYTES = 4;
 constexpr int FRAME_WORDS = 8;
@@ -125,6 +125,7 @@ void EncodeStatus(uint32_t sequence, const StatusMessage& m, std::vector<uint8_t
     Packer p;
     p.I32(m.depth);
     p.F32(m.limitSwitchCurrent);
+    p.U32(m.session);
     p.Send(MSG_STATUS, sequence, out);
 }
 
@@ -202,6 +203,7 @@ bool DecodeStatus(std::span<const uint8_t> payload, StatusMessage& m)
     Unpacker u(payload);
     m.depth = u.I32();
     m.limitSwitchCurrent = u.F32();
+    m.session = u.U32();
     return true;
 }
 

@@ -61,6 +61,7 @@ struct FrameMessage {
 struct StatusMessage {
     int32_t depth = 0;
     float limitSwitchCurrent = 0.0f;
+    uint32_t session = 0;  // as in the tool's hello: a host that missed a hello sees a power cycle here
 };
 
 struct PassEndMessage {

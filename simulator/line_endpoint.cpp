@@ -70,7 +70,15 @@ private:
     void Accept()
     {
         while (QTcpSocket* next = m_server.nextPendingConnection()) {
-            // One host at a time: a second one is turned away, as a tool has one line.
+            // One host at a time: a second one is turned away, as a tool has one line. A line being
+            // cut gives way to the host that comes back.
+            if (m_socket && m_closing) {
+                QTcpSocket* old = m_socket;
+                m_socket = nullptr;
+                m_closing = false;
+                old->abort();
+                old->deleteLater();
+            }
             if (m_socket) {
                 next->abort();
                 next->deleteLater();

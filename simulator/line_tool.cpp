@@ -151,6 +151,7 @@ void LineTool::Status(std::vector<uint8_t>& out)
     line::StatusMessage status;
     status.depth = m_lastDepth;
     status.limitSwitchCurrent = m_tool.LimitSwitchCurrent();
+    status.session = m_session;
     line::EncodeStatus(NextSequence(), status, out);
 }
 

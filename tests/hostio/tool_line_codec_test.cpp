@@ -194,7 +194,7 @@ TEST(ToolLineMessages, RoundTripAndWrongSizes)
     for (int i = 0; i < 8; ++i) frame.frame.words[i] = static_cast<int16_t>(-1000 * i + 0x7E7D);
     frame.limitSwitchCurrent = 40.25f;
     EncodeFrame(4, frame, stream);
-    EncodeStatus(5, StatusMessage{950000, 0.0f}, stream);
+    EncodeStatus(5, StatusMessage{950000, 0.0f, 78}, stream);
     EncodePassEnd(6, PassEndMessage{1400000, 4512}, stream);
     EncodeRing(7, RingMessage{100.0f}, stream);
 
@@ -223,6 +223,10 @@ TEST(ToolLineMessages, RoundTripAndWrongSizes)
     EXPECT_EQ(fm.depth, frame.depth);
     EXPECT_EQ(std::memcmp(fm.frame.words, frame.frame.words, sizeof frame.frame.words), 0);
     EXPECT_EQ(fm.limitSwitchCurrent, 40.25f);
+    StatusMessage sm;
+    ASSERT_TRUE(DecodeStatus(got[5].payload, sm));
+    EXPECT_EQ(sm.depth, 950000);
+    EXPECT_EQ(sm.session, 78u);
     PassEndMessage pe;
     ASSERT_TRUE(DecodePassEnd(got[6].payload, pe));
     EXPECT_EQ(pe.framesSent, 4512u);
