@@ -28,6 +28,8 @@ constexpr int32_t DEFAULT_BAUD = 115200;
 constexpr int FLUSH_AT_END_MS = 2000;
 constexpr int SIGNAL_POLL_MS = 20;
 constexpr int EXIT_USAGE = 2;
+// The tool's own pace standing in a ring, as in loghost's calibration (seconds between frames).
+constexpr double SURFACE_FRAME_INTERVAL_S = 0.1;
 
 const char* const USAGE =
     "usage: kl58-sim (--listen tcp:ADDR:PORT | --pty | --serial DEVICE [--baud N]) [OPTIONS]\n"
@@ -191,6 +193,7 @@ std::optional<SimOptions> Parse(const std::vector<std::string>& args, std::strin
     tool.hole.seed = h->holeSeed;
     tool.plan = kl58::host::PlanOfPass(*h);
     tool.surface = surface;
+    if (surface) tool.plan.frameIntervalS = SURFACE_FRAME_INTERVAL_S;
     tool.firstSession = FirstSession();
     o.run.rateHz = kl58::host::FeedRateHz(*h);
     return o;

@@ -11,7 +11,7 @@ namespace kl58::sim {
 LineTool::LineTool(const LineToolConfig& config)
     : m_config(config),
       m_hole(config.hole),
-      m_tool(config.tool, &m_hole),
+      m_tool(config.tool, config.surface ? nullptr : &m_hole),  // on the surface, out of the hole
       m_session(config.firstSession),
       m_lastDepth(static_cast<int32_t>(config.surface ? 0 : config.plan.fromMm))
 {

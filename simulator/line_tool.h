@@ -31,7 +31,8 @@ struct LineToolConfig {
     SimulatedToolConfig tool;
     BoreholeConfig hole;
     host::PassPlan plan;
-    bool surface = false;       // the tool stands on the surface (calibration), frames at depth 0
+    bool surface = false;       // the tool stands on the surface, out of the hole (calibration): frames at
+                                // depth 0, one per plan.frameIntervalS
     uint32_t firstSession = 1;  // the session of the first power-up; each power cycle adds one
 };
 

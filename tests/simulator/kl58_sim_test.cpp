@@ -12,6 +12,7 @@
 #include "host/host_options.h"
 #include "host/log_job.h"
 #include "host/simulated_frames.h"
+#include "simulator/driver_view.h"
 #include "simulator/line_client.h"
 #include "simulator/tool_link.h"
 
@@ -218,6 +219,73 @@ TEST_P(SimLine, BitErrorsAndLostBytesAreCountedAndNoWrongFrameComes)
         EXPECT_LT(heard.frames.size(), clean.size());
         EXPECT_GT(heard.frames.size(), clean.size() / 2);
     }
+}
+
+// The serial device: a pseudo-terminal of the test's own, whose slave kl58-sim opens with Qt
+// Serial Port as it would a serial adapter.
+TEST(SimSerial, BringsUpAndSendsFramesOverASerialDevice)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string device = ::ptsname(master);
+    std::vector<std::string> args = {"--serial", device, "--baud", "115200"};
+    args.insert(args.end(), SHORT_PASS.begin(), SHORT_PASS.end());
+    SimProcess sim(args);
+    EXPECT_EQ(sim.where, device);
+    LineClient client(master);
+    client.Hello(13);
+    EXPECT_EQ(BringUp(client), 625);
+    Heard heard;
+    ListenToPassEnd(client, heard);
+    EXPECT_TRUE(heard.passEnd);
+    EXPECT_TRUE(heard.frames == InProcessFrames(SHORT_PASS));
+    const Counts counts = sim.Stop();
+    EXPECT_EQ(counts.at("commands-taken"), 625);
+}
+
+// On the surface the tool streams at depth 0 once it is up, and the bench's ring puts its arms
+// against the ring's wall, as the driver reads them.
+TEST(SimSurface, TheRingMessagePutsTheToolIntoARing)
+{
+    SimProcess sim(Args("tcp", {"--surface", "--rate", "500"}));
+    LineClient client(sim.where);
+    client.Hello(14);
+    BringUp(client);
+    DriverView view(sim::CharacteristicsForSerial("1").calibration);
+    Heard heard;
+    for (const Received& m : client.seen) Sort(m, heard);
+    client.seen.clear();
+    const auto take = [&](size_t count) {
+        while (heard.frames.size() < count) {
+            const std::optional<Received> m = client.Next(WAIT);
+            if (!m) return false;
+            Sort(*m, heard);
+        }
+        return true;
+    };
+    // Settled filters first (a new driver's start at 0 fades out), with the arms at their reach.
+    ASSERT_TRUE(take(100));
+    for (const Frame& f : heard.frames) {
+        EXPECT_EQ(f.depth, 0);
+        ASSERT_TRUE(view.Take(f.words));
+    }
+    EXPECT_GT(view.mm.radii[0], 200.0f);
+    ASSERT_TRUE(client.Ring(100.0f));
+    for (const Received& m : client.seen) Sort(m, heard);  // frames that came before the reply
+    client.seen.clear();
+    for (size_t i = 100; i < heard.frames.size(); ++i) view.Take(heard.frames[i].words);
+    const size_t inRing = heard.frames.size();
+    ASSERT_TRUE(take(inRing + 50));
+    double mean[ARM_COUNT] = {};
+    for (size_t i = inRing; i < heard.frames.size(); ++i) {
+        ASSERT_TRUE(view.Take(heard.frames[i].words));
+        for (int arm = 0; arm < ARM_COUNT; ++arm) mean[arm] += view.mm.radii[arm] / static_cast<double>(heard.frames.size() - inRing);
+    }
+    for (int arm = 0; arm < ARM_COUNT; ++arm) EXPECT_NEAR(mean[arm], 100.0, 0.5) << "arm " << arm;
+    const Counts counts = sim.Stop();
+    EXPECT_EQ(counts.at("commands-taken"), 625);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SimLine, ::testing::Values("tcp", "pty"),

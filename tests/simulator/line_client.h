@@ -129,6 +129,9 @@ class LineClient {
 public:
     // "tcp:127.0.0.1:PORT" or a pseudo-terminal's path.
     explicit LineClient(const std::string& where) : m_where(where) { Open(); }
+    // A descriptor the test opened itself (the master of a pseudo-terminal the tool took as its
+    // serial device); the client owns it.
+    explicit LineClient(int fd) : m_fd(fd) {}
     ~LineClient()
     {
         if (m_fd >= 0) ::close(m_fd);
@@ -223,6 +226,16 @@ public:
         if (!line::DecodeReply(*first, reply)) throw std::runtime_error("a reply that does not read");
         lastReason = reply.reason;
         return reply.taken ? 1 : 0;
+    }
+
+    // The test bench's ring (0 takes the tool out); true when the tool took it.
+    bool Ring(float radiusMm)
+    {
+        const uint32_t sequence = m_sequence++;
+        std::vector<uint8_t> bytes;
+        line::EncodeRing(sequence, line::RingMessage{radiusMm}, bytes);
+        line::ReplyMessage reply;
+        return line::DecodeReply(Exchange(bytes, sequence), reply) && reply.taken;
     }
 
     bool Closed() const { return m_closed; }
