@@ -42,7 +42,7 @@ test-fuzz: fuzz-build
 # Each fuzz target for FUZZ_SECONDS; what it finds stays in build-fuzz/fuzz/TARGET/ (new inputs
 # in new/, crashing ones in crashes/), and a crash in any target fails the whole run.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = telemetry_reader host_options image_checker frame_converter las_number
+FUZZ_TARGETS = telemetry_reader host_options image_checker frame_converter las_number tool_line_decoder
 fuzz: fuzz-build
 	@mkdir -p build-fuzz/fuzz; failed=""; for t in $(FUZZ_TARGETS); do \
 	  echo "== $$t: $(FUZZ_SECONDS) s, log in build-fuzz/fuzz/$$t.log"; \

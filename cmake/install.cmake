@@ -72,6 +72,10 @@ endfunction()
 kl58_man_page(loghost loghost host "reference acquisition host for the KL-58-R caliper driver")
 kl58_man_page(calibr_tool calibr calibr "register the calibration library and edit its stores")
 kl58_man_page(kl58r-settings kl58r-settings driver "show and edit the KL-58-R driver's settings store")
+# kl58-sim, the simulated tool behind a line, goes with loghost, whose pieces and libraries it shares.
+set_target_properties(kl58-sim PROPERTIES INSTALL_RPATH "\$ORIGIN/${KL58_BIN_TO_PKGLIB}")
+install(TARGETS kl58-sim RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT host)
+kl58_man_page(kl58-sim kl58-sim host "the simulated KL-58-R caliper behind a serial line, a pty or TCP")
 add_custom_target(man_pages ALL DEPENDS ${KL58_MAN_PAGES})
 
 # The operator's console is started from the desktop's menu.

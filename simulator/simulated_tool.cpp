@@ -267,6 +267,17 @@ void SimulatedTool::RemoveFromRing()
     m_ringRadiusMm.reset();
 }
 
+void SimulatedTool::PowerCycle()
+{
+    m_state = ToolState::NoProgram;
+    m_report = "powered up: no program";
+    m_mode = MODE_NORMAL;
+    m_params = ParamBlock{};
+    m_checker.reset();
+    m_uploadErrors.clear();
+    m_motor.Drive(ARM_NONE);
+}
+
 FrameBase SimulatedTool::Readings()
 {
     const double t = m_timeS;

@@ -77,6 +77,10 @@ public:
     void PlaceInRing(double radiusMm);
     void RemoveFromRing();
 
+    // The supply fails and comes back: the program, the mode and the parameters are lost, the
+    // motor stops where the arms stand; the tool's clock and the arms go on.
+    void PowerCycle();
+
     ToolState State() const { return m_state; }
     bool Streaming() const { return m_state == ToolState::Running; }
     // What the tool last had to say: why it rejected a command, or that a program was loaded.

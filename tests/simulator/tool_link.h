@@ -1,9 +1,11 @@
 // The driver's own command sequencer talking to a simulated tool, without the module around it:
 // the bring-up, an arm motion and its end send exactly the commands the module sends, paced as a
-// host paces them (the next step once the tool has taken the command).
+// host paces them (the next step once the tool has taken the command). SequencerDrive sends them
+// wherever it is told (over a line too); ToolLink hands them to a tool in the process.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "link/command_sequencer.h"
@@ -11,10 +13,13 @@
 
 namespace kl58::test {
 
-class ToolLink : public SequencerPort {
+class SequencerDrive : public SequencerPort {
 public:
-    explicit ToolLink(sim::SimulatedTool& tool)
-        : m_tool(tool),
+    // Takes one command; 1 when the tool took it.
+    using Sender = std::function<int32_t(int32_t code, int32_t length, const void* data)>;
+
+    explicit SequencerDrive(Sender send)
+        : m_send(std::move(send)),
           m_fields{&m_state, &MEASURE_PARAMS, &ARM_PARAMS, &m_lineIndex, &m_mode, &m_pollCount, &m_direction}
     {
     }
@@ -22,7 +27,7 @@ public:
     int32_t Send(int32_t code, int32_t length, const void* data) override
     {
         ++commands;
-        return m_tool.Receive(code, length, data);
+        return m_send(code, length, data);
     }
     void Wait(uint32_t) override {}
     void StartArmTimer(uint32_t) override {}
@@ -59,13 +64,21 @@ private:
     }
     static constexpr int MAX_STEPS = 1000;
 
-    sim::SimulatedTool& m_tool;
+    Sender m_send;
     int32_t m_state = SEQ_IDLE;
     int32_t m_lineIndex = 0;
     ModePayload m_mode{};
     int32_t m_pollCount = 0;
     int32_t m_direction = ARM_NONE;
     SequencerFields m_fields;
+};
+
+class ToolLink : public SequencerDrive {
+public:
+    explicit ToolLink(sim::SimulatedTool& tool)
+        : SequencerDrive([&tool](int32_t code, int32_t length, const void* data) { return tool.Receive(code, length, data); })
+    {
+    }
 };
 
 }  // namespace kl58::test
