@@ -99,10 +99,12 @@ CaliperLogOptions LoggingJob::LogOptions()
     const LogChannels channels = PickLogChannels(m_session->Table());
     CaliperLogOptions lo = PassLogOptions(*m_session, channels, *m_files, out, m_number);
     // The frames of a recording come in bulk: the driver converts the next ones while the rows
-    // are formatted. The rows go on to the events (a live view of the log follows them).
+    // are formatted.
     lo.writeOnThread = true;
-    lo.keepReduced = true;
-    lo.onRow = [this](const CaliperRow& row, const CaliperSummary& summary) { m_events.Row(row, summary); };
+    if (m_events.FollowsRows()) {
+        lo.keepReduced = true;
+        lo.onRow = [this](const CaliperRow& row, const CaliperSummary& summary) { m_events.Row(row, summary); };
+    }
     return lo;
 }
 

@@ -94,7 +94,10 @@ public:
     virtual void Stepped(int64_t, int64_t) {}
     // A frame through the driver: cells null when it returned none.
     virtual void Frame(const SourceFrame&, const float*) {}
-    // A row of the log (gap rows included) once the summary and the reduced rows have it.
+    // A row of the log (gap rows included) once the summary and the reduced rows have it; only
+    // for events that follow the rows, whose log then keeps its reduced rows for them even
+    // without a PNG or a PDF (and its summary on the converting thread, where they read it).
+    virtual bool FollowsRows() const { return false; }
     virtual void Row(const CaliperRow&, const CaliperSummary&) {}
 };
 

@@ -109,6 +109,7 @@ private:
     void BringUp(int64_t commandsSent) override;
     void PassBegun(const CaliperLogOptions& log, bool down, const std::shared_ptr<ReducedLog>& rows) override;
     void Frame(const SourceFrame& frame, const float* cells) override;
+    bool FollowsRows() const override { return true; }  // the live log
     void Row(const CaliperRow& row, const CaliperSummary& summary) override;
     void PassEnded(bool written);
     void JobFailed();
