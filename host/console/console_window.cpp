@@ -5,28 +5,22 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
-#include <QFile>
-#include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <cstdlib>
-
 #include "host/calibration_run.h"
-#include "host/calibration_store.h"
 #include "host/command_link.h"
+#include "host/console/console_files.h"
+#include "host/console/field_calibration.h"
 #include "host/console/pass_dialog.h"
+#include "host/console/readout_panel.h"
 #include "host/instrument_setup.h"
 #include "host/log_channels.h"
 #include "host/surface_instrument.h"
-#include "host/units.h"
 #include "kl58platform/c_numbers.h"
 #include "link/command_sequencer.h"
 #include "simulator/simulated_tool.h"
@@ -35,11 +29,6 @@ namespace kl58::host {
 namespace {
 
 constexpr int MESSAGE_WATCH_MS = 100;
-constexpr int READOUT_POINT_SIZE = 22;
-constexpr int READOUT_MIN_WIDTH = 180;
-constexpr int STATE_POINT_SIZE = 16;
-// Figures per second are taken over at least this much wall-clock time.
-constexpr qint64 RATE_WINDOW_MS = 500;
 // The figures are read by a person, who reads no faster than this; each new text lays out and
 // repaints its label, at a cost that the log's refreshes would multiply for nothing.
 constexpr qint64 READOUT_PERIOD_MS = 200;
@@ -51,33 +40,8 @@ constexpr int32_t LIMIT_TEXT = 1018;
 
 QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 QString Fixed(double value, int decimals) { return Utf8(platform::NumberTextFixed(value, decimals)); }
-// A figure not measured yet is shown as a dash, never as a number.
-QString OrDash(const std::optional<double>& value, int decimals)
-{
-    return value ? Fixed(*value, decimals) : QStringLiteral("—");
-}
-
-// A file written under a temporary name beside its target and renamed when complete.
-bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes)
-{
-    QSaveFile file(Utf8(path.string()));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
 
 }  // namespace
-
-std::filesystem::path ConsoleSettingsPath()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home ? home : ".") / ".config";
-    }
-    return base / "loghost" / "console.ini";
-}
 
 ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& module, DialogOperator* op)
     : m_options(options), m_module(module), m_op(op)
@@ -90,7 +54,11 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     m_live = new LiveLogView;
     row->addWidget(m_live);
     auto* side = new QVBoxLayout;
-    BuildReadouts(side);
+    m_readouts = new ReadoutPanel(BRING_UP_COMMANDS);
+    side->addWidget(m_readouts);
+    m_stateLabel = &m_readouts->StateLine();
+    m_progress = &m_readouts->Progress();
+    side->addStretch(1);
     row->addLayout(side, 1);
     setCentralWidget(central);
 
@@ -127,72 +95,6 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
 }
 
 ConsoleWindow::~ConsoleWindow() { ClearPass(); }
-
-// The readouts, the calibration text, the state line and the progress bar beside the live log.
-void ConsoleWindow::BuildReadouts(QVBoxLayout* side)
-{
-    auto* grid = new QGridLayout;
-    AddReadout(grid, 0, 0, "depth", QStringLiteral("Depth, m"), Figure::Live);
-    AddReadout(grid, 0, 1, "speed", QStringLiteral("Speed, m/h"), Figure::Live);
-    AddReadout(grid, 1, 0, "fps", QStringLiteral("Frames/s"), Figure::Live);
-    AddReadout(grid, 1, 1, "switch", QStringLiteral("Limit switch"), Figure::Live);
-    AddReadout(grid, 2, 0, "converted", QStringLiteral("Frames converted"), Figure::Live);
-    AddReadout(grid, 2, 1, "null", QStringLiteral("Frames null"), Figure::Live);
-    AddReadout(grid, 3, 0, "instrument", QStringLiteral("Instrument"), Figure::Steady);
-    AddReadout(grid, 3, 1, "bit", QStringLiteral("Bit size, mm"), Figure::Steady);
-    AddReadout(grid, 4, 0, "current", QStringLiteral("Tool current"), Figure::Live);
-    side->addLayout(grid);
-    auto* calibrationTitle = new QLabel(QStringLiteral("Calibration"));
-    side->addWidget(calibrationTitle);
-    auto* calibration = new QLabel(QStringLiteral("—"));
-    calibration->setObjectName(QStringLiteral("calibration"));
-    calibration->setWordWrap(true);
-    m_readouts["calibration"] = calibration;
-    side->addWidget(calibration);
-
-    m_stateLabel = new QLabel(QStringLiteral("idle"));
-    m_stateLabel->setObjectName(QStringLiteral("state"));
-    m_stateLabel->setWordWrap(true);
-    QFont stateFont = m_stateLabel->font();
-    stateFont.setPointSize(STATE_POINT_SIZE);
-    stateFont.setBold(true);
-    m_stateLabel->setFont(stateFont);
-    side->addWidget(m_stateLabel);
-    m_progress = new QProgressBar;
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setRange(0, BRING_UP_COMMANDS);
-    m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("%v of %m commands"));
-    m_progress->setMinimumHeight(36);
-    side->addWidget(m_progress);
-    side->addStretch(1);
-}
-
-QLabel* ConsoleWindow::AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title,
-                                  Figure figure)
-{
-    auto* box = new QVBoxLayout;
-    auto* caption = new QLabel(title);
-    auto* value = new QLabel(QStringLiteral("—"));
-    value->setObjectName(QString::fromLatin1(name));
-    QFont font = value->font();
-    font.setPointSize(READOUT_POINT_SIZE);
-    font.setBold(true);
-    value->setFont(font);
-    if (figure == Figure::Live) {
-        // A size of its own that any figure fits: a new text then repaints the label and lays out
-        // nothing else in the window.
-        const int wide = std::max(READOUT_MIN_WIDTH, QFontMetrics(font).horizontalAdvance(QStringLiteral("0000000000")));
-        value->setFixedSize(wide, value->sizeHint().height());
-    } else {
-        value->setMinimumWidth(READOUT_MIN_WIDTH);
-    }
-    box->addWidget(caption);
-    box->addWidget(value);
-    grid->addLayout(box, row, column, Qt::AlignLeft);
-    m_readouts[name] = value;
-    return value;
-}
 
 void ConsoleWindow::BuildActions()
 {
@@ -238,11 +140,7 @@ void ConsoleWindow::BuildActions()
     add(view, QStringLiteral("Follow the newest depth"), QKeySequence(Qt::Key_End), [this] { m_live->Follow(); });
 }
 
-QString ConsoleWindow::Readout(const char* name) const
-{
-    const auto it = m_readouts.find(name);
-    return it == m_readouts.end() ? QString() : it->second->text();
-}
+QString ConsoleWindow::Readout(const char* name) const { return m_readouts->Text(name); }
 
 bool ConsoleWindow::PassRunning() const
 {
@@ -286,30 +184,12 @@ void ConsoleWindow::ShowActivity()
                                         : QString(),
                         limit);
     } else if (m_activity == ToolActivity::CalibrationView) {
-        const int64_t nulls = PassRunning() ? m_null - m_nullAtCalibrate : m_surface ? m_surface->NullFrames() : 0;
+        const int64_t nulls = PassRunning() ? m_figures.Null() - m_nullAtCalibrate : m_surface ? m_surface->NullFrames() : 0;
         text = QStringLiteral("calibration view: the driver returns no values (%1 frames null); "
                               "Instrument… sets the instrument up to log again")
                    .arg(nulls);
     }
     if (m_stateLabel->text() != text) m_stateLabel->setText(text);
-}
-
-// A field calibration of this console's driver saved: the radii of its rings, from its window.
-void ConsoleWindow::NoteSaved()
-{
-    if (!m_fieldWindow || !Session()) return;
-    bool ok1 = false, ok2 = false;
-    const double ring1 = ControlText(m_fieldWindow, FIELD_RING1_EDIT).toDouble(&ok1);
-    const double ring2 = ControlText(m_fieldWindow, FIELD_RING2_EDIT).toDouble(&ok2);
-    if (!ok1 || !ok2) {
-        Journal(QStringLiteral("error: the field calibration saved, but its ring radii cannot be read: no certificate"));
-        return;
-    }
-    // The number the window saved under, which the operator may have changed there.
-    m_saved = SavedCalibration{ControlText(m_fieldWindow, FIELD_NUMBER_COMBO).trimmed().toStdString(), {ring1, ring2}};
-    Journal(QStringLiteral("field calibration saved for instrument %1: Save certificate as… checks it in the rings")
-                .arg(Utf8(m_saved->number)));
-    EnableActions();
 }
 
 // The tool's activity from what the driver's windows and the tool show, every MESSAGE_WATCH_MS.
@@ -320,15 +200,11 @@ void ConsoleWindow::WatchTool()
         m_armsMoving = moving;
         Journal(moving ? QStringLiteral("arm motion started from the control window") : QStringLiteral("arm motion ended"));
     }
-    if (m_fieldWindow && !m_fieldWindow->isVisible()) {
-        m_fieldWindow.clear();
-        if (sim::SimulatedTool* tool = Tool()) tool->RemoveFromRing();
-        Journal(QStringLiteral("the field calibration window was closed"));
-    }
+    if (m_field.Closed(Tool())) Journal(QStringLiteral("the field calibration window was closed"));
     // The driver's word that the field calibration saved, as the operator answered it.
     if (m_op) {
         for (size_t i = m_boxesSeen; i < m_op->Boxes().size(); ++i) {
-            if (m_op->Boxes()[i].text == CALIBRATION_SAVED) NoteSaved();
+            if (m_op->Boxes()[i].text == CALIBRATION_SAVED) m_field.NoteSaved();
         }
         m_boxesSeen = m_op->Boxes().size();
     }
@@ -350,7 +226,10 @@ void ConsoleWindow::LookForMessageBoxes()
         if (seen) continue;
         m_messagesSeen.emplace_back(box);
         Journal(QStringLiteral("message: ") + box->text());
-        if (!m_op && box->text() == QString::fromUtf8(CALIBRATION_SAVED)) NoteSaved();
+        if (!m_op && box->text() == QString::fromUtf8(CALIBRATION_SAVED)) {
+            m_field.NoteSaved();
+            EnableActions();
+        }
     }
     std::erase_if(m_messagesSeen, [](const QPointer<QWidget>& s) { return s.isNull() || !s->isVisible(); });
 }
@@ -366,10 +245,10 @@ void ConsoleWindow::AskForPass()
 void ConsoleWindow::ShowInstrument()
 {
     DriverSession& session = *Session();
-    m_readouts["instrument"]->setText(Utf8(session.TypeName() + " № " + session.InstrumentNumber()));
+    m_readouts->Show("instrument", Utf8(session.TypeName() + " № " + session.InstrumentNumber()));
     const LogChannels channels = PickLogChannels(session.Table());
     const std::string info = channels.firstCalibrated >= 0 ? session.ChannelInfo(channels.firstCalibrated) : "";
-    m_readouts["calibration"]->setText(info.empty() ? QStringLiteral("—") : Utf8(info));
+    m_readouts->Show("calibration", info.empty() ? QStringLiteral("—") : Utf8(info));
 }
 
 // Arms…: the driver's control window, which the first Setup of its driver opened.
@@ -390,21 +269,9 @@ void ConsoleWindow::ShowArms()
     Journal(QStringLiteral("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
 }
 
-QString ConsoleWindow::AskForFile(FileChoice choice, const char* folderKey, const QString& title, const QString& filter)
-{
-    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    const QString key = QString::fromLatin1(folderKey);
-    const QString start = settings.value(key).toString();
-    const QString file = choice == FileChoice::Open ? QFileDialog::getOpenFileName(this, title, start, filter)
-                                                    : QFileDialog::getSaveFileName(this, title, start, filter);
-    // The next choice of the same kind opens where the operator went this time.
-    if (!file.isEmpty()) settings.setValue(key, QFileInfo(file).absolutePath());
-    return file;
-}
-
 void ConsoleWindow::AskForRecording()
 {
-    const QString file = AskForFile(FileChoice::Open, "recordingFolder", QStringLiteral("Open recording"),
+    const QString file = AskForFile(this, FileChoice::Open, "recordingFolder", QStringLiteral("Open recording"),
                                     QStringLiteral("Telemetry recordings (*.tlm);;All files (*)"));
     if (!file.isEmpty()) OpenRecording(file.toStdString());
 }
@@ -419,7 +286,7 @@ bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording)
 
 void ConsoleWindow::AskForCertificate()
 {
-    const QString target = AskForFile(FileChoice::Save, "folder", QStringLiteral("Save certificate as"),
+    const QString target = AskForFile(this, FileChoice::Save, "folder", QStringLiteral("Save certificate as"),
                                       QStringLiteral("PDF (*.pdf)"));
     if (!target.isEmpty()) SaveCertificate(target.toStdString());
 }
@@ -441,21 +308,13 @@ void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& f
         Journal(QStringLiteral("nothing to save: no pass has written this file yet"));
         return;
     }
-    const QString target = AskForFile(FileChoice::Save, "folder", QStringLiteral("Save as"), filter);
+    const QString target = AskForFile(this, FileChoice::Save, "folder", QStringLiteral("Save as"), filter);
     if (target.isEmpty()) return;
-    QFile in(Utf8(file.string()));
-    if (!in.open(QIODevice::ReadOnly) || !WriteWhole(target.toStdString(), in.readAll())) {
+    if (!CopyWhole(file, target.toStdString())) {
         Journal(QStringLiteral("error: could not save ") + target);
         return;
     }
     Journal(QStringLiteral("written: ") + target);
-}
-
-// A label is touched only when its text changed: a new text lays out and repaints it.
-void ConsoleWindow::ShowReadout(const char* name, const QString& text)
-{
-    QLabel* label = m_readouts[name];
-    if (label->text() != text) label->setText(text);
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent* event)
@@ -495,7 +354,7 @@ void ConsoleWindow::EnableActions()
 {
     m_start->setEnabled(!PassRunning());
     m_stop->setEnabled(m_state == ConsoleState::Logging);
-    m_certificate->setEnabled(m_saved.has_value() && !PassRunning() && Session() && Tool());
+    m_certificate->setEnabled(m_field.Saved() && !PassRunning() && Session() && Tool());
 }
 
 void ConsoleWindow::Fail(const QString& what)
@@ -525,8 +384,8 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
     m_options = m_job->Options();
     m_written.clear();
     ClearReadouts();
-    RememberWell();
-    m_readouts["bit"]->setText(Fixed(m_options.bitSizeMm, 1));
+    RememberWell(m_options);
+    m_readouts->Show("bit", Fixed(m_options.bitSizeMm, 1));
     try {
         m_job->Start();
     } catch (const std::exception& e) {
@@ -539,27 +398,11 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
 
 void ConsoleWindow::ClearReadouts()
 {
-    m_converted = m_null = 0;
-    m_depthM.reset();
-    m_stepOfDepth = 0;
-    m_depthAtLast.reset();
-    m_stepOfDepthAtLast = 0;
-    m_fps.reset();
-    m_toolCurrent.reset();
-    m_speedMPerH.reset();
+    m_figures.Clear(m_clock.elapsed());
     m_progress->setRange(0, BRING_UP_COMMANDS);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("%v of %m commands"));
     m_stateLabel->setStyleSheet(QString());
-}
-
-void ConsoleWindow::RememberWell()
-{
-    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("company"), Utf8(m_options.well.company));
-    settings.setValue(QStringLiteral("well"), Utf8(m_options.well.well));
-    settings.setValue(QStringLiteral("field"), Utf8(m_options.well.field));
-    settings.setValue(QStringLiteral("folder"), Utf8(std::filesystem::absolute(m_options.las).parent_path().string()));
 }
 
 void ConsoleWindow::Note(JobNote, const std::string& text) { JournalLines(text); }
@@ -581,14 +424,8 @@ void ConsoleWindow::PassBegun(const CaliperLogOptions& log, bool down, const std
 
 void ConsoleWindow::Frame(const SourceFrame& f, const float* cells)
 {
-    m_depthM = static_cast<double>(f.depth) / m_job->DepthUnitsPerMetre();
-    m_stepOfDepth = m_job->StepsTaken();
-    if (!cells) {
-        ++m_null;
-        return;
-    }
-    ++m_converted;
-    m_toolCurrent = ToolCurrentOf(*m_job->Session(), cells);
+    m_figures.Frame(static_cast<double>(f.depth) / m_job->DepthUnitsPerMetre(), m_job->StepsTaken(), cells != nullptr,
+                    cells ? std::optional<double>(ToolCurrentOf(*m_job->Session(), cells)) : std::nullopt);
 }
 
 void ConsoleWindow::Row(const CaliperRow& row, const CaliperSummary& summary) { m_live->Took(row, summary); }
@@ -612,8 +449,7 @@ void ConsoleWindow::StateChanged(JobState state)
         m_progress->setValue(BRING_UP_COMMANDS);
         Journal((replay ? QStringLiteral("replay: ") : QStringLiteral("instrument is up: ")) + report);
         m_progress->setFormat(report);
-        m_framesAtLast = 0;
-        m_msAtLast = m_clock.elapsed();
+        m_figures.Clear(m_clock.elapsed());
         SetState(ConsoleState::Logging,
                  replay ? QStringLiteral("replaying %1").arg(Utf8(m_options.recording.filename().string()))
                         : QStringLiteral("logging %1 → %2 m")
@@ -632,7 +468,7 @@ void ConsoleWindow::PassEnded(bool written)
     m_live->RefreshIfChanged();
     if (written) {
         NoteWritten();
-        SetState(ConsoleState::Done, QStringLiteral("pass complete: %1 frames converted, %2 null").arg(m_converted).arg(m_null));
+        SetState(ConsoleState::Done, QStringLiteral("pass complete: %1 frames converted, %2 null").arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
         Fail(QStringLiteral("error: ") + Utf8(m_job->ErrorText()) + QStringLiteral(". The pass's files were not written."));
     }
@@ -706,9 +542,9 @@ void ConsoleWindow::Refresh()
 // switch's. The pass's own figures (depth, speed, frames) stay as the last pass left them.
 void ConsoleWindow::UpdateToolReadouts()
 {
-    if (m_surface && m_surface->ToolCurrent()) m_toolCurrent = m_surface->ToolCurrent();
-    ShowReadout("current", OrDash(m_toolCurrent, 1));
-    if (sim::SimulatedTool* tool = Tool()) ShowReadout("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    if (m_surface && m_surface->ToolCurrent()) m_figures.SetToolCurrent(m_surface->ToolCurrent());
+    m_readouts->ShowFigure("current", m_figures.ToolCurrent(), 1);
+    if (sim::SimulatedTool* tool = Tool()) m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
 }
 
 // The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a
@@ -725,35 +561,13 @@ void ConsoleWindow::ShowSurfaceBringUp()
 void ConsoleWindow::UpdateReadouts()
 {
     if (!m_job) return;
-    const qint64 now = m_clock.elapsed();
-    if (now - m_msAtLast >= RATE_WINDOW_MS) MeasureRates(now);
-    ShowReadout("depth", OrDash(m_depthM, 2));
-    ShowReadout("speed", OrDash(m_speedMPerH, 0));
-    ShowReadout("fps", OrDash(m_fps, 1));
-    ShowReadout("converted", QString::number(m_converted));
-    ShowReadout("null", QString::number(m_null));
+    m_figures.Measure(m_clock.elapsed(), m_job->FramesFed(), m_job->FrameIntervalS());
+    m_readouts->ShowFigure("depth", m_figures.DepthM(), 2);
+    m_readouts->ShowFigure("speed", m_figures.SpeedMPerH(), 0);
+    m_readouts->ShowFigure("fps", m_figures.FramesPerSecond(), 1);
+    m_readouts->Show("converted", QString::number(m_figures.Converted()));
+    m_readouts->Show("null", QString::number(m_figures.Null()));
     UpdateToolReadouts();
-}
-
-void ConsoleWindow::MeasureRates(qint64 now)
-{
-    const double seconds = static_cast<double>(now - m_msAtLast) / MS_PER_S;
-    m_fps = static_cast<double>(m_job->FramesFed() - m_framesAtLast) / seconds;
-    // The speed along the hole in the tool's own time, between two frames that reached the host:
-    // the depth passed over the source's steps between them. Steps that brought no frame (the tool
-    // silent) count as time passed, not as a depth unmoved; with no new frame the speed cannot be
-    // measured and shows a dash.
-    const int64_t steps = m_stepOfDepth - m_stepOfDepthAtLast;
-    const double interval = m_job->FrameIntervalS();
-    if (m_depthM && m_depthAtLast && steps > 0 && interval > 0.0) {
-        m_speedMPerH = std::fabs(*m_depthM - *m_depthAtLast) / (static_cast<double>(steps) * interval) * SECONDS_PER_HOUR;
-    } else {
-        m_speedMPerH.reset();
-    }
-    m_framesAtLast = m_job->FramesFed();
-    m_depthAtLast = m_depthM;
-    m_stepOfDepthAtLast = m_stepOfDepth;
-    m_msAtLast = now;
 }
 
 // Instrument…: Setup. Between passes the instrument then stands on the surface, streaming, for the
@@ -824,24 +638,12 @@ void ConsoleWindow::RunCalibrate()
     DriverSession& session = *Session();
     const std::string number = session.InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
                                                                   : session.InstrumentNumber();
-    const std::optional<StoredCalibration> previous = ReadStoredCalibration(number);
-    m_previousCalibration = previous ? std::make_unique<StoredCalibration>(*previous) : nullptr;
-    if (session.Driver().Calibrate() != 0) {
+    if (!m_field.Open(session, *Tool(), number)) {
         Journal(QStringLiteral("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
         return;
     }
-    m_fieldWindow = FindWindow(FIELD_CALIB_WINDOW);
-    if (m_fieldWindow) {
-        try {
-            PlaceToolOnPress(m_fieldWindow, *Tool(), [this](const std::string& line, bool error) {
-                Journal((error ? QStringLiteral("error: ") : QString()) + Utf8(line));
-            });
-        } catch (const std::exception& e) {
-            Journal(QStringLiteral("error: ") + Utf8(e.what()));
-        }
-    }
     m_calibrationView = true;
-    m_nullAtCalibrate = m_null;
+    m_nullAtCalibrate = m_figures.Null();
     if (m_surface) m_surface->ClearNullFrames();
     Journal(QStringLiteral("Calibrate…: the field calibration window of instrument %1").arg(Utf8(number)));
     WatchTool();
@@ -849,7 +651,7 @@ void ConsoleWindow::RunCalibrate()
 
 bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 {
-    if (!m_saved || PassRunning() || !Session() || !Tool()) {
+    if (!m_field.Saved() || PassRunning() || !Session() || !Tool()) {
         Journal(QStringLiteral("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
         return false;
     }
@@ -859,13 +661,11 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
     SetState(m_state, QStringLiteral("certificate: Setup loads the saved record, then the check in the rings"));
     bool written = false;
     try {
-        const CertificateData data = CertifyToPdf(
-            *Session(), m_op, *Tool(), m_saved->number, m_saved->ringsMm,
-            m_previousCalibration ? std::optional(*m_previousCalibration) : std::nullopt, FeedRateHz(m_options), pdf,
-            [this](const CertificateData&) {
-                m_calibrationView = false;
-                ShowInstrument();
-            });
+        const CertificateData data = m_field.Certify(*Session(), m_op, *Tool(), FeedRateHz(m_options), pdf,
+                                                     [this](const CertificateData&) {
+                                                         m_calibrationView = false;
+                                                         ShowInstrument();
+                                                     });
         JournalLines(CertificateText(data));
         Journal(QStringLiteral("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
         written = true;
@@ -884,7 +684,7 @@ void ConsoleWindow::ClearPass()
 {
     m_job.reset();
     m_surface.reset();
-    m_fieldWindow.clear();
+    m_field.Forget();
     m_armsMoving = false;
     m_calibrationView = false;
     m_activity = ToolActivity::None;

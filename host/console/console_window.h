@@ -34,7 +34,11 @@
 #include "host/driver_session.h"
 #include "host/host_options.h"
 #include "host/logging_job.h"
+#include "host/console/console_files.h"
+#include "host/console/field_calibration.h"
 #include "host/console/live_log_view.h"
+#include "host/console/pass_figures.h"
+#include "host/console/readout_panel.h"
 
 namespace kl58::sim {
 class SimulatedTool;
@@ -44,7 +48,6 @@ namespace kl58::host {
 
 class DialogOperator;
 class SurfaceInstrument;
-struct StoredCalibration;
 
 enum class ConsoleState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 // What the tool is doing beside the pass, as the driver's windows show it.
@@ -83,7 +86,7 @@ public:
     ConsoleState State() const { return m_state; }
     ToolActivity Activity() const { return m_activity; }
     // The depth of the newest frame of the pass, metres.
-    std::optional<double> DepthM() const { return m_depthM; }
+    std::optional<double> DepthM() const { return m_figures.DepthM(); }
     // Frames the instrument on the surface has sent since Instrument… or Calibrate… set it up.
     int64_t SurfaceFrames() const;
     bool PassRunning() const;
@@ -93,8 +96,8 @@ public:
     QString StateText() const { return m_stateLabel->text(); }
     QString JournalText() const { return m_journal->toPlainText(); }
     QString Readout(const char* name) const;
-    int64_t FramesConverted() const { return m_converted; }
-    int64_t FramesNull() const { return m_null; }
+    int64_t FramesConverted() const { return m_figures.Converted(); }
+    int64_t FramesNull() const { return m_figures.Null(); }
     // The files the last pass completed, journal.txt among them.
     const std::vector<std::filesystem::path>& FilesWritten() const { return m_written; }
 
@@ -115,22 +118,15 @@ private:
     void JobFailed();
 
     void BuildActions();
-    void BuildReadouts(QVBoxLayout* side);
-    // Live: a figure that changes while frames arrive; Steady: one set once a pass.
-    enum class Figure { Live, Steady };
-    QLabel* AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title, Figure figure);
     void Journal(const QString& line);
     void JournalLines(const std::string& text);
     void SetState(ConsoleState state, const QString& text);
     void Fail(const QString& what);
     void Refresh();
     void ClearReadouts();
-    void RememberWell();
     void UpdateToolReadouts();
     void ShowSurfaceBringUp();
-    void ShowReadout(const char* name, const QString& text);
     void UpdateReadouts();
-    void MeasureRates(qint64 now);
     void NoteWritten();
     void SaveJournal(const std::filesystem::path& folder);
     void LookForMessageBoxes();
@@ -141,16 +137,11 @@ private:
     void StartSurface(bool setup);
     void ShowArms();
     void RunCalibrate();
-    enum class FileChoice { Open, Save };
-    // A file the operator picks, starting in the folder remembered under folderKey, whose folder is
-    // then remembered there; empty when cancelled.
-    QString AskForFile(FileChoice choice, const char* folderKey, const QString& title, const QString& filter);
     void AskForRecording();
     void AskForCertificate();
     void WatchTool();
     void ShowActivity();
     void EnableActions();
-    void NoteSaved();
     void ShowInstrument();
     // The driver and the simulated tool of the pass, else of the instrument on the surface; null
     // when there is none (no tool: a replay).
@@ -165,7 +156,7 @@ private:
     QProgressBar* m_progress;
     QLabel* m_stateLabel;
     QPlainTextEdit* m_journal;
-    std::map<std::string, QLabel*> m_readouts;
+    ReadoutPanel* m_readouts;
     QTimer m_refresh;
     QTimer m_messageWatch;
     std::vector<QPointer<QWidget>> m_messagesSeen;
@@ -185,35 +176,14 @@ private:
     bool m_armsMoving = false;
     bool m_calibrationView = false;  // since Calibrate… opened the field window, until the next Setup
     int64_t m_nullAtCalibrate = 0;
-    QPointer<QWidget> m_fieldWindow;
+    FieldCalibration m_field{[this](const QString& line) { Journal(line); }};
     size_t m_boxesSeen = 0;  // of the dialog operator's
-    std::unique_ptr<StoredCalibration> m_previousCalibration;  // the store's before Calibrate…
-    struct SavedCalibration {
-        std::string number;
-        std::array<double, 2> ringsMm{};
-    };
-    std::optional<SavedCalibration> m_saved;
 
     // Readout figures.
-    int64_t m_converted = 0;
-    int64_t m_null = 0;
-    std::optional<double> m_depthM;
-    int64_t m_stepOfDepth = 0;  // the source's step that brought the frame of m_depthM
-    int64_t m_framesAtLast = 0;
-    // The frame the speed was last measured from: its depth and the source's step that brought it.
-    std::optional<double> m_depthAtLast;
-    int64_t m_stepOfDepthAtLast = 0;
-    qint64 m_msAtLast = 0;
+    PassFigures m_figures;
     qint64 m_msAtReadouts = 0;  // when the readouts were last shown
     qint64 m_msAtToolReadouts = 0;  // the same on the surface
     QElapsedTimer m_clock;
-    std::optional<double> m_fps;
-    std::optional<double> m_toolCurrent;  // the driver's tool current channel of the latest frame
-    std::optional<double> m_speedMPerH;
 };
-
-// The console's own settings (window geometry, last well names, last folder), apart from the
-// driver's store: ${XDG_CONFIG_HOME:-$HOME/.config}/loghost/console.ini.
-std::filesystem::path ConsoleSettingsPath();
 
 }  // namespace kl58::host
