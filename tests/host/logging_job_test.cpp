@@ -20,6 +20,7 @@
 
 #include "host/event_wait.h"
 #include "host/host_home.h"
+#include "host/in_process_host.h"
 #include "host/log_job.h"
 #include "hostio/summary_report.h"
 #include "hostio/telemetry_file.h"
@@ -31,7 +32,6 @@ namespace {
 using namespace kl58::host;
 namespace fs = std::filesystem;
 
-constexpr const char* NUMBER = "58";
 constexpr std::chrono::milliseconds PASS_TIMEOUT{60000};
 constexpr int COUNT_AT = 16;  // int64 frame count in a recording's header
 
@@ -51,31 +51,8 @@ public:
     std::vector<CaliperRow> rows;
 };
 
-class Job : public ::testing::Test {
+class Job : public kl58::test::InProcessHost {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = new kl58::test::HostHome;
-        for (const auto& [name, value] : home->environment) setenv(name.c_str(), value.c_str(), 1);
-        const kl58::test::ProgramRun registration = home->Calibr({"register"});
-        ASSERT_EQ(registration.exitCode, 0) << registration.Transcript();
-        const kl58::test::ProgramRun calibration = home->Loghost({"calibrate", "--number", NUMBER});
-        ASSERT_EQ(calibration.exitCode, 0) << calibration.Transcript();
-        kl58::platform::OleInitialize(nullptr);
-    }
-    static void TearDownTestSuite()
-    {
-        kl58::platform::OleUninitialize();
-        delete home;
-        home = nullptr;
-    }
-
-    void SetUp() override
-    {
-        module = std::make_unique<DriverModule>(KL58_MODULE_PATH);
-        op = std::make_unique<DialogOperator>(stderr);
-    }
-
     // A short pass down, with its files named after `name`.
     static HostOptions Pass(const std::string& name, double rateHz = 0.0)
     {
@@ -110,11 +87,7 @@ protected:
                               PASS_TIMEOUT);
     }
 
-    static kl58::test::HostHome* home;
-    std::unique_ptr<DriverModule> module;
-    std::unique_ptr<DialogOperator> op;
 };
-kl58::test::HostHome* Job::home = nullptr;
 
 // The LAS data rows (after ~A).
 std::string DataRows(const std::string& las) { return las.substr(std::min(las.size(), las.find("~A"))); }
