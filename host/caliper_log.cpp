@@ -165,22 +165,18 @@ void CaliperLog::Take(int64_t depth, const float* cells)
     m_pendingRow = row;
 }
 
-void CaliperLog::CheckRows(int64_t row, int64_t depth) const
+void CaliperLog::TooManyRows(int64_t depth) const
 {
-    if (row >= m_maxRows) {
-        throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
-                        FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
-                        " m, --max-rows): the log was not written");
-    }
+    throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
+                    FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
+                    " m, --max-rows): the log was not written");
 }
 
-void CaliperLog::CheckGap(int64_t depth) const
+void CaliperLog::GapTooLong(int64_t depth) const
 {
-    if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
-        throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
-                        FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
-                        FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
-    }
+    throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
+                    FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
+                    FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
 }
 
 void CaliperLog::Flush()

@@ -118,10 +118,18 @@ private:
     void Hand(const LogRow& row);
     // The row into the summary (a gap row passed over), the reduced rows, the PDF and onRow.
     void Summarize(const LogRow& row);
-    // Throws HostError when `depth` lies more than maxGap from the pending row.
-    void CheckGap(int64_t depth) const;
-    // Throws HostError when `row` would make the log longer than maxRows.
-    void CheckRows(int64_t row, int64_t depth) const;
+    // Throw HostError when `depth` lies more than maxGap from the pending row, or when `row`
+    // would make the log longer than maxRows. Inline: nearly every frame passes them.
+    void CheckGap(int64_t depth) const
+    {
+        if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) GapTooLong(depth);
+    }
+    void CheckRows(int64_t row, int64_t depth) const
+    {
+        if (row >= m_maxRows) TooManyRows(depth);
+    }
+    [[noreturn]] void GapTooLong(int64_t depth) const;
+    [[noreturn]] void TooManyRows(int64_t depth) const;
 
     // What the writing thread writes row by row (the writer; the summary when it goes there)
     // stands on cache lines of its own, apart from what this thread writes frame by frame.
