@@ -61,20 +61,22 @@ bool Render(const std::string& kind, int64_t rows, const fs::path& file)
     CaliperSummary summary(CaliperSummaryOptions{});
     LogRenderOptions options;
     options.casingMm = 177.8;
+    ReducedLog reduced(summary, options.casingMm);
     if (kind == "png") {
-        LogPicture picture(Header(), options, summary);
+        LogPicture picture(Header(), options, summary, reduced);
         for (int64_t i = 0; i < rows; ++i) {
             const CaliperRow row = RowAt(i);
             summary.Add(row);
-            picture.Add(row);
+            reduced.Add(row);
         }
         return picture.SavePng(file);
     }
-    LogPdf pdf(file, Header(), options, summary);
+    LogPdf pdf(file, Header(), options, summary, reduced);
     for (int64_t i = 0; i < rows; ++i) {
         const CaliperRow row = RowAt(i);
         summary.Add(row);
-        pdf.Add(row);
+        reduced.Add(row);
+        pdf.Took(row);
     }
     pdf.Finish();
     return true;

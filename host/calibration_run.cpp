@@ -12,11 +12,11 @@
 #include "host/dialog_operator.h"
 #include "host/driver_session.h"
 #include "host/event_wait.h"
-#include "host/frame_feeder.h"
 #include "host/instrument_setup.h"
 #include "host/output_files.h"
 #include "host/ring_check.h"
 #include "host/simulated_frames.h"
+#include "host/surface_instrument.h"
 #include "calibr/calib_library.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/com_runtime.h"
@@ -25,7 +25,6 @@
 namespace kl58::host {
 namespace {
 
-constexpr double FRAME_INTERVAL_S = 0.1;  // the tool's own pace standing in a ring
 // A ring recording takes 513 frames; at any pace worth the name this is ample.
 constexpr std::chrono::milliseconds RECORDING_TIMEOUT{120000};
 
@@ -73,32 +72,100 @@ void Await(const std::function<bool()>& done, std::chrono::milliseconds timeout,
     if (!RunEventsUntil(done, timeout)) throw HostError(what);
 }
 
-void RecordRing(QWidget* window, const Ring& ring, int index, FrameFeeder& feeder)
+void RecordRing(QWidget* window, const Ring& ring, int index, const SurfaceInstrument& instrument)
 {
     if (!PressButton(window, ring.button)) {
         throw HostError("the record button for ring " + std::to_string(index) + " cannot be pressed");
     }
     const QString done = QString::fromUtf8(RECORDING_DONE);
-    Await([&] { return feeder.Stopped() || (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button)); },
+    Await([&] { return instrument.FeedStopped() || (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button)); },
           RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
-    if (feeder.Error()) std::rethrow_exception(feeder.Error());
-    if (feeder.Stopped()) throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
+    if (instrument.FeedError()) std::rethrow_exception(instrument.FeedError());
+    if (instrument.FeedStopped()) {
+        throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
+    }
 }
 
-// After the save: the certificate printed and written, put in place only when it is complete.
-void WriteCertificate(const HostOptions& o, DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
-                      const std::string& number, const std::optional<StoredCalibration>& previous,
-                      const RunConsole& console)
+// The coefficients of a field calibration are saved through the calibration library: without it
+// the rings would be recorded for nothing.
+void RequireCalibrationLibrary()
 {
-    OutputFiles files;
-    files.Add(o.certificate);
-    const CertificateData d = CertifyCalibration(session, op, tool, number, {o.ring1Mm, o.ring2Mm}, previous, FeedRateHz(o));
-    std::fputs(CertificateText(d).c_str(), console.out);
-    std::string error;
-    if (!SaveCertificatePdf(files.PathOf(o.certificate), d, &error)) throw HostError(error);
-    files.Commit();
-    std::fprintf(console.out, "certificate: %s\n", o.certificate.c_str());
-    std::fflush(console.out);
+    std::string library;
+    if (platform::QueryInprocServer(CLSID_CalibLibrary, library) != platform::S_OK) {
+        throw HostError("the calibration library is not registered, so a field calibration cannot be saved: "
+                        "run \"calibr register\" first, then loghost calibrate again");
+    }
+}
+
+// The driver's field calibration window opened by Calibrate, with the tool placed in a ring at
+// each press of a record button.
+QPointer<QWidget> OpenFieldWindow(SurfaceInstrument& instrument, const RunConsole& console)
+{
+    if (instrument.Session().Driver().Calibrate() != 0) {
+        throw HostError("the driver opened no field calibration window (Calibrate chose the entry of coefficients)");
+    }
+    QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
+    if (!window) throw HostError("the driver's field calibration window is not open");
+    PlaceToolOnPress(window, instrument.Tool(), [&console](const std::string& line, bool error) {
+        if (error) {
+            std::fprintf(console.err, "loghost: %s\n", line.c_str());
+        } else {
+            std::fprintf(console.out, "%s\n", line.c_str());
+            std::fflush(console.out);
+        }
+    });
+    return window;
+}
+
+// With --gui the operator fills the window in; the coefficients are printed when it is closed.
+void LeaveToOperator(const QPointer<QWidget>& window, SurfaceInstrument& instrument, const RunConsole& console)
+{
+    auto* close = qobject_cast<QAbstractButton*>(FindControl(window, CLOSE_BUTTON));
+    if (close) {
+        QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, instrument.Tool(), console); });
+    }
+    RunEventsUntil([&] { return window.isNull() || !window->isVisible(); }, WAIT_FOREVER);
+    instrument.StopStreaming();
+}
+
+// The number first: leaving its field reloads the coefficients and the ring radii stored for it,
+// so the radii asked for are typed only after that reload.
+void EnterNumberAndRings(QWidget* window, const HostOptions& o, const std::string& number)
+{
+    window->activateWindow();
+    PutText(window, NUMBER_COMBO, QString::fromStdString(number));
+    QWidget* ring1 = FindControl(window, RING1_EDIT);
+    QWidget* combo = FindControl(window, NUMBER_COMBO);
+    if (!ring1 || !combo) throw HostError("the field calibration window has no number field or ring radius field");
+    ring1->setFocus(Qt::TabFocusReason);
+    Await([&] { return !combo->hasFocus(); }, RECORDING_TIMEOUT, "the number field of the calibration window kept the focus");
+    QCoreApplication::processEvents();
+    PutText(window, RING1_EDIT, Millimetres(o.ring1Mm));
+    PutText(window, RING2_EDIT, Millimetres(o.ring2Mm));
+}
+
+// Both rings recorded once the driver's zero filters have settled (they start from nothing).
+void RecordRings(QWidget* window, const SurfaceInstrument& instrument, const RunConsole& console)
+{
+    const int64_t settle = sim::SimulatedTool::SettleFrames();
+    Await([&] { return instrument.FeedStopped() || instrument.Frames() >= settle; }, RECORDING_TIMEOUT,
+          "the tool sent too few frames to let the readings settle");
+    for (int i = 0; i < 2; ++i) {
+        RecordRing(window, RINGS[i], i + 1, instrument);
+        std::fprintf(console.out, "ring %d recorded\n", i + 1);
+    }
+}
+
+// "Сохранить", and the driver's word that it saved; then "Закрыть".
+void SaveAndClose(QWidget* window, const DialogOperator& op)
+{
+    const size_t before = op.Boxes().size();
+    if (!PressButton(window, SAVE_BUTTON)) throw HostError("the save button cannot be pressed");
+    const std::vector<ShownBox>& boxes = op.Boxes();
+    if (boxes.size() == before || boxes.back().text != SAVED) {
+        throw HostError("the driver did not confirm that the coefficients were saved");
+    }
+    PressButton(window, CLOSE_BUTTON);
 }
 
 }  // namespace
@@ -144,109 +211,64 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
     return d;
 }
 
+CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+                             const std::string& number, const std::array<double, 2>& ringsMm,
+                             const std::optional<StoredCalibration>& previous, double rateHz,
+                             const std::filesystem::path& pdf,
+                             const std::function<void(const CertificateData&)>& checked)
+{
+    OutputFiles files;
+    files.Add(pdf);
+    const CertificateData d = CertifyCalibration(session, op, tool, number, ringsMm, previous, rateHz);
+    if (checked) checked(d);
+    std::string error;
+    if (!SaveCertificatePdf(files.PathOf(pdf), d, &error)) throw HostError(error);
+    files.Commit();
+    return d;
+}
+
 void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
     if (o.gui && !o.certificate.empty()) {
         throw HostError("the certificate needs the check in the rings that the unattended calibration runs: "
                         "leave out --gui or --certificate");
     }
-    // The coefficients of a field calibration are saved through the calibration library: without
-    // it the rings would be recorded for nothing.
-    std::string library;
-    if (platform::QueryInprocServer(CLSID_CalibLibrary, library) != platform::S_OK) {
-        throw HostError("the calibration library is not registered, so a field calibration cannot be saved: "
-                        "run \"calibr register\" first, then loghost calibrate again");
-    }
-    DriverSession session(module);
+    RequireCalibrationLibrary();
+    const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
+    // In calibration view the driver hands the host nothing; the window takes the radii.
+    SurfaceInstrument instrument(module, number, o.toolSeed, FeedRateHz(o), o.fault);
     std::optional<DialogOperator> op;
     if (!o.gui) {
         op.emplace(console.out, DialogOperator::Unscripted::Cancel);
         op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
     }
-    sim::SimulatedToolConfig toolConfig;
-    const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
-    toolConfig.serialNumber = number;
-    toolConfig.noiseSeed = o.toolSeed;
-    sim::SimulatedTool tool(toolConfig, nullptr);  // on the surface, out of the hole
-    session.Link().SetTool(&tool);
-    if (o.fault.kind != LinkFaultKind::None) session.Link().SetFault(o.fault);
-
-    // In calibration view the driver hands the host nothing; the window takes the radii.
-    StationaryTool source(tool, FRAME_INTERVAL_S);
-    int64_t converted = 0;
-    FrameFeeder feeder(
-        source, FeedRateHz(o),
-        [&](const SourceFrame& f) {
-            const ValueArray cells = session.Convert(0.0f, f.frameCode, f.frame);
-            ++converted;
-        },
-        [&] { session.Link().UpdateStatus(); });
-
     // The record as it stood before, for the certificate's comparison.
     const std::optional<StoredCalibration> previous =
         o.certificate.empty() ? std::nullopt : ReadStoredCalibration(number);
-
-    if (session.Driver().Calibrate() != 0) {
-        throw HostError("the driver opened no field calibration window (Calibrate chose the entry of coefficients)");
-    }
-    QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
-    if (!window) throw HostError("the driver's field calibration window is not open");
-    PlaceToolOnPress(window, tool, [&console](const std::string& line, bool error) {
-        if (error) {
-            std::fprintf(console.err, "loghost: %s\n", line.c_str());
-        } else {
-            std::fprintf(console.out, "%s\n", line.c_str());
-            std::fflush(console.out);
-        }
-    });
-    WaitForBringUp(session);
+    const QPointer<QWidget> window = OpenFieldWindow(instrument, console);
+    WaitForBringUp(instrument.Session());
+    sim::SimulatedTool& tool = instrument.Tool();
     if (!tool.Streaming()) {
         throw HostError("the instrument did not start: " + tool.Report() + ". It sends no data, so it cannot be calibrated.");
     }
-    feeder.Start();
-
+    instrument.StartStreaming();
     if (o.gui) {
-        auto* close = qobject_cast<QAbstractButton*>(FindControl(window, CLOSE_BUTTON));
-        if (close) QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, tool, console); });
-        RunEventsUntil([&] { return window.isNull() || !window->isVisible(); }, WAIT_FOREVER);
-        feeder.Stop();
+        LeaveToOperator(window, instrument, console);
         return;
     }
-
-    window->activateWindow();
-    // The number first: leaving its field reloads the coefficients and the ring radii stored for
-    // it, so the radii asked for are typed only after that reload.
-    PutText(window, NUMBER_COMBO, QString::fromStdString(number));
-    QWidget* ring1 = FindControl(window, RING1_EDIT);
-    QWidget* combo = FindControl(window, NUMBER_COMBO);
-    if (!ring1 || !combo) throw HostError("the field calibration window has no number field or ring radius field");
-    ring1->setFocus(Qt::TabFocusReason);
-    Await([&] { return !combo->hasFocus(); }, RECORDING_TIMEOUT, "the number field of the calibration window kept the focus");
-    QCoreApplication::processEvents();
-    PutText(window, RING1_EDIT, Millimetres(o.ring1Mm));
-    PutText(window, RING2_EDIT, Millimetres(o.ring2Mm));
-    // The driver's zero filters start from nothing: a recording begins once they have settled.
-    const int64_t settle = sim::SimulatedTool::SettleFrames();
-    Await([&] { return feeder.Stopped() || feeder.FramesFed() >= settle; }, RECORDING_TIMEOUT,
-          "the tool sent too few frames to let the readings settle");
-    for (int i = 0; i < 2; ++i) {
-        RecordRing(window, RINGS[i], i + 1, feeder);
-        std::fprintf(console.out, "ring %d recorded\n", i + 1);
-    }
+    EnterNumberAndRings(window, o, number);
+    RecordRings(window, instrument, console);
     PrintCoefficients(window, tool, console);
-
-    const size_t before = op->Boxes().size();
-    if (!PressButton(window, SAVE_BUTTON)) throw HostError("the save button cannot be pressed");
-    const std::vector<ShownBox>& boxes = op->Boxes();
-    if (boxes.size() == before || boxes.back().text != SAVED) {
-        throw HostError("the driver did not confirm that the coefficients were saved");
-    }
-    PressButton(window, CLOSE_BUTTON);
-    feeder.Stop();
+    SaveAndClose(window, *op);
+    instrument.StopStreaming();
     tool.RemoveFromRing();
     std::fprintf(console.out, "coefficients saved for instrument %s (%lld frames taken by the window)\n", number.c_str(),
-                 static_cast<long long>(converted));
-    if (!o.certificate.empty()) WriteCertificate(o, session, &*op, tool, number, previous, console);
+                 static_cast<long long>(instrument.Frames()));
+    if (o.certificate.empty()) return;
+    CertifyToPdf(instrument.Session(), &*op, tool, number, {o.ring1Mm, o.ring2Mm}, previous, FeedRateHz(o),
+                 o.certificate, [&console](const CertificateData& d) { std::fputs(CertificateText(d).c_str(), console.out); });
+    std::fprintf(console.out, "certificate: %s\n", o.certificate.c_str());
+    std::fflush(console.out);
 }
 
 }  // namespace kl58::host

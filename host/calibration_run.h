@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,14 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::func
 CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
                                    const std::optional<StoredCalibration>& previous, double rateHz);
+
+// The same, and the certificate written to `pdf` whole (put in place only once complete);
+// `checked` (may be empty) is given the figures before they are written.
+CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+                             const std::string& number, const std::array<double, 2>& ringsMm,
+                             const std::optional<StoredCalibration>& previous, double rateHz,
+                             const std::filesystem::path& pdf,
+                             const std::function<void(const CertificateData&)>& checked = {});
 
 // Throws HostError when the calibration cannot be completed or the driver did not confirm that
 // the coefficients were saved.

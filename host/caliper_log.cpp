@@ -1,5 +1,6 @@
 #include "host/caliper_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -29,6 +30,31 @@ LasHeader WithCurves(const LasHeader& header, const LogChannels& channels)
     return out;
 }
 
+namespace {
+
+// A consumer made of a function (the log's own: the LAS file, the summary and what follows it).
+template <typename Fn>
+class ConsumerOf final : public RowConsumer {
+public:
+    explicit ConsumerOf(Fn take) : m_take(std::move(take)) {}
+    void Take(const LogRow& row) override { m_take(row); }
+
+private:
+    Fn m_take;
+};
+
+template <typename Fn>
+std::unique_ptr<RowConsumer> MakeConsumer(Fn take)
+{
+    return std::make_unique<ConsumerOf<Fn>>(std::move(take));
+}
+
+// With a writing thread each row carries one value more, after the curves: whether it is a gap
+// row, for the summary that takes the rows there.
+constexpr double GAP_MARK = 1.0;
+
+}  // namespace
+
 CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& options)
     : m_channels(channels),
       m_writer(options.las, WithCurves(options.header, channels), options.lasInPlace ? LasFile::InPlace : LasFile::ViaTemporary),
@@ -37,6 +63,7 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_png(options.png),
       m_metresPerCount(MetresPerCount(options.header.depth.decimals)),
       m_values(channels.records.size(), 0.0),
+      m_gapValues(channels.records.size(), std::numeric_limits<double>::quiet_NaN()),
       m_uncalibrated(options.uncalibrated),
       m_summarized(m_channels.HasCaliper() && !options.uncalibrated),
       m_maxRows(options.maxRows),
@@ -44,24 +71,42 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_decimals(options.header.depth.decimals),
       m_onRow(options.onRow)
 {
-    if (m_summarized) {
-        if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary);
-        if (!options.pdf.empty()) m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary);
+    if (m_summarized && (!m_png.empty() || !options.pdf.empty() || options.keepReduced)) {
+        m_reduced = std::make_shared<ReducedLog>(m_summary, options.plot.casingMm);
+        if (!m_png.empty()) m_plot = std::make_unique<LogPicture>(options.plotHeader, options.plot, m_summary, *m_reduced);
+        if (!options.pdf.empty()) {
+            m_pdf = std::make_unique<LogPdf>(options.pdf, options.plotHeader, options.plot, m_summary, *m_reduced);
+        }
     }
-    if (!options.writeOnThread) return;
     // The plot, the PDF and the live view paint with Qt and read the summary as the rows come: with
     // any of them the summary stays on this thread.
-    m_summaryOnThread = !m_plot && !m_pdf && !m_onRow;
+    m_summaryOnThread = options.writeOnThread && m_summarized && !m_reduced && !m_onRow;
+    if (m_summarized && !m_summaryOnThread) {
+        m_ownConsumers.push_back(MakeConsumer([this](const LogRow& row) { Summarize(row); }));
+        m_consumers.push_back(m_ownConsumers.back().get());
+    }
+    const size_t count = m_values.size();
+    if (!options.writeOnThread) {
+        m_lasRows = MakeConsumer([this](const LogRow& row) { m_writer.AddRow(row.depth, row.values); });
+        return;
+    }
     m_writerThread = std::make_unique<LasWriterThread>(
-        [this](std::span<const int64_t> depths, std::span<const double> values) {
-            const size_t count = m_values.size();
+        [this, count](std::span<const int64_t> depths, std::span<const double> values) {
             for (size_t row = 0; row < depths.size(); ++row) {
-                const std::span<const double> rowValues = values.subspan(row * count, count);
+                const std::span<const double> rowValues = values.subspan(row * (count + 1), count);
                 m_writer.AddRow(depths[row], rowValues);
-                if (m_summaryOnThread) Summarize(depths[row], rowValues);
+                if (m_summaryOnThread) Summarize(LogRow{depths[row], rowValues, values[row * (count + 1) + count] == GAP_MARK});
             }
         },
-        m_values.size());
+        count + 1);
+    // The row's values stand where the writing thread takes them (filled there by Take) but for a
+    // gap row's.
+    m_lasRows = MakeConsumer([this, count](const LogRow& row) {
+        double* const values = m_writerThread->NextRow();
+        if (row.values.data() != values) std::copy(row.values.begin(), row.values.end(), values);
+        values[count] = row.gap ? GAP_MARK : 0.0;
+        m_writerThread->Commit(row.depth);
+    });
 }
 
 CaliperLog::~CaliperLog()
@@ -69,6 +114,8 @@ CaliperLog::~CaliperLog()
     // The writing thread uses the writer and the summary: it stops before any of them goes.
     m_writerThread.reset();
 }
+
+void CaliperLog::AddConsumer(RowConsumer& consumer) { m_consumers.push_back(&consumer); }
 
 void CaliperLog::Take(int64_t depth, const float* cells)
 {
@@ -85,28 +132,26 @@ void CaliperLog::Take(int64_t depth, const float* cells)
         // The next step, as nearly every frame of a pass comes: on the grid and ahead, found
         // without the 64-bit divisions (library calls on i386) that any other depth needs.
         CheckGap(depth);
-        Flush();
         row = m_pendingRow + 1;
+        CheckRows(row, depth);
+        Flush();
     } else {
         const int64_t offset = depth - m_firstDepth;
         if (offset % m_step != 0) {
             ++m_result.framesOffGrid;
             return;
         }
-        if (m_pending) {
-            if ((depth - m_pendingDepth) / m_step < 0) {
-                ++m_result.framesBehind;
-                return;
-            }
-            CheckGap(depth);
-            Flush();
+        if (m_pending && (depth - m_pendingDepth) / m_step < 0) {
+            ++m_result.framesBehind;
+            return;
         }
+        if (m_pending) CheckGap(depth);
         row = offset / m_step;
-    }
-    if (row >= m_maxRows) {
-        throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
-                        FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
-                        " m, --max-rows): the log was not written");
+        CheckRows(row, depth);
+        if (m_pending) {
+            Flush();
+            FillGap(row);
+        }
     }
     // With a writing thread the row is filled where that thread takes it.
     double* const values = m_writerThread ? m_writerThread->NextRow() : m_values.data();
@@ -120,43 +165,52 @@ void CaliperLog::Take(int64_t depth, const float* cells)
     m_pendingRow = row;
 }
 
-void CaliperLog::CheckGap(int64_t depth) const
+void CaliperLog::TooManyRows(int64_t depth) const
 {
-    if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) {
-        throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
-                        FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
-                        FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
-    }
+    throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
+                    FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
+                    " m, --max-rows): the log was not written");
+}
+
+void CaliperLog::GapTooLong(int64_t depth) const
+{
+    throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
+                    FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
+                    FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
 }
 
 void CaliperLog::Flush()
 {
     if (!m_pending) return;
-    // Rows run from the first depth to this one, the gaps between filled with NULL rows.
     m_result.rows = m_pendingRow + 1;
     m_pending = false;
-    if (m_writerThread) {
-        // Summarized before the hand-over, after which the row is the writing thread's.
-        const std::span<const double> values(m_writerThread->NextRow(), m_values.size());
-        if (!m_summaryOnThread) Summarize(m_pendingDepth, values);
-        m_writerThread->Commit(m_pendingDepth);
-    } else {
-        m_writer.AddRow(m_pendingDepth, m_values);
-        Summarize(m_pendingDepth, m_values);
-    }
+    Hand(LogRow{m_pendingDepth, {m_writerThread ? m_writerThread->NextRow() : m_values.data(), m_values.size()}, false});
 }
 
-void CaliperLog::Summarize(int64_t depth, std::span<const double> values)
+void CaliperLog::FillGap(int64_t row)
 {
-    if (!m_summarized) return;
-    CaliperRow row;
-    row.depthM = static_cast<double>(depth) * m_metresPerCount;
-    for (int arm = 0; arm < ARM_COUNT; ++arm) row.radiiMm[arm] = values[m_channels.radii[arm]];
-    row.diameterMm = values[m_channels.diameter];
-    m_summary.Add(row);
-    if (m_plot) m_plot->Add(row);
-    if (m_pdf) m_pdf->Add(row);
-    if (m_onRow) m_onRow(row, m_summary);
+    // Rows run from the first depth to the last, the depths between filled with gap rows.
+    for (int64_t gap = m_pendingRow + 1; gap < row; ++gap) Hand(LogRow{m_firstDepth + gap * m_step, m_gapValues, true});
+}
+
+void CaliperLog::Hand(const LogRow& row)
+{
+    for (RowConsumer* consumer : m_consumers) consumer->Take(row);
+    // The LAS file last: with a writing thread it hands the row's storage over.
+    m_lasRows->Take(row);
+}
+
+void CaliperLog::Summarize(const LogRow& row)
+{
+    CaliperRow c;
+    c.depthM = static_cast<double>(row.depth) * m_metresPerCount;
+    for (int arm = 0; arm < ARM_COUNT; ++arm) c.radiiMm[arm] = row.values[m_channels.radii[arm]];
+    c.diameterMm = row.values[m_channels.diameter];
+    // A depth no frame came for is no row of the figures; the summary bridges it by its step.
+    if (!row.gap) m_summary.Add(c);
+    if (m_reduced) m_reduced->Add(c);
+    if (m_pdf) m_pdf->Took(c);
+    if (m_onRow) m_onRow(c, m_summary);
 }
 
 CaliperLogResult CaliperLog::Finish()

@@ -1,6 +1,8 @@
-// The log of one run, built from the driver's converted frames: one row per depth step, written
-// to the LAS file as it comes and taken into the summary and, when asked, the PNG plot and the PDF
-// log. Memory does not grow with the number of frames.
+// The log of one run, built from the driver's converted frames: one row per depth step from the
+// first depth to the last, handed in depth order to its consumers: the summary, the reduced rows
+// that the PNG plot, the PDF log and a live view read, any consumer added, and the LAS file.
+// A depth no frame came for is a gap row, every value NULL, handed on like any other: no consumer
+// works the gaps out for itself. Memory does not grow with the number of frames.
 //
 // Rows by depth: every frame is converted, but a depth gets the values of the last frame taken
 // there, so a tool that stands still (the lead-in while its readings settle) leaves one row with
@@ -23,8 +25,23 @@
 #include "host/log_channels.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
+#include "hostio/reduced_log.h"
 
 namespace kl58::host {
+
+// One depth row of the log as its consumers take it.
+struct LogRow {
+    int64_t depth;                   // counts of the LAS depth axis
+    std::span<const double> values;  // one per curve, in the channels' order; NaN is NULL
+    bool gap;                        // no frame came at this depth: every value is NaN
+};
+
+// What takes the rows of a log: every row once, in depth order, on the thread that feeds the log.
+class RowConsumer {
+public:
+    virtual ~RowConsumer() = default;
+    virtual void Take(const LogRow& row) = 0;
+};
 
 struct CaliperLogOptions {
     std::filesystem::path las;
@@ -44,7 +61,9 @@ struct CaliperLogOptions {
     // the longest depth gap between two frames, in counts of the depth axis.
     int64_t maxRows = 2000000;
     int64_t maxGap = 100000;
-    // Called with each row once the summary has taken it (a live view of the log follows it).
+    // The reduced rows are kept for a live view too, without a PNG or a PDF.
+    bool keepReduced = false;
+    // Called with each row (gap rows included) once the summary and the reduced rows have it.
     std::function<void(const CaliperRow&, const CaliperSummary&)> onRow;
     // The LAS rows formatted and written on a thread of their own (see LasWriterThread), for a run
     // that feeds its frames in bulk; a log fed frame by frame as they come keeps to one thread.
@@ -70,6 +89,9 @@ public:
     CaliperLog(const CaliperLog&) = delete;
     CaliperLog& operator=(const CaliperLog&) = delete;
 
+    // One more consumer of the rows, before the LAS file (call before the first Take).
+    void AddConsumer(RowConsumer& consumer);
+
     // One converted frame: its depth in counts of the LAS depth axis and the array the driver
     // returned (cell 1 + i is the value of table record i).
     void Take(int64_t depth, const float* cells);
@@ -83,13 +105,31 @@ public:
     const std::filesystem::path& LasPath() const { return m_writer.Target(); }
     // What the log holds so far (the row still pending left out).
     const CaliperLogResult& Progress() const { return m_result; }
+    // The reduced rows the pictures read; null for a log without them (uncalibrated, or no
+    // picture asked for). A live view may keep them after the log has gone.
+    const std::shared_ptr<ReducedLog>& Reduced() const { return m_reduced; }
+    const CaliperSummary& Summary() const { return m_summary; }
 
 private:
+    // Hands the pending row on.
     void Flush();
-    // The row into the summary, the plot, the PDF and the live view.
-    void Summarize(int64_t depth, std::span<const double> values);
-    // Throws HostError when `depth` lies more than maxGap from the pending row.
-    void CheckGap(int64_t depth) const;
+    // Hands on the gap rows between the row last handed on and `row` (rows from the first depth).
+    void FillGap(int64_t row);
+    void Hand(const LogRow& row);
+    // The row into the summary (a gap row passed over), the reduced rows, the PDF and onRow.
+    void Summarize(const LogRow& row);
+    // Throw HostError when `depth` lies more than maxGap from the pending row, or when `row`
+    // would make the log longer than maxRows. Inline: nearly every frame passes them.
+    void CheckGap(int64_t depth) const
+    {
+        if (depth - m_pendingDepth > m_maxGap || m_pendingDepth - depth > m_maxGap) GapTooLong(depth);
+    }
+    void CheckRows(int64_t row, int64_t depth) const
+    {
+        if (row >= m_maxRows) TooManyRows(depth);
+    }
+    [[noreturn]] void GapTooLong(int64_t depth) const;
+    [[noreturn]] void TooManyRows(int64_t depth) const;
 
     // What the writing thread writes row by row (the writer; the summary when it goes there)
     // stands on cache lines of its own, apart from what this thread writes frame by frame.
@@ -100,11 +140,18 @@ private:
     alignas(CACHE_LINE) std::unique_ptr<LasWriterThread> m_writerThread;  // stopped first of all by the destructor
     int64_t m_step;
     alignas(CACHE_LINE) CaliperSummary m_summary;  // before the pictures, which read it
-    alignas(CACHE_LINE) std::unique_ptr<LogPicture> m_plot;
+    alignas(CACHE_LINE) std::shared_ptr<ReducedLog> m_reduced;
+    std::unique_ptr<LogPicture> m_plot;
     std::unique_ptr<LogPdf> m_pdf;
     std::filesystem::path m_png;
     double m_metresPerCount;
     std::vector<double> m_values;  // of the pending row, without a writing thread
+    std::vector<double> m_gapValues;  // NaN in every curve
+    // In the order they take a row, and then the LAS file's (last: with a writing thread it hands
+    // the row's storage over).
+    std::vector<RowConsumer*> m_consumers;
+    std::vector<std::unique_ptr<RowConsumer>> m_ownConsumers;
+    std::unique_ptr<RowConsumer> m_lasRows;
     bool m_uncalibrated;
     bool m_summarized;        // the rows go into the summary: a calibrated caliper log
     bool m_summaryOnThread = false;  // ... on the writing thread, where nothing else reads it

@@ -53,4 +53,10 @@ private:
     std::string m_typeName;
 };
 
+// The driver's first record is its tool current: its value in an array from Convert.
+inline float ToolCurrentOf(const DriverSession& session, const float* cells)
+{
+    return cells[1 + session.Table().Raw()->firstChannel];
+}
+
 }  // namespace kl58::host

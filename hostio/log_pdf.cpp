@@ -17,13 +17,12 @@ constexpr double BIN_MM = 0.5;  // paper a reduced row covers: finer than a pen 
 }  // namespace
 
 LogPdf::LogPdf(std::filesystem::path target, LogHeaderData header, const LogRenderOptions& options,
-               const CaliperSummary& summary)
+               const CaliperSummary& summary, ReducedLog& rows)
     : m_target(std::move(target)),
       m_options(options),
       m_renderer(std::move(header), options),
       m_summary(summary),
-      m_ticks(options.casingMm),
-      m_rows(BIN_MM / PaperMmPerMetre(options.scale), 0),
+      m_rows(rows.AddLayer(BIN_MM / PaperMmPerMetre(options.scale), 0)),
       m_mmPerMetre(PaperMmPerMetre(options.scale)),
       m_scaleText(QStringLiteral("1:%1").arg(options.scale))
 {
@@ -140,13 +139,11 @@ void LogPdf::DrainPages(double depthM, bool all)
     }
 }
 
-void LogPdf::Add(const CaliperRow& row)
+void LogPdf::Took(const CaliperRow& row)
 {
     if (m_done || !std::isfinite(row.depthM)) return;
     if (!m_firstDepth) m_firstDepth = row.depthM;
     if (m_direction == 0 && row.depthM != *m_firstDepth) m_direction = row.depthM > *m_firstDepth ? 1 : -1;
-    const RowTicks t = m_ticks.Next(m_summary);
-    m_rows.Add(row, t.hole, t.annulus);
     if (!m_writer && m_rows.BottomM() - m_rows.TopM() > StripCapacityM()) StartPages();
     if (m_writer) DrainPages(row.depthM, false);
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "hostio/log_renderer.h"
+#include "hostio/reduced_log.h"
 
 namespace kl58::host {
 
@@ -25,15 +26,17 @@ inline constexpr double A4_HEIGHT_MM = 297.0;
 
 class LogPdf {
 public:
-    // The summary takes each row before this PDF does: its washouts and volume are drawn.
+    // Draws the rows `rows` takes from here on, with the washouts and volume of `summary`, which
+    // takes each row before them.
     LogPdf(std::filesystem::path target, LogHeaderData header, const LogRenderOptions& options,
-           const CaliperSummary& summary);
+           const CaliperSummary& summary, ReducedLog& rows);
     ~LogPdf();
     LogPdf(const LogPdf&) = delete;
     LogPdf& operator=(const LogPdf&) = delete;
 
-    // Throws std::runtime_error when a page cannot be written.
-    void Add(const CaliperRow& row);
+    // Called with each row once the reduced log has taken it: draws the pages the pass has left
+    // behind. Throws std::runtime_error when a page cannot be written.
+    void Took(const CaliperRow& row);
     // Draws what is left and the footer and renames the file to the target. Throws
     // std::runtime_error (no file is left) when that fails.
     void Finish();
@@ -56,8 +59,7 @@ private:
     LogRenderOptions m_options;
     LogRenderer m_renderer;
     const CaliperSummary& m_summary;
-    LogTicks m_ticks;
-    RowReducer m_rows;
+    RowReducer& m_rows;  // the PDF's layer of the reduced log, whose drawn bins it drops
     double m_mmPerMetre;
     QString m_scaleText;
 

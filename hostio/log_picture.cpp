@@ -18,19 +18,13 @@ int LogPictureLayout::YPx(double depthM) const
     return static_cast<int>(std::floor(plotTopPx + (depthM - window.topM) * window.mmPerMetre * PICTURE_PX_PER_MM));
 }
 
-LogPicture::LogPicture(LogHeaderData header, const LogRenderOptions& options, const CaliperSummary& summary)
+LogPicture::LogPicture(LogHeaderData header, const LogRenderOptions& options, const CaliperSummary& summary,
+                       ReducedLog& rows)
     : m_options(options),
       m_renderer(std::move(header), options),
       m_summary(summary),
-      m_ticks(options.casingMm),
-      m_rows(1.0 / (PICTURE_PX_PER_MM * NativeMmPerMetre(options)), PICTURE_MAX_PLOT_ROWS)
+      m_rows(rows.AddLayer(1.0 / (PICTURE_PX_PER_MM * NativeMmPerMetre(options)), PICTURE_MAX_PLOT_ROWS))
 {
-}
-
-void LogPicture::Add(const CaliperRow& row)
-{
-    const RowTicks t = m_ticks.Next(m_summary);
-    m_rows.Add(row, t.hole, t.annulus);
 }
 
 LogPictureLayout LogPicture::Layout() const

@@ -1,7 +1,7 @@
 // The caliper log as one PNG picture: at the chosen depth scale when the tracks fit in 16,000
 // pixel rows, otherwise the whole log fitted to that height (the scale it got printed in the
-// header). Rows are reduced per pixel row as they arrive; once they outgrow the height the
-// reducer halves its resolution, so memory does not grow with the length of the log.
+// header). It reads a layer of the log's reduced rows, one bin per pixel row; once the rows
+// outgrow the height the layer halves its resolution, so memory does not grow with the log.
 //
 // Needs a QGuiApplication (tests run it offscreen) for its text; no window is opened.
 #pragma once
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hostio/log_renderer.h"
+#include "hostio/reduced_log.h"
 
 namespace kl58::host {
 
@@ -31,10 +32,9 @@ struct LogPictureLayout {
 
 class LogPicture {
 public:
-    // The summary takes each row before this picture does: its washouts and volume are drawn.
-    LogPicture(LogHeaderData header, const LogRenderOptions& options, const CaliperSummary& summary);
-
-    void Add(const CaliperRow& row);
+    // Draws the rows `rows` takes from here on, with the washouts and volume of `summary`, which
+    // takes each row before them.
+    LogPicture(LogHeaderData header, const LogRenderOptions& options, const CaliperSummary& summary, ReducedLog& rows);
 
     LogPictureLayout Layout() const;
     QImage Render() const;
@@ -48,8 +48,7 @@ private:
     LogRenderOptions m_options;
     LogRenderer m_renderer;
     const CaliperSummary& m_summary;
-    LogTicks m_ticks;
-    RowReducer m_rows;
+    const RowReducer& m_rows;  // the picture's layer of the reduced log
 };
 
 }  // namespace kl58::host

@@ -1,16 +1,18 @@
 // loghost's own main window, the operator's console: the live log, big readouts, the tool's state
 // with the bring-up's progress, the actions (menu and toolbar, each with a shortcut) and the
-// journal dock. A pass runs on the window's thread from timers: Setup, the bring-up through the
-// command link, then frames from the simulated tool (or from a telemetry recording) at the rate
-// asked, converted by the driver and written to LAS (and plot, PDF) as the terminal's pass does.
-// Stop pass ends it normally: its files are complete and renamed into place.
+// journal dock. A pass is the terminal's own LoggingJob run from the window's event loop: Setup,
+// the bring-up, then the frames of the simulated tool (or of a telemetry recording) at the rate
+// asked, written to LAS (and plot, PDF); the window learns of it through the job's events and
+// shows it. Stop pass ends it normally: its files are complete and renamed into place.
 //
-// Between passes the instrument set up by Instrument… stands on the surface and keeps streaming,
-// so the driver's control window can move the arms and its field calibration window can record
-// the rings; a calibration that saved can be certified (the check in the rings) into a PDF.
+// Between passes the instrument set up by Instrument… stands on the surface and keeps streaming
+// (SurfaceInstrument), so the driver's control window can move the arms and its field calibration
+// window can record the rings; a calibration that saved can be certified (the check in the rings)
+// into a PDF.
 #pragma once
 
 #include <QGridLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -28,26 +30,24 @@
 #include <string>
 #include <vector>
 
-#include "host/calibration_verdict.h"
 #include "host/driver_module.h"
 #include "host/driver_session.h"
 #include "host/host_options.h"
+#include "host/logging_job.h"
+#include "host/console/console_files.h"
+#include "host/console/field_calibration.h"
 #include "host/console/live_log_view.h"
+#include "host/console/pass_figures.h"
+#include "host/console/readout_panel.h"
 
 namespace kl58::sim {
 class SimulatedTool;
-class BoreholeModel;
 }  // namespace kl58::sim
 
 namespace kl58::host {
 
 class DialogOperator;
-class CaliperLog;
-class PassSink;
-class OutputFiles;
-class FrameSource;
-class FrameFeeder;
-struct StoredCalibration;
+class SurfaceInstrument;
 
 enum class ConsoleState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 // What the tool is doing beside the pass, as the driver's windows show it.
@@ -62,7 +62,7 @@ inline constexpr int CONSOLE_REFRESH_MS = 40;
 // Commands of a complete bring-up.
 inline constexpr int BRING_UP_COMMANDS = 625;
 
-class ConsoleWindow : public QMainWindow {
+class ConsoleWindow : public QMainWindow, private JobEvents {
 public:
     // `op` answers the driver's dialogs when no operator sits at the display (null: the operator
     // does). The module outlives the window.
@@ -86,9 +86,9 @@ public:
     ConsoleState State() const { return m_state; }
     ToolActivity Activity() const { return m_activity; }
     // The depth of the newest frame of the pass, metres.
-    std::optional<double> DepthM() const { return m_depthM; }
+    std::optional<double> DepthM() const { return m_figures.DepthM(); }
     // Frames the instrument on the surface has sent since Instrument… or Calibrate… set it up.
-    int64_t SurfaceFrames() const { return m_surfaceFrames; }
+    int64_t SurfaceFrames() const;
     bool PassRunning() const;
     const HostOptions& Options() const { return m_options; }
     LiveLogView& LiveLog() { return *m_live; }
@@ -96,8 +96,8 @@ public:
     QString StateText() const { return m_stateLabel->text(); }
     QString JournalText() const { return m_journal->toPlainText(); }
     QString Readout(const char* name) const;
-    int64_t FramesConverted() const { return m_converted; }
-    int64_t FramesNull() const { return m_null; }
+    int64_t FramesConverted() const { return m_figures.Converted(); }
+    int64_t FramesNull() const { return m_figures.Null(); }
     // The files the last pass completed, journal.txt among them.
     const std::vector<std::filesystem::path>& FilesWritten() const { return m_written; }
 
@@ -105,47 +105,48 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The job's events.
+    void Note(JobNote kind, const std::string& text) override;
+    void StateChanged(JobState state) override;
+    void SetupShown(const std::vector<std::string>& shown) override;
+    void BringUp(int64_t commandsSent) override;
+    void PassBegun(const CaliperLogOptions& log, bool down, const std::shared_ptr<ReducedLog>& rows) override;
+    void Frame(const SourceFrame& frame, const float* cells) override;
+    bool FollowsRows() const override { return true; }  // the live log
+    void Row(const CaliperRow& row, const CaliperSummary& summary) override;
+    void PassEnded(bool written);
+    void JobFailed();
+
     void BuildActions();
-    // Live: a figure that changes while frames arrive; Steady: one set once a pass.
-    enum class Figure { Live, Steady };
-    QLabel* AddReadout(QGridLayout* grid, int row, int column, const char* name, const QString& title, Figure figure);
     void Journal(const QString& line);
     void JournalLines(const std::string& text);
     void SetState(ConsoleState state, const QString& text);
     void Fail(const QString& what);
-    void WatchBringUp();
-    void BeginLogging();
-    void FinishPass();
     void Refresh();
-    float ToolCurrent(const ValueArray& cells) const;
+    void ClearReadouts();
     void UpdateToolReadouts();
     void ShowSurfaceBringUp();
-    void ShowReadout(const char* name, const QString& text);
     void UpdateReadouts();
+    void NoteWritten();
     void SaveJournal(const std::filesystem::path& folder);
     void LookForMessageBoxes();
     void AskForPass();
     void RunSetupOnly();
     void SaveCopy(const std::filesystem::path& file, const QString& filter);
     void ClearPass();
-    // A recording holding frames of a pass that did not complete is closed and kept.
-    void KeepRecordingOfPass();
     void StartSurface(bool setup);
-    void StartSurfaceFeeder();
-    void StopSurface();
     void ShowArms();
     void RunCalibrate();
-    enum class FileChoice { Open, Save };
-    // A file the operator picks, starting in the folder remembered under folderKey, whose folder is
-    // then remembered there; empty when cancelled.
-    QString AskForFile(FileChoice choice, const char* folderKey, const QString& title, const QString& filter);
     void AskForRecording();
     void AskForCertificate();
     void WatchTool();
     void ShowActivity();
     void EnableActions();
-    void NoteSaved();
     void ShowInstrument();
+    // The driver and the simulated tool of the pass, else of the instrument on the surface; null
+    // when there is none (no tool: a replay).
+    DriverSession* Session();
+    sim::SimulatedTool* Tool();
 
     HostOptions m_options;  // the console's defaults, and the pass being run
     const DriverModule& m_module;
@@ -155,9 +156,8 @@ private:
     QProgressBar* m_progress;
     QLabel* m_stateLabel;
     QPlainTextEdit* m_journal;
-    std::map<std::string, QLabel*> m_readouts;
+    ReadoutPanel* m_readouts;
     QTimer m_refresh;
-    QTimer m_bringUpWatch;
     QTimer m_messageWatch;
     std::vector<QPointer<QWidget>> m_messagesSeen;
     QAction* m_start = nullptr;
@@ -166,58 +166,24 @@ private:
     QString m_stateText;  // the state's own text, under the tool's activity
 
     ConsoleState m_state = ConsoleState::Idle;
-    std::unique_ptr<sim::BoreholeModel> m_hole;
-    std::unique_ptr<sim::SimulatedTool> m_tool;
-    std::unique_ptr<DriverSession> m_session;
-    std::unique_ptr<OutputFiles> m_files;
-    std::unique_ptr<FrameSource> m_source;
-    std::unique_ptr<CaliperLog> m_log;
-    std::unique_ptr<PassSink> m_sink;  // the frames into the driver, the log and the recording
-    std::unique_ptr<FrameFeeder> m_feeder;
-    CalibrationVerdict m_calibration;
+    std::unique_ptr<LoggingJob> m_job;
+    std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
     std::vector<std::filesystem::path> m_written;
     std::filesystem::path m_lastLas, m_lastPng, m_lastPdf;
-
-    // The instrument on the surface between passes, streaming to the driver.
-    std::unique_ptr<FrameSource> m_surfaceSource;
-    std::unique_ptr<FrameFeeder> m_surfaceFeeder;
-    int64_t m_surfaceFrames = 0;
-    int64_t m_surfaceNull = 0;
 
     // The tool's activity, and the field calibration of this session.
     ToolActivity m_activity = ToolActivity::None;
     bool m_armsMoving = false;
     bool m_calibrationView = false;  // since Calibrate… opened the field window, until the next Setup
     int64_t m_nullAtCalibrate = 0;
-    QPointer<QWidget> m_fieldWindow;
+    FieldCalibration m_field{[this](const QString& line) { Journal(line); }};
     size_t m_boxesSeen = 0;  // of the dialog operator's
-    std::unique_ptr<StoredCalibration> m_previousCalibration;  // the store's before Calibrate…
-    struct SavedCalibration {
-        std::string number;
-        std::array<double, 2> ringsMm{};
-    };
-    std::optional<SavedCalibration> m_saved;
 
     // Readout figures.
-    int64_t m_converted = 0;
-    int64_t m_null = 0;
-    std::optional<double> m_depthM;
-    int64_t m_stepOfDepth = 0;  // the source's step that brought the frame of m_depthM
-    int64_t m_framesAtLast = 0;
-    // The frame the speed was last measured from: its depth and the source's step that brought it.
-    std::optional<double> m_depthAtLast;
-    int64_t m_stepOfDepthAtLast = 0;
-    qint64 m_msAtLast = 0;
+    PassFigures m_figures;
     qint64 m_msAtReadouts = 0;  // when the readouts were last shown
     qint64 m_msAtToolReadouts = 0;  // the same on the surface
     QElapsedTimer m_clock;
-    std::optional<double> m_fps;
-    std::optional<double> m_toolCurrent;  // the driver's tool current channel of the latest frame
-    std::optional<double> m_speedMPerH;
 };
-
-// The console's own settings (window geometry, last well names, last folder), apart from the
-// driver's store: ${XDG_CONFIG_HOME:-$HOME/.config}/loghost/console.ini.
-std::filesystem::path ConsoleSettingsPath();
 
 }  // namespace kl58::host

@@ -57,14 +57,18 @@ LiveLogView::LiveLogView(QWidget* parent)
     });
 }
 
-void LiveLogView::Begin(const LogHeaderData& header, const LogRenderOptions& options, bool loggingDown)
+void LiveLogView::Begin(const LogHeaderData& header, const LogRenderOptions& options, bool loggingDown,
+                        std::shared_ptr<ReducedLog> rows)
 {
     m_options = OnScreen(options);
     m_renderer = std::make_unique<LogRenderer>(header, m_options);
     m_down = loggingDown;
     m_reduced.clear();
-    for (int scale : LOG_SCALES) m_reduced.emplace_back(scale / (MM_PER_M * LIVE_PX_PER_MM), LIVE_MAX_BINS);
-    m_ticks = std::make_unique<LogTicks>(options.casingMm);
+    m_rows = nullptr;
+    m_log = std::move(rows);
+    if (m_log) {
+        for (int scale : LOG_SCALES) m_reduced.push_back(&m_log->AddLayer(scale / (MM_PER_M * LIVE_PX_PER_MM), LIVE_MAX_BINS));
+    }
     m_washouts.clear();
     m_changed.reset();
     m_imageValid = false;
@@ -77,16 +81,14 @@ void LiveLogView::SetScale(int scale)
     const auto* at = std::find(std::begin(LOG_SCALES), std::end(LOG_SCALES), scale);
     if (at == std::end(LOG_SCALES) || m_reduced.empty()) return;
     m_options.scale = scale;
-    m_rows = &m_reduced[static_cast<size_t>(at - std::begin(LOG_SCALES))];
+    m_rows = m_reduced[static_cast<size_t>(at - std::begin(LOG_SCALES))];
     m_dirty = true;
     UpdateScrollRange(true);
 }
 
-void LiveLogView::Add(const CaliperRow& row, const CaliperSummary& summary)
+void LiveLogView::Took(const CaliperRow& row, const CaliperSummary& summary)
 {
-    if (!m_ticks) return;
-    const RowTicks t = m_ticks->Next(summary);
-    for (RowReducer& r : m_reduced) r.Add(row, t.hole, t.annulus);
+    if (!m_log) return;
     if (std::isfinite(row.depthM)) Changed(row.depthM, row.depthM);
     // The last washout grows as its rows arrive; those before it are closed.
     const std::vector<WashoutInterval>& now = summary.Washouts();

@@ -1,7 +1,7 @@
 // The log as it grows during a pass, drawn by the log renderer: track heads at the top, the
 // tracks below, the newest depth at the bottom when logging down and at the top when logging up.
-// The pass is kept reduced per pixel row at the view's scale (halved when it outgrows the bins),
-// so memory does not grow with its length; the scroll bar goes back through the whole pass while
+// It reads the pass's shared reduced rows, in layers of one bin per pixel row at each scale it
+// offers (halved when they outgrow their bins), so memory does not grow with its length; the scroll bar goes back through the whole pass while
 // logging goes on, and a view scrolled back stays on its depths as rows arrive. Rows only mark
 // the view dirty: it is redrawn by the console's refresh timer.
 //
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "hostio/log_renderer.h"
+#include "hostio/reduced_log.h"
 #include "hostio/row_reducer.h"
 
 namespace kl58::host {
@@ -42,9 +43,12 @@ class LiveLogView : public QWidget {
 public:
     explicit LiveLogView(QWidget* parent = nullptr);
 
-    // A new pass: forgets the last one.
-    void Begin(const LogHeaderData& header, const LogRenderOptions& options, bool loggingDown);
-    void Add(const CaliperRow& row, const CaliperSummary& summary);
+    // A new pass: forgets the last one and reads the rows `rows` takes from here on (null: a log
+    // without reduced rows, which shows none). The view keeps them until the next pass.
+    void Begin(const LogHeaderData& header, const LogRenderOptions& options, bool loggingDown,
+               std::shared_ptr<ReducedLog> rows);
+    // A row the reduced rows have taken, with the summary that took it first: what changed.
+    void Took(const CaliperRow& row, const CaliperSummary& summary);
     // The view follows the newest depth again.
     void Follow();
     // Repaints when rows arrived since the last time; true when it did.
@@ -89,10 +93,10 @@ private:
 
     LogRenderOptions m_options;
     std::unique_ptr<LogRenderer> m_renderer;
-    // One reducer per depth scale the view offers, so the scale can change during a pass.
-    std::vector<RowReducer> m_reduced;
+    std::shared_ptr<ReducedLog> m_log;
+    // One layer per depth scale the view offers, so the scale can change during a pass.
+    std::vector<const RowReducer*> m_reduced;
     const RowReducer* m_rows = nullptr;  // the one of the scale shown
-    std::unique_ptr<LogTicks> m_ticks;
     std::vector<WashoutInterval> m_washouts;
     QScrollBar* m_scroll;
     bool m_down = true;

@@ -1,18 +1,23 @@
 // The log of a run in the test process: the frames of a pass taken into a CaliperLog with its LAS
-// rows written on a thread of their own, as loghost's runs write them, give the very file, counts
-// and summary that the one thread of the console's log gives; and a writer that fails on that
-// thread stops the log with its error and leaves no file.
+// rows written on a thread of their own give the very file, counts and summary that one thread
+// gives; a writer that fails on that thread stops the log with its error and leaves no file; and
+// every consumer of the rows (the LAS file, the summary, the reduced rows, the row hook and one
+// added) gets every row once, in depth order, the gap rows with them.
 #include "host/caliper_log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ostream>
+#include <tuple>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "host/host_error.h"
 #include "hostio/summary_report.h"
+#include "hostio/reduced_log.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_folder.h"
 
@@ -200,6 +205,133 @@ TEST_F(CaliperLogThreads, ExactlyMaxRowsDepthsAreLoggedAndOneMoreRefused)
     EXPECT_THROW(log.Take(FIRST_DEPTH + MAX_ROWS * STEP, cells.data()), host::HostError);
     EXPECT_EQ(DataRows(ReadFile(folder / "full.las")), MAX_ROWS);
 }
+
+// A pass of ten depth steps whose frames come at the rows given (from the first depth, in steps):
+// the rows no frame came at are the gap. One row may hold a NaN in R2.
+struct RowsCase {
+    const char* name;
+    int64_t step;                  // mm, signed: negative up the hole
+    std::vector<int64_t> frameAt;  // rows, in the order the frames come
+    int64_t nanRow;                // -1: none
+    int64_t behind;                // frames left out behind the log
+};
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int64_t CASE_ROWS = 10;
+
+class RowConsumers : public ScratchTest, public ::testing::WithParamInterface<std::tuple<RowsCase, bool>> {};
+
+// What a consumer was handed: the depth and whether it was a gap row, in the order it came.
+struct Handed {
+    int64_t depth;
+    bool gap;
+    bool operator==(const Handed&) const = default;
+};
+void PrintTo(const Handed& h, std::ostream* os) { *os << h.depth << (h.gap ? " gap" : ""); }
+
+class RecordingConsumer final : public host::RowConsumer {
+public:
+    void Take(const host::LogRow& row) override
+    {
+        rows.push_back({row.depth, row.gap});
+        if (row.gap) {
+            for (const double v : row.values) EXPECT_TRUE(std::isnan(v)) << "a gap row holds a value at " << row.depth;
+        }
+    }
+    std::vector<Handed> rows;
+};
+
+// The ~A lines: each row's depth in mm, and whether every value is NULL.
+std::vector<Handed> LasRows(const std::string& las)
+{
+    std::vector<Handed> rows;
+    size_t at = las.find("\r\n", las.find("\r\n~A") + 2);
+    while (at != std::string::npos && at + 2 < las.size()) {
+        const size_t end = las.find("\r\n", at + 2);
+        const std::string line = las.substr(at + 2, end - at - 2);
+        const double depthM = std::stod(line);
+        bool allNull = true;
+        for (size_t v = line.find_first_not_of(' ', line.find(' ', line.find_first_not_of(' '))); v != std::string::npos;) {
+            const size_t e = line.find(' ', v);
+            allNull = allNull && line.substr(v, e - v) == "-999.25";
+            v = line.find_first_not_of(' ', e);
+        }
+        rows.push_back({std::llround(depthM * 1000.0), allNull});
+        at = end;
+    }
+    return rows;
+}
+
+TEST_P(RowConsumers, EachGetsEveryRowInDepthOrderGapRowsIncluded)
+{
+    const auto& [c, onThread] = GetParam();
+    const host::LogChannels channels = CaliperChannels();
+    CaliperLogOptions o;
+    o.las = folder / "rows.las";
+    o.header.depth = host::LasDepthAxis{3, c.step};
+    o.writeOnThread = onThread;
+    o.keepReduced = true;
+    std::vector<Handed> hooked;
+    o.onRow = [&hooked](const host::CaliperRow& row, const host::CaliperSummary&) {
+        hooked.push_back({std::llround(row.depthM * 1000.0), std::isnan(row.radiiMm[0])});
+    };
+    CaliperLog log(channels, o);
+    RecordingConsumer added;
+    log.AddConsumer(added);
+    ASSERT_TRUE(log.Reduced());
+    // A layer of one bin per row: each row's bin, in the order of the depths.
+    const host::RowReducer& bins = log.Reduced()->AddLayer(static_cast<double>(std::abs(c.step)) / 1000.0, 0);
+
+    std::vector<bool> framed(CASE_ROWS, false);
+    for (const int64_t row : c.frameAt) {
+        std::vector<float> cells(CURVES + 2, 0.0f);
+        const int64_t depth = FIRST_DEPTH + row * c.step;
+        cells[1] = static_cast<float>(static_cast<double>(depth) / 1000.0);
+        for (int i = 0; i < CURVES; ++i) cells[2 + i] = static_cast<float>(100 + row);
+        if (row == c.nanRow) cells[2 + channels.radii[1]] = std::numeric_limits<float>::quiet_NaN();
+        log.Take(depth, cells.data());
+        framed[row] = true;
+    }
+    const CaliperLogResult result = log.Finish();
+
+    std::vector<Handed> expected;
+    for (int64_t row = 0; row < CASE_ROWS; ++row) expected.push_back({FIRST_DEPTH + row * c.step, !framed[row]});
+    const int64_t gapRows = std::count(framed.begin(), framed.end(), false);
+    EXPECT_EQ(added.rows, expected) << "the consumer added";
+    EXPECT_EQ(hooked, expected) << "the row hook after the summary and the reduced rows";
+    EXPECT_EQ(LasRows(ReadFile(folder / "rows.las")), expected) << "the LAS file";
+    EXPECT_EQ(result.rows, CASE_ROWS);
+    EXPECT_EQ(result.framesBehind, c.behind);
+    // The reduced rows: every row, each in its own bin from the shallowest; a gap row breaks
+    // every curve, the NaN only its own.
+    EXPECT_EQ(log.Reduced()->Rows(), CASE_ROWS);
+    ASSERT_EQ(bins.Size(), static_cast<size_t>(CASE_ROWS));
+    for (int64_t row = 0; row < CASE_ROWS; ++row) {
+        const int64_t fromTop = c.step > 0 ? row : CASE_ROWS - 1 - row;
+        const host::ReducedRow& bin = bins.At(static_cast<size_t>(fromTop));
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(bin.curves[host::CURVE_R1].Has(), framed[row]);
+        EXPECT_EQ(bin.curves[host::CURVE_R1].nullSeen, !framed[row]);
+        EXPECT_EQ(bin.curves[host::CURVE_R2].nullSeen, !framed[row] || row == c.nanRow);
+    }
+    // The summary: the rows with values; the NaN passed over, and bridged as the gap is.
+    ASSERT_TRUE(result.figures);
+    const int64_t nanRows = c.nanRow >= 0 ? 1 : 0;
+    EXPECT_EQ(result.figures->rows, CASE_ROWS - gapRows - nanRows);
+    EXPECT_EQ(result.figures->skippedRows, nanRows);
+    EXPECT_NEAR(result.figures->bridgedM, static_cast<double>(gapRows + nanRows) * 0.1, 1e-9);
+    EXPECT_EQ(result.figures->topM, (FIRST_DEPTH + std::min<int64_t>(0, 9 * c.step)) / 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, RowConsumers,
+    ::testing::Combine(::testing::Values(RowsCase{"down_with_a_gap", STEP, {0, 0, 1, 2, 3, 7, 8, 9}, -1, 0},
+                                         RowsCase{"down_with_a_nan", STEP, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 4, 0},
+                                         RowsCase{"up_with_a_gap_and_a_frame_behind", -STEP, {0, 1, 2, 3, 6, 2, 7, 8, 9}, -1, 1}),
+                       ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_two_threads" : "_one_thread");
+    });
 
 }  // namespace
 }  // namespace kl58::test

@@ -21,6 +21,7 @@
 #include "host/console/console_window.h"
 #include "host/event_wait.h"
 #include "host/host_home.h"
+#include "host/in_process_host.h"
 #include "host/dialog_operator.h"
 #include "hostio/log_renderer.h"
 #include "hostio/telemetry_file.h"
@@ -32,35 +33,11 @@ namespace {
 using namespace kl58::host;
 namespace fs = std::filesystem;
 
-constexpr const char* NUMBER = "58";
 constexpr std::chrono::milliseconds PASS_TIMEOUT{60000};
 
-// The scratch home: the calibration library registered and instrument 58 calibrated in the rings.
-class Console : public ::testing::Test {
+// The console in the scratch home of the test process (see InProcessHost).
+class Console : public kl58::test::InProcessHost {
 protected:
-    static void SetUpTestSuite()
-    {
-        home = new kl58::test::HostHome;
-        for (const auto& [name, value] : home->environment) setenv(name.c_str(), value.c_str(), 1);
-        const kl58::test::ProgramRun registration = home->Calibr({"register"});
-        ASSERT_EQ(registration.exitCode, 0) << registration.Transcript();
-        const kl58::test::ProgramRun calibration = home->Loghost({"calibrate", "--number", NUMBER});
-        ASSERT_EQ(calibration.exitCode, 0) << calibration.Transcript();
-        kl58::platform::OleInitialize(nullptr);
-    }
-    static void TearDownTestSuite()
-    {
-        kl58::platform::OleUninitialize();
-        delete home;
-        home = nullptr;
-    }
-
-    void SetUp() override
-    {
-        module = std::make_unique<DriverModule>(KL58_MODULE_PATH);
-        op = std::make_unique<DialogOperator>(stderr);
-    }
-
     // A short pass down at 200 frames a second: about 200 depth steps after the lead-in.
     HostOptions Pass(const std::string& las) const
     {
@@ -102,11 +79,7 @@ protected:
         op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
     }
 
-    static kl58::test::HostHome* home;
-    std::unique_ptr<DriverModule> module;
-    std::unique_ptr<DialogOperator> op;
 };
-kl58::test::HostHome* Console::home = nullptr;
 
 bool WaitFor(const std::function<bool()>& done) { return RunEventsUntil(done, PASS_TIMEOUT); }
 

@@ -351,7 +351,8 @@ TEST_F(HostJob, PngShadesTheSummarysWashoutsAndNotTheGaugeHole)
     ASSERT_TRUE(std::regex_search(las, info, std::regex(R"(~Other[^\n]*\n([\s\S]*?)~A)")));
     header.calibrationText = info[1].str();
     host::CaliperSummary none(host::CaliperSummaryOptions{});
-    host::LogPicture layoutOnly(header, host::LogRenderOptions{}, none);
+    host::ReducedLog noRows(none, 0.0);
+    host::LogPicture layoutOnly(header, host::LogRenderOptions{}, none, noRows);
     host::LogPictureLayout l = layoutOnly.Layout();
     l.window.topM = FROM_M;
     l.window.mmPerMetre = host::PaperMmPerMetre(200);

@@ -99,14 +99,14 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class LiveLogDrawing : public ::testing::TestWithParam<Case> {
 protected:
-    LiveLogDrawing() : summary(CaliperSummaryOptions{BIT_MM, 25.4})
+    LiveLogDrawing() : summary(CaliperSummaryOptions{BIT_MM, 25.4}), reduced(std::make_shared<ReducedLog>(summary, 245.0))
     {
         view.resize(view.minimumWidth(), VIEW_HEIGHT_PX);
         view.show();
         LogRenderOptions o;
         o.scale = GetParam().scale;
         o.casingMm = 245.0;  // annular ticks too, with their numbers at the right edge
-        view.Begin(Header(), o, GetParam().down);
+        view.Begin(Header(), o, GetParam().down, reduced);
     }
 
     double DepthOf(int i) const { return GetParam().down ? TOP_M + i * STEP_M : TOP_M + (ROWS - 1 - i) * STEP_M; }
@@ -119,7 +119,8 @@ protected:
             for (int k = 0; k < CHUNKS[chunk % std::size(CHUNKS)] && i < to; ++k, ++i) {
                 const CaliperRow row = RowAt(DepthOf(i));
                 summary.Add(row);
-                view.Add(row, summary);
+                reduced->Add(row);
+                view.Took(row, summary);
             }
             ++chunk;
             view.RefreshIfChanged();
@@ -129,6 +130,7 @@ protected:
 
     LiveLogView view;
     CaliperSummary summary;
+    std::shared_ptr<ReducedLog> reduced;
 };
 
 TEST_P(LiveLogDrawing, RowBandsLookAsTheWholeRedrawOfTheSameRows)
@@ -214,11 +216,13 @@ TEST(LiveLogText, DepthNumbersAndTrackHeadsAreLargeEnoughToReadAtArmsLength)
     view.resize(view.minimumWidth(), VIEW_HEIGHT_PX);
     view.show();
     CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4});
-    view.Begin(Header(), LogRenderOptions{}, true);
+    const auto reduced = std::make_shared<ReducedLog>(summary, 0.0);
+    view.Begin(Header(), LogRenderOptions{}, true, reduced);
     for (int i = 0; i < 400; ++i) {
         const CaliperRow row = RowAt(TOP_M + i * STEP_M);
         summary.Add(row);
-        view.Add(row, summary);
+        reduced->Add(row);
+        view.Took(row, summary);
     }
     view.RefreshIfChanged();
     const QImage image = view.grab().toImage();

@@ -85,15 +85,16 @@ protected:
         if (!QGuiApplication::instance()) s_app = new QGuiApplication(argc, argv);
     }
 
-    // Feeds the summary, then the outputs, as the log does.
-    template <typename... Out>
-    void Feed(CaliperSummary& summary, double top, double bottom, double step, Out&... outputs)
+    // Feeds the summary, then the reduced rows, then the PDFs that draw them, as the log does.
+    template <typename... Pdf>
+    void Feed(CaliperSummary& summary, ReducedLog& reduced, double top, double bottom, double step, Pdf&... pdfs)
     {
         const auto rows = static_cast<int64_t>(std::llround((bottom - top) / step));
         for (int64_t i = 0; i <= rows; ++i) {
             const CaliperRow row = Row(top + static_cast<double>(i) * step);
             summary.Add(row);
-            (outputs.Add(row), ...);
+            reduced.Add(row);
+            (pdfs.Took(row), ...);
         }
     }
 
@@ -105,8 +106,9 @@ TEST_F(LogOutputTest, PngShadesTheWashoutLeavesTheNullGapAndHasItsHeader)
     CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4});
     LogRenderOptions options;
     options.casingMm = 168.3;
-    LogPicture picture(Header(), options, summary);
-    Feed(summary, TOP_M, BOTTOM_M, 0.1, picture);
+    ReducedLog reduced(summary, options.casingMm);
+    LogPicture picture(Header(), options, summary, reduced);
+    Feed(summary, reduced, TOP_M, BOTTOM_M, 0.1);
     ASSERT_EQ(summary.Figures().washouts.size(), 1u);
 
     const QImage image = picture.Render();
@@ -163,12 +165,13 @@ TEST_F(LogOutputTest, PngShadesTheWashoutLeavesTheNullGapAndHasItsHeader)
 TEST_F(LogOutputTest, PngOfALongLogIsFittedAndStaysWithinItsRows)
 {
     CaliperSummary summary(CaliperSummaryOptions{});
-    LogPicture picture(Header(), LogRenderOptions{}, summary);
+    ReducedLog reduced(summary, 0.0);
+    LogPicture picture(Header(), LogRenderOptions{}, summary, reduced);
     // 2000 m at 1:200 and 5 px per mm would be 50,000 rows.
     for (int i = 0; i <= 20000; ++i) {
         const CaliperRow row{1000.0 + i * 0.1, {100, 120, 140, 160}, 200};
         summary.Add(row);
-        picture.Add(row);
+        reduced.Add(row);
     }
     const LogPictureLayout l = picture.Layout();
     EXPECT_TRUE(l.fitted);
@@ -184,8 +187,9 @@ TEST_F(LogOutputTest, PdfStripCarriesTheHeaderTextsAndDepthLabels)
     CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4});
     const auto path = folder / "log.pdf";
     {
-        LogPdf pdf(path, Header(), LogRenderOptions{}, summary);
-        Feed(summary, TOP_M, BOTTOM_M, 0.1, pdf);
+        ReducedLog reduced(summary, 0.0);
+        LogPdf pdf(path, Header(), LogRenderOptions{}, summary, reduced);
+        Feed(summary, reduced, TOP_M, BOTTOM_M, 0.1, pdf);
         pdf.Finish();
         EXPECT_EQ(pdf.Pages(), 1);
         EXPECT_FALSE(pdf.OnA4Pages());
@@ -210,12 +214,14 @@ TEST_F(LogOutputTest, PdfTooLongForAStripGoesOnA4PagesDrawnAsThePassGoes)
     options.scale = 500;
     size_t mostBins = 0;
     {
-        LogPdf pdf(path, Header(), options, summary);
+        ReducedLog reduced(summary, 0.0);
+        LogPdf pdf(path, Header(), options, summary, reduced);
         // 3000 m at 1:500 is 6 m of paper, beyond the 200-inch page.
         for (int i = 0; i <= 30000; ++i) {
             const CaliperRow row{1000.0 + i * 0.1, {100, 101, 99, 100}, 200};
             summary.Add(row);
-            pdf.Add(row);
+            reduced.Add(row);
+            pdf.Took(row);
             mostBins = std::max(mostBins, pdf.BinsKept());
         }
         EXPECT_TRUE(pdf.OnA4Pages());
@@ -234,8 +240,9 @@ TEST_F(LogOutputTest, PdfTooLongForAStripGoesOnA4PagesDrawnAsThePassGoes)
 TEST_F(LogOutputTest, PdfThatCannotBeWrittenSaysWhereAndLeavesNothing)
 {
     CaliperSummary summary(CaliperSummaryOptions{});
-    LogPdf pdf(folder / "missing" / "log.pdf", Header(), LogRenderOptions{}, summary);
-    Feed(summary, TOP_M, TOP_M + 10.0, 0.1, pdf);
+    ReducedLog reduced(summary, 0.0);
+    LogPdf pdf(folder / "missing" / "log.pdf", Header(), LogRenderOptions{}, summary, reduced);
+    Feed(summary, reduced, TOP_M, TOP_M + 10.0, 0.1, pdf);
     try {
         pdf.Finish();
         FAIL() << "no error";

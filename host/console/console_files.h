@@ -1,0 +1,30 @@
+// The console's own files: its settings (window geometry, last well names, last folders), apart
+// from the driver's store, at ${XDG_CONFIG_HOME:-$HOME/.config}/loghost/console.ini; the files an
+// operator picks, each kind starting in the folder picked last time; and copies written whole.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+
+#include "host/host_options.h"
+
+namespace kl58::host {
+
+std::filesystem::path ConsoleSettingsPath();
+// The well's names and the folder of the LAS file of a pass, for the next pass and console.
+void RememberWell(const HostOptions& pass);
+
+enum class FileChoice { Open, Save };
+// A file the operator picks, starting in the folder remembered under `folderKey`, whose folder
+// is then remembered there; empty when cancelled.
+QString AskForFile(QWidget* parent, FileChoice choice, const char* folderKey, const QString& title, const QString& filter);
+
+// A file written under a temporary name beside its target and renamed when complete; false when
+// it could not be (the target then stays as it was).
+bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes);
+bool CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace kl58::host

@@ -1,0 +1,100 @@
+#include "host/console/readout_panel.h"
+
+#include <QFontMetrics>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "kl58platform/c_numbers.h"
+
+namespace kl58::host {
+namespace {
+
+constexpr int READOUT_POINT_SIZE = 22;
+constexpr int READOUT_MIN_WIDTH = 180;
+constexpr int STATE_POINT_SIZE = 16;
+constexpr int PROGRESS_MIN_HEIGHT = 36;
+
+}  // namespace
+
+ReadoutPanel::ReadoutPanel(int bringUpCommands, QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout;
+    Add(grid, 0, 0, "depth", QStringLiteral("Depth, m"), Figure::Live);
+    Add(grid, 0, 1, "speed", QStringLiteral("Speed, m/h"), Figure::Live);
+    Add(grid, 1, 0, "fps", QStringLiteral("Frames/s"), Figure::Live);
+    Add(grid, 1, 1, "switch", QStringLiteral("Limit switch"), Figure::Live);
+    Add(grid, 2, 0, "converted", QStringLiteral("Frames converted"), Figure::Live);
+    Add(grid, 2, 1, "null", QStringLiteral("Frames null"), Figure::Live);
+    Add(grid, 3, 0, "instrument", QStringLiteral("Instrument"), Figure::Steady);
+    Add(grid, 3, 1, "bit", QStringLiteral("Bit size, mm"), Figure::Steady);
+    Add(grid, 4, 0, "current", QStringLiteral("Tool current"), Figure::Live);
+    column->addLayout(grid);
+    column->addWidget(new QLabel(QStringLiteral("Calibration")));
+    auto* calibration = new QLabel(QStringLiteral("—"));
+    calibration->setObjectName(QStringLiteral("calibration"));
+    calibration->setWordWrap(true);
+    m_labels["calibration"] = calibration;
+    column->addWidget(calibration);
+
+    m_state = new QLabel(QStringLiteral("idle"));
+    m_state->setObjectName(QStringLiteral("state"));
+    m_state->setWordWrap(true);
+    QFont stateFont = m_state->font();
+    stateFont.setPointSize(STATE_POINT_SIZE);
+    stateFont.setBold(true);
+    m_state->setFont(stateFont);
+    column->addWidget(m_state);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, bringUpCommands);
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("%v of %m commands"));
+    m_progress->setMinimumHeight(PROGRESS_MIN_HEIGHT);
+    column->addWidget(m_progress);
+}
+
+void ReadoutPanel::Add(QGridLayout* grid, int row, int column, const char* name, const QString& title, Figure figure)
+{
+    auto* box = new QVBoxLayout;
+    auto* caption = new QLabel(title);
+    auto* value = new QLabel(QStringLiteral("—"));
+    value->setObjectName(QString::fromLatin1(name));
+    QFont font = value->font();
+    font.setPointSize(READOUT_POINT_SIZE);
+    font.setBold(true);
+    value->setFont(font);
+    if (figure == Figure::Live) {
+        // A size of its own that any figure fits: a new text then repaints the label and lays out
+        // nothing else in the window.
+        const int wide = std::max(READOUT_MIN_WIDTH, QFontMetrics(font).horizontalAdvance(QStringLiteral("0000000000")));
+        value->setFixedSize(wide, value->sizeHint().height());
+    } else {
+        value->setMinimumWidth(READOUT_MIN_WIDTH);
+    }
+    box->addWidget(caption);
+    box->addWidget(value);
+    grid->addLayout(box, row, column, Qt::AlignLeft);
+    m_labels[name] = value;
+}
+
+void ReadoutPanel::Show(const char* name, const QString& text)
+{
+    QLabel* label = m_labels.at(name);
+    if (label->text() != text) label->setText(text);
+}
+
+void ReadoutPanel::ShowFigure(const char* name, const std::optional<double>& value, int decimals)
+{
+    Show(name, value ? QString::fromStdString(platform::NumberTextFixed(*value, decimals)) : QStringLiteral("—"));
+}
+
+QString ReadoutPanel::Text(const char* name) const
+{
+    const auto it = m_labels.find(name);
+    return it == m_labels.end() ? QString() : it->second->text();
+}
+
+}  // namespace kl58::host

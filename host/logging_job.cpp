@@ -1,0 +1,288 @@
+#include "host/logging_job.h"
+
+#include <cmath>
+
+#include "host/event_wait.h"
+#include "host/frame_feeder.h"
+#include "host/instrument_setup.h"
+#include "host/output_files.h"
+#include "host/pass_outputs.h"
+#include "host/recorded_frames.h"
+#include "host/simulated_frames.h"
+#include "simulator/borehole_model.h"
+#include "simulator/simulated_tool.h"
+
+namespace kl58::host {
+namespace {
+
+// How often the job's watch looks at the bring-up and at the frames of a pass started by Start.
+constexpr int WATCH_MS = 50;
+
+}  // namespace
+
+InstrumentSilent::InstrumentSilent(std::string report)
+    : HostError("the instrument did not start: " + report + ". It sends no data, so nothing was logged."),
+      m_report(std::move(report))
+{
+}
+
+LoggingJob::LoggingJob(const DriverModule& module, DialogOperator* op, JobEvents& events)
+    : m_module(module), m_op(op), m_events(events)
+{
+    m_watch.setInterval(WATCH_MS);
+    QObject::connect(&m_watch, &QTimer::timeout, [this] { Watch(); });
+}
+
+LoggingJob::~LoggingJob() { Abandon(); }
+
+void LoggingJob::Open(const HostOptions& pass)
+{
+    m_options = pass;
+    m_number = pass.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
+    if (pass.command != HostCommand::Replay) return;
+    // The recording is opened first: a file that is no recording ends the run before anything is
+    // set up or written.
+    auto recording = std::make_unique<RecordedFrames>(pass.recording);
+    const TelemetryInfo& info = recording->Info();
+    if (info.depthStep == 0) {
+        throw HostError(pass.recording.string() + ": the depth of this recording does not step evenly; "
+                        "a LAS file needs an even depth step");
+    }
+    m_number = ReplayNumber(pass, info);
+    if (m_options.well.date.empty()) m_options.well.date = DayOfRecording(pass.recording);
+    m_recording = recording.get();
+    m_source = std::move(recording);
+}
+
+void LoggingJob::MakeTool()
+{
+    sim::BoreholeConfig holeConfig;
+    holeConfig.bitSizeMm = m_options.bitSizeMm;
+    holeConfig.seed = m_options.holeSeed;
+    m_hole = std::make_unique<sim::BoreholeModel>(holeConfig);
+    sim::SimulatedToolConfig toolConfig;
+    toolConfig.serialNumber = m_number;
+    toolConfig.noiseSeed = m_options.toolSeed;
+    m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, m_hole.get());
+}
+
+void LoggingJob::SetUp()
+{
+    SetState(JobState::SettingUp);
+    m_session = std::make_unique<DriverSession>(m_module);
+    if (IsReplay()) {
+        // No instrument is connected: every command of the bring-up is answered as not carried
+        // out, so the driver gives the sequence up at once.
+        m_session->Link().SetTool(nullptr);
+    } else {
+        MakeTool();
+        m_session->Link().SetTool(m_tool.get());
+        if (m_options.fault.kind != LinkFaultKind::None) {
+            m_session->Link().SetFault(m_options.fault);
+            Note(JobNote::Warning, "fault on the link: " + DescribeLinkFault(m_options.fault));
+        }
+    }
+    const std::vector<std::string> shown = SetUpInstrument(*m_session, m_op, m_number);
+    m_events.SetupShown(shown);
+    m_calibration = JudgeSetup(*m_session, shown, m_options, [this](const std::string& line) { Note(JobNote::Info, line); });
+    SetState(JobState::BringingUp);
+}
+
+void LoggingJob::WaitForBringUp() { host::WaitForBringUp(*m_session); }
+
+CaliperLogOptions LoggingJob::LogOptions()
+{
+    const int32_t unitsPerMetre = m_source->DepthUnitsPerMetre();
+    const int64_t depthStep = IsReplay() ? m_recording->Info().depthStep : m_options.stepMm;
+    const std::string date = m_options.well.date.empty() ? Today() : m_options.well.date;
+    const PassOutputs out{m_options, unitsPerMetre, depthStep, date, FrameIntervalS(), m_calibration};
+    const LogChannels channels = PickLogChannels(m_session->Table());
+    CaliperLogOptions lo = PassLogOptions(*m_session, channels, *m_files, out, m_number);
+    // The frames of a recording come in bulk: the driver converts the next ones while the rows
+    // are formatted.
+    lo.writeOnThread = true;
+    if (m_events.FollowsRows()) {
+        lo.keepReduced = true;
+        lo.onRow = [this](const CaliperRow& row, const CaliperSummary& summary) { m_events.Row(row, summary); };
+    }
+    return lo;
+}
+
+void LoggingJob::BeginPass()
+{
+    if (m_tool && !m_tool->Streaming()) throw InstrumentSilent(m_tool->Report());
+    m_files = std::make_unique<OutputFiles>();
+    AddOutputs(*m_files, m_options, m_calibration);
+    if (!IsReplay()) {
+        m_source = std::make_unique<SimulatedPass>(
+            *m_tool, PlanOfPass(m_options), m_options.truth.empty() ? std::filesystem::path() : m_files->Add(m_options.truth));
+    } else if (m_recording->Info().frameCount == TELEMETRY_COUNT_UNKNOWN) {
+        Note(JobNote::Warning, "warning: " + m_options.recording.string() +
+                                   " was cut short (its frame count was never written): its complete frames are replayed");
+    }
+    const CaliperLogOptions lo = LogOptions();
+    const LogChannels channels = PickLogChannels(m_session->Table());
+    m_log = std::make_unique<CaliperLog>(channels, lo);
+
+    TelemetryInfo recordInfo;
+    recordInfo.depthUnitsPerMetre = m_source->DepthUnitsPerMetre();
+    recordInfo.depthStep = static_cast<int32_t>(lo.header.depth.step);
+    recordInfo.frameIntervalS = FrameIntervalS();
+    recordInfo.instrumentNumber = m_session->InstrumentNumber();
+    const std::filesystem::path recordPath =
+        m_options.recordTo.empty() ? std::filesystem::path() : m_files->PathOf(m_options.recordTo);
+    m_sink = std::make_unique<PassSink>(*m_session, *m_log, recordPath, recordInfo);
+
+    const auto take = [this](const SourceFrame& f) {
+        ++m_framesFed;
+        const ValueArray cells = m_sink->Take(f);
+        m_events.Frame(f, cells.get());
+    };
+    m_feeder = std::make_unique<FrameFeeder>(*m_source, FeedRateHz(m_options), take, [this] {
+        m_session->Link().UpdateStatus();
+        m_events.Stepped(m_source->StepsTaken(), m_source->StepsTotal());
+    });
+    m_feeder->FeedInBulk([take](std::span<const SourceFrame> frames) {
+        for (const SourceFrame& f : frames) take(f);
+    });
+    m_report.emplace();
+    m_report->uncalibrated = lo.uncalibrated;
+    m_report->curves = channels.curves.size();
+    m_report->summary = lo.summary;
+    SetState(JobState::Logging);
+    m_events.PassBegun(lo, lo.header.depth.step > 0, m_log->Reduced());
+    m_feeder->Start();
+}
+
+void LoggingJob::WaitForFeed()
+{
+    RunEventsUntil([this] { return !m_feeder || m_feeder->Stopped(); }, WAIT_FOREVER);
+}
+
+JobReport LoggingJob::Finish()
+{
+    m_watch.stop();
+    try {
+        if (m_feeder->Error()) std::rethrow_exception(m_feeder->Error());
+        m_report->log = m_log->Finish();
+        m_source->Close();
+        std::optional<TelemetryWriter>& recorder = m_sink->Recorder();
+        if (recorder) recorder->Close();
+        m_files->Commit();
+        m_report->rejected = m_sink->Rejected();
+        m_feeder.reset();
+        m_report->las = m_options.las;
+        if (!m_report->uncalibrated && !m_options.png.empty()) m_report->png = m_options.png;
+        if (!m_report->uncalibrated && !m_options.pdf.empty()) m_report->pdf = m_options.pdf;
+        if (recorder) {
+            m_report->recording = m_options.recordTo;
+            m_report->recordedFrames = recorder->FramesWritten();
+        }
+    } catch (...) {
+        Fail(std::current_exception());
+        std::rethrow_exception(m_error);
+    }
+    m_sink.reset();
+    m_log.reset();
+    m_files.reset();
+    if (m_recording && m_recording->PartialRecordBytes() > 0) {
+        Note(JobNote::Warning, "warning: " + m_options.recording.string() + " ends in a partial frame record (" +
+                                   std::to_string(m_recording->PartialRecordBytes()) + " of " +
+                                   std::to_string(TELEMETRY_RECORD_BYTES) + " bytes at byte " +
+                                   std::to_string(m_recording->PartialRecordOffset()) + "), left out");
+    }
+    SetState(JobState::Done);
+    return *m_report;
+}
+
+void LoggingJob::Start()
+{
+    SetUp();
+    m_watch.start();
+}
+
+void LoggingJob::Watch()
+{
+    try {
+        if (m_state == JobState::BringingUp) {
+            const CommandLink& link = m_session->Link();
+            m_events.BringUp(link.CommandsSent());
+            if (link.Quiet()) BeginPass();
+        } else if (m_state == JobState::Logging && m_feeder->Stopped()) {
+            Finish();
+        }
+    } catch (...) {
+        if (m_state != JobState::Failed) Fail(std::current_exception());
+    }
+}
+
+void LoggingJob::Stop()
+{
+    if (m_state != JobState::Logging) return;
+    m_feeder->Stop();
+    try {
+        Finish();
+    } catch (...) {
+        // Told by StateChanged(Failed).
+    }
+}
+
+void LoggingJob::Fail(std::exception_ptr error)
+{
+    m_watch.stop();
+    Abandon();
+    m_error = std::move(error);
+    m_failedIn = m_state;
+    SetState(JobState::Failed);
+}
+
+void LoggingJob::Abandon()
+{
+    m_watch.stop();
+    m_feeder.reset();
+    if (m_sink && m_files) {
+        KeepRecording(m_sink->Recorder(), *m_files, m_options.recordTo,
+                      [this](const std::string& line) { Note(JobNote::Warning, line); });
+    }
+    m_sink.reset();
+    m_log.reset();
+    m_files.reset();  // the temporary files go: nothing half-written is left
+}
+
+void LoggingJob::SetState(JobState state)
+{
+    m_state = state;
+    m_events.StateChanged(state);
+}
+
+std::string LoggingJob::SourceReport() const
+{
+    if (m_tool) return m_tool->Report();
+    if (!m_recording) return {};
+    return "recording of instrument " + m_recording->Info().instrumentNumber + ", " +
+           std::to_string(m_recording->StepsTotal()) + " frames";
+}
+
+double LoggingJob::FrameIntervalS() const
+{
+    return IsReplay() ? m_recording->Info().frameIntervalS : PlanOfPass(m_options).frameIntervalS;
+}
+
+std::string LoggingJob::ErrorText() const
+{
+    if (!m_error) return {};
+    try {
+        std::rethrow_exception(m_error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
+int32_t LoggingJob::DepthUnitsPerMetre() const { return m_source ? m_source->DepthUnitsPerMetre() : SIM_DEPTH_UNITS_PER_METRE; }
+
+int64_t LoggingJob::StepsTaken() const { return m_source ? m_source->StepsTaken() : 0; }
+
+
+}  // namespace kl58::host

@@ -1,0 +1,72 @@
+// The simulated instrument out of the hole, set up through its driver and streaming to it at its
+// own pace: between the console's passes, so that the driver's control window can move the arms
+// and its field calibration window can record the rings, and for the terminal's field calibration.
+// Its values are converted by the driver and counted, never logged.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/dialog_operator.h"
+#include "host/driver_module.h"
+#include "host/driver_session.h"
+#include "host/link_fault.h"
+
+namespace kl58::sim {
+class SimulatedTool;
+}
+
+namespace kl58::host {
+
+class FrameFeeder;
+class FrameSource;
+
+class SurfaceInstrument {
+public:
+    // The tool of instrument `number` (its noise from `toolSeed`), fed at `rateHz` (see
+    // FeedRateHz), with a fault on its link when one is given. Throws ModuleError.
+    SurfaceInstrument(const DriverModule& module, const std::string& number, uint64_t toolSeed, double rateHz,
+                      const LinkFault& fault = {});
+    ~SurfaceInstrument();
+    SurfaceInstrument(const SurfaceInstrument&) = delete;
+    SurfaceInstrument& operator=(const SurfaceInstrument&) = delete;
+
+    // Setup through the driver; the texts of the message boxes it showed. Throws HostError.
+    std::vector<std::string> SetUp(DialogOperator* op);
+    // The frames to the driver, and no more (a check in the rings takes them itself meanwhile).
+    void StartStreaming();
+    void StopStreaming();
+    bool Streaming() const;
+    // The feeding ended by itself: the error that ended it, if any.
+    bool FeedStopped() const;
+    std::exception_ptr FeedError() const;
+
+    // Frames sent since the instrument was made, and of them those the driver returned no values
+    // for since ClearNullFrames.
+    int64_t Frames() const { return m_frames; }
+    int64_t NullFrames() const { return m_null; }
+    void ClearNullFrames() { m_null = 0; }
+    // The driver's tool current channel of the latest frame with values.
+    std::optional<double> ToolCurrent() const { return m_toolCurrent; }
+
+    const std::string& Number() const { return m_number; }
+    DriverSession& Session() { return *m_session; }
+    sim::SimulatedTool& Tool() { return *m_tool; }
+
+private:
+    const std::string m_number;
+    const double m_rateHz;
+    std::unique_ptr<sim::SimulatedTool> m_tool;
+    std::unique_ptr<DriverSession> m_session;
+    std::unique_ptr<FrameSource> m_source;
+    std::unique_ptr<FrameFeeder> m_feeder;  // goes first: it feeds the session from the source
+    int64_t m_frames = 0;
+    int64_t m_null = 0;
+    std::optional<double> m_toolCurrent;
+};
+
+}  // namespace kl58::host
