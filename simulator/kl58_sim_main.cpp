@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "host/log_job.h"
+#include "host/pass_outputs.h"
 #include "host/stop_signal.h"
 #include "simulator/line_endpoint.h"
 #include "simulator/line_run.h"

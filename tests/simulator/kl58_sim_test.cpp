@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "host/log_job.h"
+#include "host/pass_outputs.h"
 #include "host/simulated_frames.h"
 #include "simulator/driver_view.h"
 #include "simulator/line_client.h"
