@@ -176,7 +176,10 @@ void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
         std::fprintf(console.err, "loghost: the recording %s is kept (%lld frames)\n", recordTo.c_str(),
                      static_cast<long long>(recorder->FramesWritten()));
     } catch (const std::exception& e) {
-        std::fprintf(console.err, "loghost: the recording could not be completed: %s\n", e.what());
+        // The frames written out before the failure still replay (the count says "cut short").
+        files.KeepOnFailure(recordTo);
+        std::fprintf(console.err, "loghost: the recording could not be completed: %s; %s is kept, cut short (%lld frames)\n",
+                     e.what(), recordTo.c_str(), static_cast<long long>(recorder->FramesWritten()));
     }
 }
 
@@ -202,9 +205,10 @@ CaliperLogResult FeedPass(DriverSession& session, FrameSource& source, OutputFil
         RunEventsUntil([&feeder] { return feeder.Stopped(); }, WAIT_FOREVER);
         progress.Done();
         if (feeder.Error()) std::rethrow_exception(feeder.Error());
+        // The last frame is in: the recording is complete on the disk before anything is drawn.
+        if (recorder) recorder->Close();
         CaliperLogResult result = log.Finish();
         source.Close();
-        if (recorder) recorder->Close();
         files.Commit();
         return result;
     } catch (...) {

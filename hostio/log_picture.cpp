@@ -81,8 +81,13 @@ QImage LogPicture::Render() const
 bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error) const
 {
     OutputDevice file(path);
-    const bool ok = file.Open() && Render().save(file.Device(), "PNG") && file.Commit();
-    if (!ok && error) *error = path.string() + ": cannot write the plot: " + file.ErrorString().toStdString();
+    bool ok = file.Open();
+    if (ok && !Render().save(file.Device(), "PNG")) {
+        file.Cancel();
+        ok = false;
+    }
+    ok = ok && file.Commit();
+    if (!ok && error) *error = path.string() + ": cannot write the plot: " + FailureOf(file, "the PNG cannot be encoded");
     return ok;
 }
 

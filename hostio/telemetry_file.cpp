@@ -1,15 +1,26 @@
 #include "hostio/telemetry_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "hostio/checked_writes.h"
+
 namespace kl58::host {
 namespace {
 
 constexpr size_t READ_BUFFER_BYTES = size_t{1} << 16;
+// Records gathered before the writing thread writes them out without waiting for the interval,
+// and the most it lets wait in memory before Append waits for the disk.
+constexpr size_t WRITE_OUT_BYTES = size_t{256} << 10;
+constexpr size_t MAX_PENDING_BYTES = size_t{16} << 20;
+constexpr mode_t FILE_MODE = 0644;
 constexpr uint8_t MAGIC[8] = {'K', 'L', '5', '8', 'T', 'L', 'M', 0x1A};
 constexpr int64_t VERSION_OFFSET = 8;
 constexpr int64_t HEADER_LENGTH_OFFSET = 10;
@@ -71,7 +82,9 @@ TelemetryFileError::TelemetryFileError(const std::filesystem::path& path, int64_
 {
 }
 
-TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info) : m_path(path)
+TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info,
+                                 std::chrono::milliseconds syncInterval)
+    : m_path(path), m_interval(syncInterval)
 {
     if (info.instrumentNumber.size() > MAX_NUMBER_BYTES) {
         throw TelemetryFileError(path, NUMBER_LENGTH_OFFSET, "instrument number too long");
@@ -88,9 +101,17 @@ TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const Teleme
     PutLe<uint16_t>(&header[NUMBER_LENGTH_OFFSET], static_cast<uint16_t>(info.instrumentNumber.size()));
     std::copy(info.instrumentNumber.begin(), info.instrumentNumber.end(), header.begin() + TELEMETRY_FIXED_HEADER_BYTES);
 
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot create: ") + std::strerror(errno));
-    Put(header.data(), header.size(), 0);
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FILE_MODE);
+    if (m_fd < 0) throw TelemetryFileError(path, 0, "cannot create: " + SystemReason(errno));
+    size_t written = 0;
+    if (const int e = WriteAll(m_fd, header.data(), header.size(), &written)) {
+        ::close(m_fd);
+        throw TelemetryFileError(path, static_cast<int64_t>(written), "write failed: " + SystemReason(e));
+    }
+    m_headerBytes = static_cast<int64_t>(header.size());
+    m_bytesOnDisk = m_headerBytes;
+    m_pending.reserve(WRITE_OUT_BYTES);
+    m_thread = std::thread([this] { Run(); });
 }
 
 TelemetryWriter::~TelemetryWriter()
@@ -98,46 +119,129 @@ TelemetryWriter::~TelemetryWriter()
     try {
         Close();
     } catch (const TelemetryFileError&) {
-        // The count stays unknown; every complete record is still readable.
+        // The count stays unknown; every record written out is still readable.
     }
 }
 
-void TelemetryWriter::Put(const void* bytes, size_t length, int64_t offset)
+void TelemetryWriter::ThrowIfFailed()
 {
-    if (std::fwrite(bytes, 1, length, m_file) != length) {
-        const std::string reason = std::strerror(errno);
-        std::fclose(m_file);
-        m_file = nullptr;
-        throw TelemetryFileError(m_path, offset, "write failed: " + reason);
-    }
+    if (!m_failure.empty()) throw TelemetryFileError(m_path, m_failureOffset, m_failure);
 }
 
 void TelemetryWriter::Append(const TelemetryRecord& record)
 {
-    if (!m_file) throw TelemetryFileError(m_path, 0, "the recording is closed");
+    if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
     uint8_t bytes[TELEMETRY_RECORD_BYTES];
     PutLe<int32_t>(bytes, record.depth);
     PutLe<int32_t>(bytes + RECORD_CODE_OFFSET, record.frameCode);
     for (int i = 0; i < FRAME_WORDS; ++i) PutLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i, record.frame.words[i]);
-    const int64_t offset = std::ftell(m_file);
-    Put(bytes, sizeof bytes, offset);
-    ++m_frames;
+    std::unique_lock lock(m_mutex);
+    // A disk slower than the frames holds them back here rather than in ever more memory.
+    m_changed.wait(lock, [this] { return m_pending.size() < MAX_PENDING_BYTES || !m_failure.empty(); });
+    ThrowIfFailed();
+    m_pending.insert(m_pending.end(), std::begin(bytes), std::end(bytes));
+    ++m_framesTaken;
+    if (m_pending.size() >= WRITE_OUT_BYTES) {
+        lock.unlock();
+        m_changed.notify_all();
+    }
+}
+
+void TelemetryWriter::Sync()
+{
+    if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
+    std::unique_lock lock(m_mutex);
+    const int64_t request = ++m_requests;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_servedRequests >= request || !m_failure.empty(); });
+    ThrowIfFailed();
+}
+
+void TelemetryWriter::StopThread()
+{
+    if (!m_thread.joinable()) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
 }
 
 void TelemetryWriter::Close()
 {
-    if (!m_file) return;
-    uint8_t count[sizeof(int64_t)];
-    PutLe<int64_t>(count, m_frames);
-    if (std::fseek(m_file, COUNT_OFFSET, SEEK_SET) != 0) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        throw TelemetryFileError(m_path, COUNT_OFFSET, "cannot seek to the frame count");
+    if (m_fd < 0) return;
+    StopThread();  // writes out and syncs what is left
+    const int fd = m_fd;
+    m_fd = -1;
+    if (!m_failure.empty()) {
+        ::close(fd);
+        ThrowIfFailed();
     }
-    Put(count, sizeof count, COUNT_OFFSET);
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (closed != 0) throw TelemetryFileError(m_path, COUNT_OFFSET, std::string("close failed: ") + std::strerror(errno));
+    uint8_t count[sizeof(int64_t)];
+    PutLe<int64_t>(count, m_framesTaken);
+    int e = WriteAllAt(fd, count, sizeof count, COUNT_OFFSET);
+    const char* step = "cannot write the frame count: ";
+    if (!e) {
+        e = SyncData(fd);
+        step = "cannot sync the frame count to the disk: ";
+    }
+    if (::close(fd) != 0 && !e) {
+        e = errno;
+        step = "close failed: ";
+    }
+    if (e) throw TelemetryFileError(m_path, COUNT_OFFSET, step + SystemReason(e));
+}
+
+void TelemetryWriter::WriteOut(std::unique_lock<std::mutex>& lock, bool sync)
+{
+    m_writing.swap(m_pending);
+    lock.unlock();
+    size_t written = 0;
+    int failed = m_writing.empty() ? 0 : WriteAll(m_fd, m_writing.data(), m_writing.size(), &written);
+    const char* step = "write failed: ";
+    m_unsynced = m_unsynced || written > 0;
+    m_bytesOnDisk += static_cast<int64_t>(written);
+    m_framesOnDisk.store((m_bytesOnDisk - m_headerBytes) / TELEMETRY_RECORD_BYTES, std::memory_order_release);
+    if (!failed && sync && m_unsynced) {
+        failed = SyncData(m_fd);
+        step = "sync to the disk failed: ";
+        m_unsynced = failed != 0;
+    }
+    m_writing.clear();
+    lock.lock();
+    if (failed && m_failure.empty()) {
+        m_failure = step + SystemReason(failed);
+        m_failureOffset = m_bytesOnDisk;
+    }
+}
+
+void TelemetryWriter::Run()
+{
+    std::unique_lock lock(m_mutex);
+    auto lastSync = std::chrono::steady_clock::now();
+    for (;;) {
+        const auto due = lastSync + m_interval;
+        m_changed.wait_until(lock, due, [&] {
+            return m_stopping || m_requests > m_servedRequests || m_pending.size() >= WRITE_OUT_BYTES;
+        });
+        const int64_t asked = m_requests;
+        if (m_failure.empty()) {
+            const bool sync = m_stopping || asked > m_servedRequests || std::chrono::steady_clock::now() >= due;
+            WriteOut(lock, sync);
+            if (sync) lastSync = std::chrono::steady_clock::now();
+        }
+        m_servedRequests = asked;
+        const bool stop = m_stopping || !m_failure.empty();
+        lock.unlock();
+        m_changed.notify_all();
+        lock.lock();
+        if (stop) {
+            // After a failure nothing more is written; Close ends the thread.
+            m_changed.wait(lock, [this] { return m_stopping; });
+            return;
+        }
+    }
 }
 
 namespace {

@@ -22,7 +22,7 @@
 //   Byte 8   16 bytes the frame: eight int16, w0 first
 //
 // The writer puts -1 as the frame count first and the real count when it is closed, so a
-// recording that stops with the host still has every complete frame in it. The reader checks the
+// recording that stops with the host still has every complete frame written out before in it. The reader checks the
 // magic, the version and the header, then reads record by record; a file that ends inside a record,
 // or that holds fewer records than its count says, or bytes beyond them, is reported with the file
 // and the byte offset at which it goes wrong. A recording cut short (count -1) is taken as it is:
@@ -30,12 +30,17 @@
 // PartialRecordBytes().
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kl58r/tool_driver.h"
@@ -46,6 +51,8 @@ inline constexpr uint16_t TELEMETRY_FORMAT_VERSION = 1;
 inline constexpr int64_t TELEMETRY_COUNT_UNKNOWN = -1;
 inline constexpr int32_t TELEMETRY_FIXED_HEADER_BYTES = 42;  // up to the instrument number
 inline constexpr int32_t TELEMETRY_RECORD_BYTES = 24;
+// Longest time a frame taken by the writer waits before it is written out and synced.
+inline constexpr std::chrono::milliseconds TELEMETRY_SYNC_INTERVAL{500};
 
 struct TelemetryInfo {
     int64_t frameCount = TELEMETRY_COUNT_UNKNOWN;  // filled in by the reader; the writer counts
@@ -73,26 +80,62 @@ private:
     int64_t m_offset;
 };
 
+// Frames are gathered in memory and written out by a thread of the writer's own, which syncs
+// them to the disk (fdatasync) at least every TELEMETRY_SYNC_INTERVAL of wall-clock time, whether
+// frames keep coming or not; Sync and Close write out and sync at once. A frame taken at time t is
+// therefore on the disk by t + TELEMETRY_SYNC_INTERVAL + the time one sync takes.
+//
+// Threads: Append, Sync, Close and FramesTaken are called from one thread; FramesWritten from
+// any. A write or sync that fails stops the writing: the next Append, Sync or Close throws
+// TelemetryFileError with the system's reason, and the file keeps the frames written before (its
+// count stays -1, so a reader takes them as a recording cut short).
 class TelemetryWriter {
 public:
     // Creates (or replaces) the file and writes the header. Throws TelemetryFileError.
-    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info);
+    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info,
+                    std::chrono::milliseconds syncInterval = TELEMETRY_SYNC_INTERVAL);
     // Closes as Close() does, but cannot report a failure.
     ~TelemetryWriter();
     TelemetryWriter(const TelemetryWriter&) = delete;
     TelemetryWriter& operator=(const TelemetryWriter&) = delete;
 
     void Append(const TelemetryRecord& record);
-    // Writes the frame count into the header and closes the file. Throws TelemetryFileError.
+    // Writes out every frame taken and syncs the file; returns once they are on the disk.
+    void Sync();
+    // Writes the frames and then the frame count into the header, syncs and closes the file.
     void Close();
-    int64_t FramesWritten() const { return m_frames; }
+    // Frames complete in the file (written out; synced up to the interval above).
+    int64_t FramesWritten() const { return m_framesOnDisk.load(std::memory_order_acquire); }
+    // Frames given to Append.
+    int64_t FramesTaken() const { return m_framesTaken; }
 
 private:
-    void Put(const void* bytes, size_t length, int64_t offset);
+    void Run();
+    // Writes out what is pending (and syncs when `sync`); the lock is held on entry and on return.
+    void WriteOut(std::unique_lock<std::mutex>& lock, bool sync);
+    void ThrowIfFailed();
+    void StopThread();
 
     std::filesystem::path m_path;
-    std::FILE* m_file = nullptr;
-    int64_t m_frames = 0;
+    const std::chrono::milliseconds m_interval;
+    int m_fd = -1;
+    int64_t m_framesTaken = 0;
+    std::atomic<int64_t> m_framesOnDisk{0};
+    int64_t m_headerBytes = 0;
+    int64_t m_bytesOnDisk = 0;  // header included; the writing thread's once it runs
+    bool m_unsynced = false;    // the writing thread's: bytes written out since the last sync
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<uint8_t> m_pending;  // records taken, not written out yet
+    std::vector<uint8_t> m_writing;  // the writing thread's: the records it writes out now
+    bool m_writeNow = false;         // Sync asks for a write-out and a sync
+    int64_t m_servedRequests = 0;    // write-outs Sync asked for that are done
+    int64_t m_requests = 0;
+    bool m_stopping = false;
+    std::string m_failure;           // the first write or sync that failed, with the reason
+    int64_t m_failureOffset = 0;
+    std::thread m_thread;  // last: started once everything it uses is there
 };
 
 class TelemetryReader {

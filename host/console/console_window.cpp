@@ -918,10 +918,11 @@ void ConsoleWindow::FinishPass()
     const std::filesystem::path folder = std::filesystem::absolute(m_options.las).parent_path();
     try {
         if (m_feeder->Error()) std::rethrow_exception(m_feeder->Error());
-        const CaliperLogResult result = m_log->Finish();
-        m_source->Close();
+        // The last frame is in: the recording is complete on the disk before anything is drawn.
         std::optional<TelemetryWriter>& recorder = m_sink->Recorder();
         if (recorder) recorder->Close();
+        const CaliperLogResult result = m_log->Finish();
+        m_source->Close();
         m_files->Commit();
         m_lastLas = std::filesystem::absolute(m_options.las);
         m_written.push_back(m_lastLas);
