@@ -170,7 +170,10 @@ void TelemetryWriter::StopThread()
 
 void TelemetryWriter::Close()
 {
-    if (m_fd < 0) return;
+    if (m_fd < 0) {
+        ThrowIfFailed();  // closed before: a recording that failed stays failed
+        return;
+    }
     StopThread();  // writes out and syncs what is left
     const int fd = m_fd;
     m_fd = -1;
@@ -190,7 +193,11 @@ void TelemetryWriter::Close()
         e = errno;
         step = "close failed: ";
     }
-    if (e) throw TelemetryFileError(m_path, COUNT_OFFSET, step + SystemReason(e));
+    if (e) {
+        m_failure = step + SystemReason(e);
+        m_failureOffset = COUNT_OFFSET;
+        ThrowIfFailed();
+    }
 }
 
 void TelemetryWriter::WriteOut(std::unique_lock<std::mutex>& lock, bool sync)

@@ -103,6 +103,7 @@ public:
     // Writes out every frame taken and syncs the file; returns once they are on the disk.
     void Sync();
     // Writes the frames and then the frame count into the header, syncs and closes the file.
+    // Throws TelemetryFileError, and again on every later call, when that failed.
     void Close();
     // Frames complete in the file (written out; synced up to the interval above).
     int64_t FramesWritten() const { return m_framesOnDisk.load(std::memory_order_acquire); }
