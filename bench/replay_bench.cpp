@@ -11,6 +11,9 @@
 //
 // The recordings are made once, before the benchmarks, by a logging run of the host against the
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
+//
+// The recording's sync every half second: the replay and a log with and without --record, and
+// the recording writer alone with that sync and without it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -39,6 +42,7 @@
 #include "hostio/las_writer.h"
 #include "host/log_job.h"
 #include "host/recorded_frames.h"
+#include "hostio/telemetry_file.h"
 #include "host/dialog_operator.h"
 #include "kl58platform/com_runtime.h"
 #include "bench/widget_bench_main.h"
@@ -104,6 +108,73 @@ void BM_ReplayWithPlots(benchmark::State& state)
     for (auto _ : state) RunReplay(options, module, Quiet());
     state.SetItemsProcessed(state.iterations() * frames);
 }
+
+// The recording's half-second sync, as a replay and a log pay it: the same replay and the same
+// log (LAS to a file, flat out) with and without --record, so that the recording's whole cost
+// shows beside the run; and the recording writer alone, with its sync every half second and with
+// none before the one at the end, for the sync's own share.
+void BM_ReplayRecordedAgain(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
+    options.recordTo = g_folder / "again.tlm";
+    for (auto _ : state) RunReplay(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+HostOptions LogOptions(int64_t frames, const fs::path& las, const fs::path& record)
+{
+    HostOptions o;
+    o.command = HostCommand::Log;
+    o.number = NUMBER;
+    o.fromMm = 0;
+    o.toMm = (frames - 1) * MM_PER_STEP;
+    o.stepMm = MM_PER_STEP;
+    o.leadInFrames = 0;
+    o.rateHz = 0.0;
+    o.las = las;
+    o.png.clear();
+    o.recordTo = record;
+    return o;
+}
+
+void Log(benchmark::State& state, const fs::path& record)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    const HostOptions options = LogOptions(frames, g_folder / "log.las", record);
+    for (auto _ : state) RunLog(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_LogToLasFile(benchmark::State& state) { Log(state, {}); }
+void BM_LogRecorded(benchmark::State& state) { Log(state, g_folder / "log.tlm"); }
+
+// range(1): the writer's sync interval in milliseconds (an hour: no sync before the close).
+void BM_RecordingWriter(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    const std::chrono::milliseconds interval(state.range(1));
+    TelemetryInfo info;
+    info.depthStep = MM_PER_STEP;
+    info.instrumentNumber = NUMBER;
+    TelemetryRecord record{};
+    record.frameCode = FRAME_CODE;
+    for (auto _ : state) {
+        TelemetryWriter writer(g_folder / "writer.tlm", info, interval);
+        for (int64_t i = 0; i < frames; ++i) {
+            record.depth = static_cast<int32_t>(i * MM_PER_STEP);
+            record.frame.words[1] = static_cast<int16_t>(i);
+            writer.Append(record);
+        }
+        writer.Close();
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+constexpr int64_t SYNC_EVERY_HALF_SECOND_MS = 500;
+constexpr int64_t NO_SYNC_BEFORE_THE_CLOSE_MS = 3600000;
 
 // A field of the floors below: a whole number of units of the last decimal, as a fixed-point
 // number right-aligned in `width` bytes, the plainest way, one digit at a time (32-bit: a 64-bit
@@ -447,6 +518,15 @@ BENCHMARK(BM_ReplayToLasFileBesideBareWriter)->Arg(LARGE)->Iterations(ITERATIONS
 BENCHMARK(BM_LasRowsFormatted)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LasRowsBareFormatter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayRecordedAgain)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogRecorded)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordingWriter)
+    ->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
+    ->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})
+    ->Iterations(ITERATIONS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -465,17 +545,7 @@ bool Prepare()
 
     const DriverModule module(KL58_MODULE_PATH);
     for (int64_t frames : {SMALL, LARGE}) {
-        HostOptions o;
-        o.command = HostCommand::Log;
-        o.number = NUMBER;
-        o.fromMm = 0;
-        o.toMm = (frames - 1) * MM_PER_STEP;
-        o.stepMm = MM_PER_STEP;
-        o.leadInFrames = 0;
-        o.rateHz = 0.0;
-        o.las = "/dev/null";
-        o.png.clear();
-        o.recordTo = g_folder / ("pass-" + std::to_string(frames) + ".tlm");
+        const HostOptions o = LogOptions(frames, "/dev/null", g_folder / ("pass-" + std::to_string(frames) + ".tlm"));
         std::fprintf(stderr, "recording %lld frames (%s m) ...\n", static_cast<long long>(frames),
                      FormatDepth(o.toMm, 3).c_str());
         RunLog(o, module, Quiet());

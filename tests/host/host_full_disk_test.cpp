@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "host/host_home.h"
@@ -169,6 +170,17 @@ std::filesystem::path LeftoverRecording(const HostHome& home)
     return {};
 }
 
+// SIGKILL `delay` after the program first printed `line` on its standard error.
+StopRule KillAfter(const std::string& line, std::chrono::milliseconds delay)
+{
+    using Clock = std::chrono::steady_clock;
+    auto seen = std::make_shared<std::optional<Clock::time_point>>();
+    return StopRule{SIGKILL, [=](const ProgramRun& sofar) {
+                        if (!*seen && sofar.err.find(line) != std::string::npos) *seen = Clock::now();
+                        return seen->has_value() && Clock::now() - **seen >= delay;
+                    }};
+}
+
 class KilledRun : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,15 +202,9 @@ TEST_F(KilledRun, DuringThePassTheRecordingHoldsEveryFrameUpToASecondBefore)
 {
     // 1001 frames at 100 a second: the progress line says "20%" once 200 of them are taken; the
     // kill comes a second after that line, so those 200 must be in the file.
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> seen;
-    const StopRule kill{SIGKILL, [&seen](const ProgramRun& sofar) {
-                            if (!seen && sofar.err.find("logging: 20%") != std::string::npos) seen = Clock::now();
-                            return seen && Clock::now() - *seen >= std::chrono::milliseconds(1050);
-                        }};
     const ProgramRun run = home.Run(KL58_LOGHOST, {"log", "--from", "1000", "--to", "1100", "--lead-in", "0", "--rate",
                                                    "100", "--record", "pass.tlm", "--las", "pass.las", "--no-png"},
-                                    kill);
+                                    KillAfter("logging: 20%", std::chrono::milliseconds(1050)));
     ASSERT_EQ(run.exitCode, -1) << "the run was to be killed\n" << run.Transcript();
     const std::filesystem::path leftover = LeftoverRecording(home);
     ASSERT_FALSE(leftover.empty()) << run.Transcript();
@@ -209,15 +215,9 @@ TEST_F(KilledRun, DuringThePassTheRecordingHoldsEveryFrameUpToASecondBefore)
 TEST_F(KilledRun, WhileDrawingTheRecordingHoldsEveryFrame)
 {
     // The last frame is in at "100%"; the PNG of 4 km is drawn for most of a second after.
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> seen;
-    const StopRule kill{SIGKILL, [&seen](const ProgramRun& sofar) {
-                            if (!seen && sofar.err.find("logging: 100%") != std::string::npos) seen = Clock::now();
-                            return seen && Clock::now() - *seen >= std::chrono::milliseconds(200);
-                        }};
     const ProgramRun run = home.Run(KL58_LOGHOST, {"log", "--from", "1000", "--to", "5000", "--lead-in", "0",
                                                    "--record", "pass.tlm", "--las", "pass.las", "--png", "pass.png"},
-                                    kill);
+                                    KillAfter("logging: 100%", std::chrono::milliseconds(200)));
     ASSERT_EQ(run.exitCode, -1) << "the run was to be killed while drawing\n" << run.Transcript();
     EXPECT_FALSE(std::filesystem::exists(home.Path("pass.png")));
     const std::filesystem::path leftover = LeftoverRecording(home);
