@@ -12,8 +12,8 @@
 // The recordings are made once, before the benchmarks, by a logging run of the host against the
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
 //
-// The recording's sync every half second: the replay and a log with and without --record, and
-// the recording writer alone with that sync and without it.
+// The recording's sync every half second: a replay recorded again and a log recorded, each with
+// that sync and without it, beside the same runs not recorded, and the recording writer alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -109,13 +109,26 @@ void BM_ReplayWithPlots(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
-// The recording's half-second sync, as a replay and a log pay it: the same replay and the same
-// log (LAS to a file, flat out) with and without --record, so that the recording's whole cost
-// shows beside the run; and the recording writer alone, with its sync every half second and with
-// none before the one at the end, for the sync's own share.
+// The recording's half-second sync, as a replay and a log pay it: the same replay (recorded
+// again) and the same log (LAS to a file, flat out, 100 km) recording with the sync every half
+// second and with none before the one at the end (range(1): the interval in milliseconds); the
+// runs without --record beside them; and the recording writer alone, both ways.
+constexpr int64_t SYNC_EVERY_HALF_SECOND_MS = 500;
+constexpr int64_t NO_SYNC_BEFORE_THE_CLOSE_MS = 3600000;
+
+// The interval for the writers a run makes, put back to the half second after it.
+class SyncInterval {
+public:
+    explicit SyncInterval(int64_t ms) { SetTelemetrySyncInterval(std::chrono::milliseconds(ms)); }
+    ~SyncInterval() { SetTelemetrySyncInterval(TELEMETRY_SYNC_INTERVAL); }
+    SyncInterval(const SyncInterval&) = delete;
+    SyncInterval& operator=(const SyncInterval&) = delete;
+};
+
 void BM_ReplayRecordedAgain(benchmark::State& state)
 {
     const int64_t frames = state.range(0);
+    const SyncInterval interval(state.range(1));
     const DriverModule module(KL58_MODULE_PATH);
     HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
     options.recordTo = g_folder / "again.tlm";
@@ -149,9 +162,12 @@ void Log(benchmark::State& state, const fs::path& record)
 }
 
 void BM_LogToLasFile(benchmark::State& state) { Log(state, {}); }
-void BM_LogRecorded(benchmark::State& state) { Log(state, g_folder / "log.tlm"); }
+void BM_LogRecorded(benchmark::State& state)
+{
+    const SyncInterval interval(state.range(1));
+    Log(state, g_folder / "log.tlm");
+}
 
-// range(1): the writer's sync interval in milliseconds (an hour: no sync before the close).
 void BM_RecordingWriter(benchmark::State& state)
 {
     const int64_t frames = state.range(0);
@@ -172,9 +188,6 @@ void BM_RecordingWriter(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }
-
-constexpr int64_t SYNC_EVERY_HALF_SECOND_MS = 500;
-constexpr int64_t NO_SYNC_BEFORE_THE_CLOSE_MS = 3600000;
 
 // A field of the floors below: a whole number of units of the last decimal, as a fixed-point
 // number right-aligned in `width` bytes, the plainest way, one digit at a time (32-bit: a 64-bit
@@ -518,15 +531,13 @@ BENCHMARK(BM_ReplayToLasFileBesideBareWriter)->Arg(LARGE)->Iterations(ITERATIONS
 BENCHMARK(BM_LasRowsFormatted)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LasRowsBareFormatter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReplayRecordedAgain)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LogToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LogRecorded)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecordingWriter)
-    ->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
-    ->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})
-    ->Iterations(ITERATIONS)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_LogRecorded)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
+    ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayRecordedAgain)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
+    ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordingWriter)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
+    ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -16,10 +16,12 @@ namespace kl58::host {
 namespace {
 
 constexpr size_t READ_BUFFER_BYTES = size_t{1} << 16;
-// Records gathered before the writing thread writes them out without waiting for the interval,
-// and the most it lets wait in memory before Append waits for the disk.
-constexpr size_t WRITE_OUT_BYTES = size_t{256} << 10;
-constexpr size_t MAX_PENDING_BYTES = size_t{16} << 20;
+// The writing thread writes out what it was handed this often, and the ring holds records for
+// several of its turns at the fastest replay (about 60 MB/s of records): 3 MiB, a power of two
+// of records so that a slot is found with a mask.
+constexpr std::chrono::milliseconds WRITE_OUT_EVERY{10};
+constexpr int64_t RING_RECORDS = int64_t{1} << 17;
+std::atomic<int64_t> g_syncIntervalMs{TELEMETRY_SYNC_INTERVAL.count()};
 constexpr mode_t FILE_MODE = 0644;
 constexpr uint8_t MAGIC[8] = {'K', 'L', '5', '8', 'T', 'L', 'M', 0x1A};
 constexpr int64_t VERSION_OFFSET = 8;
@@ -82,6 +84,11 @@ TelemetryFileError::TelemetryFileError(const std::filesystem::path& path, int64_
 {
 }
 
+TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info)
+    : TelemetryWriter(path, info, std::chrono::milliseconds(g_syncIntervalMs.load()))
+{
+}
+
 TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info,
                                  std::chrono::milliseconds syncInterval)
     : m_path(path), m_interval(syncInterval)
@@ -109,8 +116,8 @@ TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const Teleme
         throw TelemetryFileError(path, static_cast<int64_t>(written), "write failed: " + SystemReason(e));
     }
     m_headerBytes = static_cast<int64_t>(header.size());
-    m_bytesOnDisk = m_headerBytes;
-    m_pending.reserve(WRITE_OUT_BYTES);
+    // Not filled: the pages are taken as the records reach them.
+    m_ring.reset(new uint8_t[RING_RECORDS * TELEMETRY_RECORD_BYTES]);
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -125,35 +132,48 @@ TelemetryWriter::~TelemetryWriter()
 
 void TelemetryWriter::ThrowIfFailed()
 {
-    if (!m_failure.empty()) throw TelemetryFileError(m_path, m_failureOffset, m_failure);
+    if (m_failed.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(m_mutex);
+        throw TelemetryFileError(m_path, m_failureOffset, m_failure);
+    }
 }
 
 void TelemetryWriter::Append(const TelemetryRecord& record)
 {
     if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
-    uint8_t bytes[TELEMETRY_RECORD_BYTES];
+    ThrowIfFailed();
+    const int64_t published = m_published.load(std::memory_order_relaxed);
+    if (published - m_consumed.load(std::memory_order_acquire) >= RING_RECORDS) WaitForRoom(published);
+    uint8_t* bytes = &m_ring[static_cast<size_t>(published & (RING_RECORDS - 1)) * TELEMETRY_RECORD_BYTES];
     PutLe<int32_t>(bytes, record.depth);
     PutLe<int32_t>(bytes + RECORD_CODE_OFFSET, record.frameCode);
     for (int i = 0; i < FRAME_WORDS; ++i) PutLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i, record.frame.words[i]);
-    std::unique_lock lock(m_mutex);
-    // A disk slower than the frames holds them back here rather than in ever more memory.
-    m_changed.wait(lock, [this] { return m_pending.size() < MAX_PENDING_BYTES || !m_failure.empty(); });
-    ThrowIfFailed();
-    m_pending.insert(m_pending.end(), std::begin(bytes), std::end(bytes));
+    m_published.store(published + 1, std::memory_order_release);
     ++m_framesTaken;
-    if (m_pending.size() >= WRITE_OUT_BYTES) {
-        lock.unlock();
-        m_changed.notify_all();
-    }
+}
+
+void TelemetryWriter::WaitForRoom(int64_t published)
+{
+    std::unique_lock lock(m_mutex);
+    m_roomWanted = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] {
+        return published - m_consumed.load(std::memory_order_acquire) < RING_RECORDS || m_failed.load();
+    });
+    m_roomWanted = false;
+    lock.unlock();
+    ThrowIfFailed();
 }
 
 void TelemetryWriter::Sync()
 {
     if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
-    std::unique_lock lock(m_mutex);
-    const int64_t request = ++m_requests;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_servedRequests >= request || !m_failure.empty(); });
+    {
+        std::unique_lock lock(m_mutex);
+        const int64_t request = ++m_requests;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_servedRequests >= request || m_failed.load(); });
+    }
     ThrowIfFailed();
 }
 
@@ -177,7 +197,7 @@ void TelemetryWriter::Close()
     StopThread();  // writes out and syncs what is left
     const int fd = m_fd;
     m_fd = -1;
-    if (!m_failure.empty()) {
+    if (m_failed.load()) {
         ::close(fd);
         ThrowIfFailed();
     }
@@ -196,60 +216,71 @@ void TelemetryWriter::Close()
     if (e) {
         m_failure = step + SystemReason(e);
         m_failureOffset = COUNT_OFFSET;
+        m_failed.store(true);
         ThrowIfFailed();
     }
 }
 
-void TelemetryWriter::WriteOut(std::unique_lock<std::mutex>& lock, bool sync)
+int TelemetryWriter::WriteOut(int64_t& bytesOnDisk)
 {
-    m_writing.swap(m_pending);
-    lock.unlock();
-    size_t written = 0;
-    int failed = m_writing.empty() ? 0 : WriteAll(m_fd, m_writing.data(), m_writing.size(), &written);
-    const char* step = "write failed: ";
-    m_unsynced = m_unsynced || written > 0;
-    m_bytesOnDisk += static_cast<int64_t>(written);
-    m_framesOnDisk.store((m_bytesOnDisk - m_headerBytes) / TELEMETRY_RECORD_BYTES, std::memory_order_release);
-    if (!failed && sync && m_unsynced) {
-        failed = SyncData(m_fd);
-        step = "sync to the disk failed: ";
-        m_unsynced = failed != 0;
+    const int64_t upTo = m_published.load(std::memory_order_acquire);
+    int64_t from = m_consumed.load(std::memory_order_relaxed);
+    while (from < upTo) {
+        // The records up to the ring's end, then those from its start.
+        const int64_t slot = from & (RING_RECORDS - 1);
+        const int64_t n = std::min(upTo - from, RING_RECORDS - slot);
+        size_t written = 0;
+        const int e = WriteAll(m_fd, &m_ring[static_cast<size_t>(slot) * TELEMETRY_RECORD_BYTES],
+                               static_cast<size_t>(n) * TELEMETRY_RECORD_BYTES, &written);
+        bytesOnDisk += static_cast<int64_t>(written);
+        m_framesOnDisk.store((bytesOnDisk - m_headerBytes) / TELEMETRY_RECORD_BYTES, std::memory_order_release);
+        if (e) return e;
+        from += n;
+        m_consumed.store(from, std::memory_order_release);
     }
-    m_writing.clear();
-    lock.lock();
-    if (failed && m_failure.empty()) {
-        m_failure = step + SystemReason(failed);
-        m_failureOffset = m_bytesOnDisk;
-    }
+    return 0;
 }
 
 void TelemetryWriter::Run()
 {
-    std::unique_lock lock(m_mutex);
+    int64_t bytesOnDisk = m_headerBytes;
+    int64_t syncedBytes = m_headerBytes;
     auto lastSync = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        const auto due = lastSync + m_interval;
-        m_changed.wait_until(lock, due, [&] {
-            return m_stopping || m_requests > m_servedRequests || m_pending.size() >= WRITE_OUT_BYTES;
+        m_changed.wait_for(lock, WRITE_OUT_EVERY, [&] {
+            return m_stopping || m_roomWanted || m_requests > m_servedRequests;
         });
         const int64_t asked = m_requests;
-        if (m_failure.empty()) {
-            const bool sync = m_stopping || asked > m_servedRequests || std::chrono::steady_clock::now() >= due;
-            WriteOut(lock, sync);
-            if (sync) lastSync = std::chrono::steady_clock::now();
+        const bool stopping = m_stopping;
+        const bool requested = asked > m_servedRequests;
+        lock.unlock();
+        int failed = WriteOut(bytesOnDisk);
+        const char* step = "write failed: ";
+        const auto now = std::chrono::steady_clock::now();
+        if (!failed && (stopping || requested || now - lastSync >= m_interval)) {
+            if (bytesOnDisk != syncedBytes) failed = SyncData(m_fd);
+            step = "sync to the disk failed: ";
+            syncedBytes = bytesOnDisk;
+            lastSync = now;
+        }
+        lock.lock();
+        if (failed) {
+            m_failure = step + SystemReason(failed);
+            m_failureOffset = bytesOnDisk;
+            m_failed.store(true, std::memory_order_release);
         }
         m_servedRequests = asked;
-        const bool stop = m_stopping || !m_failure.empty();
-        lock.unlock();
         m_changed.notify_all();
-        lock.lock();
-        if (stop) {
+        if (failed || stopping) {
             // After a failure nothing more is written; Close ends the thread.
             m_changed.wait(lock, [this] { return m_stopping; });
             return;
         }
     }
 }
+
+void SetTelemetrySyncInterval(std::chrono::milliseconds interval) { g_syncIntervalMs.store(interval.count()); }
 
 namespace {
 

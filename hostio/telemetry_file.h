@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -80,20 +81,23 @@ private:
     int64_t m_offset;
 };
 
-// Frames are gathered in memory and written out by a thread of the writer's own, which syncs
-// them to the disk (fdatasync) at least every TELEMETRY_SYNC_INTERVAL of wall-clock time, whether
-// frames keep coming or not; Sync and Close write out and sync at once. A frame taken at time t is
-// therefore on the disk by t + TELEMETRY_SYNC_INTERVAL + the time one sync takes.
+// Frames are gathered in memory and written out by a thread of the writer's own, every few
+// milliseconds, which syncs them to the disk (fdatasync) at least every sync interval of
+// wall-clock time (TELEMETRY_SYNC_INTERVAL unless set otherwise), whether frames keep coming or
+// not; Sync and Close write out and sync at once. A frame taken at time t is therefore on the disk
+// by t + the interval + the time one sync takes.
 //
 // Threads: Append, Sync, Close and FramesTaken are called from one thread; FramesWritten from
-// any. A write or sync that fails stops the writing: the next Append, Sync or Close throws
-// TelemetryFileError with the system's reason, and the file keeps the frames written before (its
-// count stays -1, so a reader takes them as a recording cut short).
+// any. Append hands a frame over without a lock (a ring of records the writing thread empties);
+// it waits only when the disk has fallen a ring behind. A write or sync that fails stops the
+// writing: the next Append, Sync or Close throws TelemetryFileError with the system's reason, and
+// the file keeps the frames written before (its count stays -1, so a reader takes them as a
+// recording cut short).
 class TelemetryWriter {
 public:
     // Creates (or replaces) the file and writes the header. Throws TelemetryFileError.
-    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info,
-                    std::chrono::milliseconds syncInterval = TELEMETRY_SYNC_INTERVAL);
+    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info);
+    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info, std::chrono::milliseconds syncInterval);
     // Closes as Close() does, but cannot report a failure.
     ~TelemetryWriter();
     TelemetryWriter(const TelemetryWriter&) = delete;
@@ -105,39 +109,44 @@ public:
     // Writes the frames and then the frame count into the header, syncs and closes the file.
     // Throws TelemetryFileError, and again on every later call, when that failed.
     void Close();
-    // Frames complete in the file (written out; synced up to the interval above).
+    // Frames complete in the file (written out; synced within the interval).
     int64_t FramesWritten() const { return m_framesOnDisk.load(std::memory_order_acquire); }
     // Frames given to Append.
     int64_t FramesTaken() const { return m_framesTaken; }
 
 private:
     void Run();
-    // Writes out what is pending (and syncs when `sync`); the lock is held on entry and on return.
-    void WriteOut(std::unique_lock<std::mutex>& lock, bool sync);
+    // Writes out the records handed over; 0 or the errno of the write that failed.
+    int WriteOut(int64_t& bytesOnDisk);
+    void WaitForRoom(int64_t published);
     void ThrowIfFailed();
     void StopThread();
 
     std::filesystem::path m_path;
     const std::chrono::milliseconds m_interval;
     int m_fd = -1;
-    int64_t m_framesTaken = 0;
-    std::atomic<int64_t> m_framesOnDisk{0};
     int64_t m_headerBytes = 0;
-    int64_t m_bytesOnDisk = 0;  // header included; the writing thread's once it runs
-    bool m_unsynced = false;    // the writing thread's: bytes written out since the last sync
+    int64_t m_framesTaken = 0;
+    std::unique_ptr<uint8_t[]> m_ring;    // record k in slot k & (ring records - 1)
+    std::atomic<int64_t> m_published{0};  // records handed over (the appending thread writes it)
+    std::atomic<int64_t> m_consumed{0};   // records written out: their slots are free again
+    std::atomic<int64_t> m_framesOnDisk{0};
+    std::atomic<bool> m_failed{false};    // m_failure is set
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<uint8_t> m_pending;  // records taken, not written out yet
-    std::vector<uint8_t> m_writing;  // the writing thread's: the records it writes out now
-    bool m_writeNow = false;         // Sync asks for a write-out and a sync
-    int64_t m_servedRequests = 0;    // write-outs Sync asked for that are done
-    int64_t m_requests = 0;
+    int64_t m_requests = 0;        // write-outs with a sync that Sync asked for
+    int64_t m_servedRequests = 0;  // of them, those done
+    bool m_roomWanted = false;     // Append waits for the ring
     bool m_stopping = false;
-    std::string m_failure;           // the first write or sync that failed, with the reason
+    std::string m_failure;         // the first write or sync that failed, with the reason
     int64_t m_failureOffset = 0;
     std::thread m_thread;  // last: started once everything it uses is there
 };
+
+// The sync interval of writers made from now on without one of their own (at first
+// TELEMETRY_SYNC_INTERVAL): for a benchmark that weighs a run with the sync against one without.
+void SetTelemetrySyncInterval(std::chrono::milliseconds interval);
 
 class TelemetryReader {
 public:
