@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <valgrind/drd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -118,6 +119,12 @@ TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const Teleme
     m_headerBytes = static_cast<int64_t>(header.size());
     // Not filled: the pages are taken as the records reach them.
     m_ring.reset(new uint8_t[RING_RECORDS * TELEMETRY_RECORD_BYTES]);
+    // A race detector sees the ring's hand-over only when told: the counts are atomics, and a
+    // slot is written before its count is published and read after it (and the other way round).
+    ANNOTATE_BENIGN_RACE_SIZED(&m_published, sizeof m_published, "an atomic");
+    ANNOTATE_BENIGN_RACE_SIZED(&m_consumed, sizeof m_consumed, "an atomic");
+    ANNOTATE_BENIGN_RACE_SIZED(&m_framesOnDisk, sizeof m_framesOnDisk, "an atomic");
+    ANNOTATE_BENIGN_RACE_SIZED(&m_failed, sizeof m_failed, "an atomic");
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -144,10 +151,12 @@ void TelemetryWriter::Append(const TelemetryRecord& record)
     ThrowIfFailed();
     const int64_t published = m_published.load(std::memory_order_relaxed);
     if (published - m_consumed.load(std::memory_order_acquire) >= RING_RECORDS) WaitForRoom(published);
+    ANNOTATE_HAPPENS_AFTER(&m_consumed);
     uint8_t* bytes = &m_ring[static_cast<size_t>(published & (RING_RECORDS - 1)) * TELEMETRY_RECORD_BYTES];
     PutLe<int32_t>(bytes, record.depth);
     PutLe<int32_t>(bytes + RECORD_CODE_OFFSET, record.frameCode);
     for (int i = 0; i < FRAME_WORDS; ++i) PutLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i, record.frame.words[i]);
+    ANNOTATE_HAPPENS_BEFORE(&m_published);
     m_published.store(published + 1, std::memory_order_release);
     ++m_framesTaken;
 }
@@ -183,8 +192,8 @@ void TelemetryWriter::StopThread()
     {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
+        m_changed.notify_all();
     }
-    m_changed.notify_all();
     m_thread.join();
 }
 
@@ -224,6 +233,7 @@ void TelemetryWriter::Close()
 int TelemetryWriter::WriteOut(int64_t& bytesOnDisk)
 {
     const int64_t upTo = m_published.load(std::memory_order_acquire);
+    ANNOTATE_HAPPENS_AFTER(&m_published);
     int64_t from = m_consumed.load(std::memory_order_relaxed);
     while (from < upTo) {
         // The records up to the ring's end, then those from its start.
@@ -236,6 +246,7 @@ int TelemetryWriter::WriteOut(int64_t& bytesOnDisk)
         m_framesOnDisk.store((bytesOnDisk - m_headerBytes) / TELEMETRY_RECORD_BYTES, std::memory_order_release);
         if (e) return e;
         from += n;
+        ANNOTATE_HAPPENS_BEFORE(&m_consumed);
         m_consumed.store(from, std::memory_order_release);
     }
     return 0;

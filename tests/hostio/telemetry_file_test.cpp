@@ -173,6 +173,32 @@ TEST_F(TelemetryFiles, FramesReachTheFileWithinTheSyncIntervalWhenNoMoreCome)
     writer.Close();
 }
 
+TEST_F(TelemetryFiles, FramesFasterThanTheDiskComeBackInOrder)
+{
+    // More frames at once than the writer holds in memory (a few MiB): the appending side waits
+    // for the disk and the records wrap around in memory; every one comes back, in order.
+    constexpr int32_t FRAMES = 400000;
+    const auto path = folder / "fast.kl58tlm";
+    {
+        TelemetryWriter writer(path, Info());
+        TelemetryRecord r{};
+        r.frameCode = FRAME_CODE;
+        for (int32_t i = 0; i < FRAMES; ++i) {
+            r.depth = i;
+            r.frame.words[0] = static_cast<int16_t>(i);
+            writer.Append(r);
+        }
+        writer.Close();
+        EXPECT_EQ(writer.FramesWritten(), FRAMES);
+    }
+    TelemetryReader reader(path);
+    EXPECT_EQ(reader.Info().frameCount, FRAMES);
+    TelemetryRecord r{};
+    int32_t next = 0;
+    while (reader.Next(r) && r.depth == next && r.frame.words[0] == static_cast<int16_t>(next)) ++next;
+    EXPECT_EQ(next, FRAMES);
+}
+
 TEST_F(TelemetryFiles, AWriteThatFailsIsNamedAtOnce)
 {
     // /dev/full takes no byte: the header cannot be written, and the system says why.
