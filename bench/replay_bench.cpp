@@ -13,7 +13,7 @@
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
 //
 // The recording's sync every half second: a replay recorded again and a log recorded, each with
-// that sync and without it, beside the same runs not recorded, and the recording writer alone.
+// that sync and without it, beside the same runs not recorded; and the recording writer's pace.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -111,8 +111,8 @@ void BM_ReplayWithPlots(benchmark::State& state)
 
 // The recording's half-second sync, as a replay and a log pay it: the same replay (recorded
 // again) and the same log (LAS to a file, flat out, 100 km) recording with the sync every half
-// second and with none before the one at the end (range(1): the interval in milliseconds); the
-// runs without --record beside them; and the recording writer alone, both ways.
+// second and with none before the one at the end (range(1): the interval in milliseconds), beside
+// the runs without --record; and the recording writer alone.
 constexpr int64_t SYNC_EVERY_HALF_SECOND_MS = 500;
 constexpr int64_t NO_SYNC_BEFORE_THE_CLOSE_MS = 3600000;
 
@@ -168,17 +168,18 @@ void BM_LogRecorded(benchmark::State& state)
     Log(state, g_folder / "log.tlm");
 }
 
+// The writer's own pace: it takes a million frames in a fraction of the interval, so no sync
+// but the one at the close falls in it.
 void BM_RecordingWriter(benchmark::State& state)
 {
     const int64_t frames = state.range(0);
-    const std::chrono::milliseconds interval(state.range(1));
     TelemetryInfo info;
     info.depthStep = MM_PER_STEP;
     info.instrumentNumber = NUMBER;
     TelemetryRecord record{};
     record.frameCode = FRAME_CODE;
     for (auto _ : state) {
-        TelemetryWriter writer(g_folder / "writer.tlm", info, interval);
+        TelemetryWriter writer(g_folder / "writer.tlm", info);
         for (int64_t i = 0; i < frames; ++i) {
             record.depth = static_cast<int32_t>(i * MM_PER_STEP);
             record.frame.words[1] = static_cast<int16_t>(i);
@@ -536,8 +537,7 @@ BENCHMARK(BM_LogRecorded)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LAR
     ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayRecordedAgain)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
     ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RecordingWriter)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
-    ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordingWriter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
