@@ -87,8 +87,9 @@ private:
 // not; Sync and Close write out and sync at once. A frame taken at time t is therefore on the disk
 // by t + the interval + the time one sync takes.
 //
-// Threads: Append, Sync and Close are called from one thread; FramesWritten from any. Append hands a frame over without a lock (a ring of records the writing thread empties);
-// it waits only when the disk has fallen a ring behind. A write or sync that fails stops the
+// Threads: Append, Sync and Close are called from one thread; FramesWritten from any. Append
+// hands a frame over without a lock (a ring of records the writing thread empties); it waits
+// only when the disk has fallen a ring behind. A write or sync that fails stops the
 // writing: the next Append, Sync or Close throws TelemetryFileError with the system's reason, and
 // the file keeps the frames written before (its count stays -1, so a reader takes them as a
 // recording cut short).
