@@ -174,18 +174,6 @@ void TelemetryWriter::WaitForRoom(int64_t published)
     ThrowIfFailed();
 }
 
-void TelemetryWriter::Sync()
-{
-    if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
-    {
-        std::unique_lock lock(m_mutex);
-        const int64_t request = ++m_requests;
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_servedRequests >= request || m_failed.load(); });
-    }
-    ThrowIfFailed();
-}
-
 void TelemetryWriter::StopThread()
 {
     if (!m_thread.joinable()) return;
@@ -259,29 +247,25 @@ void TelemetryWriter::Run()
     auto lastSync = std::chrono::steady_clock::now();
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait_for(lock, WRITE_OUT_EVERY, [&] {
-            return m_stopping || m_roomWanted || m_requests > m_servedRequests;
-        });
-        const int64_t asked = m_requests;
+        m_changed.wait_for(lock, WRITE_OUT_EVERY, [&] { return m_stopping || m_roomWanted; });
         const bool stopping = m_stopping;
-        const bool requested = asked > m_servedRequests;
         lock.unlock();
         int failed = WriteOut(bytesOnDisk);
         const char* step = "write failed: ";
         const auto now = std::chrono::steady_clock::now();
-        if (!failed && (stopping || requested || now - lastSync >= m_interval)) {
+        if (!failed && (stopping || now - lastSync >= m_interval)) {
             if (bytesOnDisk != syncedBytes) failed = SyncData(m_fd);
             step = "sync to the disk failed: ";
             syncedBytes = bytesOnDisk;
             lastSync = now;
         }
         lock.lock();
+        m_roomWanted = false;  // served: the ring is empty again up to what was published
         if (failed) {
             m_failure = step + SystemReason(failed);
             m_failureOffset = bytesOnDisk;
             m_failed.store(true, std::memory_order_release);
         }
-        m_servedRequests = asked;
         m_changed.notify_all();
         if (failed || stopping) {
             // After a failure nothing more is written; Close ends the thread.

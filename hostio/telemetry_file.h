@@ -84,13 +84,13 @@ private:
 // Frames are gathered in memory and written out by a thread of the writer's own, every few
 // milliseconds, which syncs them to the disk (fdatasync) at least every sync interval of
 // wall-clock time (TELEMETRY_SYNC_INTERVAL unless set otherwise), whether frames keep coming or
-// not; Sync and Close write out and sync at once. A frame taken at time t is therefore on the disk
+// not; Close writes out and syncs at once. A frame taken at time t is therefore on the disk
 // by t + the interval + the time one sync takes.
 //
-// Threads: Append, Sync and Close are called from one thread; FramesWritten from any. Append
+// Threads: Append and Close are called from one thread; FramesWritten from any. Append
 // hands a frame over without a lock (a ring of records the writing thread empties); it waits
 // only when the disk has fallen a ring behind. A write or sync that fails stops the
-// writing: the next Append, Sync or Close throws TelemetryFileError with the system's reason, and
+// writing: the next Append or Close throws TelemetryFileError with the system's reason, and
 // the file keeps the frames written before (its count stays -1, so a reader takes them as a
 // recording cut short).
 class TelemetryWriter {
@@ -104,8 +104,6 @@ public:
     TelemetryWriter& operator=(const TelemetryWriter&) = delete;
 
     void Append(const TelemetryRecord& record);
-    // Writes out every frame taken and syncs the file; returns once they are on the disk.
-    void Sync();
     // Writes the frames and then the frame count into the header, syncs and closes the file.
     // Throws TelemetryFileError, and again on every later call, when that failed.
     void Close();
@@ -133,8 +131,6 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int64_t m_requests = 0;        // write-outs with a sync that Sync asked for
-    int64_t m_servedRequests = 0;  // of them, those done
     bool m_roomWanted = false;     // Append waits for the ring
     bool m_stopping = false;
     std::string m_failure;         // the first write or sync that failed, with the reason
