@@ -11,6 +11,9 @@
 //
 // The recordings are made once, before the benchmarks, by a logging run of the host against the
 // simulated tool, in a scratch folder that also holds the settings and calibration store.
+//
+// The recording's sync every half second: a replay recorded again and a log recorded, each with
+// that sync and without it, beside the same runs not recorded; and the recording writer's pace.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -39,6 +42,7 @@
 #include "hostio/las_writer.h"
 #include "host/log_job.h"
 #include "host/recorded_frames.h"
+#include "hostio/telemetry_file.h"
 #include "host/dialog_operator.h"
 #include "kl58platform/com_runtime.h"
 #include "bench/widget_bench_main.h"
@@ -102,6 +106,87 @@ void BM_ReplayWithPlots(benchmark::State& state)
     options.png = g_folder / "replay.png";
     options.pdf = g_folder / "replay.pdf";
     for (auto _ : state) RunReplay(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+// The recording's half-second sync, as a replay and a log pay it: the same replay (recorded
+// again) and the same log (LAS to a file, flat out, 100 km) recording with the sync every half
+// second and with none before the one at the end (range(1): the interval in milliseconds), beside
+// the runs without --record; and the recording writer alone.
+constexpr int64_t SYNC_EVERY_HALF_SECOND_MS = 500;
+constexpr int64_t NO_SYNC_BEFORE_THE_CLOSE_MS = 3600000;
+
+// The interval for the writers a run makes, put back to the half second after it.
+class SyncInterval {
+public:
+    explicit SyncInterval(int64_t ms) { SetTelemetrySyncInterval(std::chrono::milliseconds(ms)); }
+    ~SyncInterval() { SetTelemetrySyncInterval(TELEMETRY_SYNC_INTERVAL); }
+    SyncInterval(const SyncInterval&) = delete;
+    SyncInterval& operator=(const SyncInterval&) = delete;
+};
+
+void BM_ReplayRecordedAgain(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    const SyncInterval interval(state.range(1));
+    const DriverModule module(KL58_MODULE_PATH);
+    HostOptions options = ReplayOptions(frames, g_folder / "replay.las");
+    options.recordTo = g_folder / "again.tlm";
+    for (auto _ : state) RunReplay(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+HostOptions LogOptions(int64_t frames, const fs::path& las, const fs::path& record)
+{
+    HostOptions o;
+    o.command = HostCommand::Log;
+    o.number = NUMBER;
+    o.fromMm = 0;
+    o.toMm = (frames - 1) * MM_PER_STEP;
+    o.stepMm = MM_PER_STEP;
+    o.leadInFrames = 0;
+    o.rateHz = 0.0;
+    o.las = las;
+    o.png.clear();
+    o.recordTo = record;
+    return o;
+}
+
+void Log(benchmark::State& state, const fs::path& record)
+{
+    const int64_t frames = state.range(0);
+    const DriverModule module(KL58_MODULE_PATH);
+    const HostOptions options = LogOptions(frames, g_folder / "log.las", record);
+    for (auto _ : state) RunLog(options, module, Quiet());
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_LogToLasFile(benchmark::State& state) { Log(state, {}); }
+void BM_LogRecorded(benchmark::State& state)
+{
+    const SyncInterval interval(state.range(1));
+    Log(state, g_folder / "log.tlm");
+}
+
+// The writer's own pace: it takes a million frames in a fraction of the interval, so no sync
+// but the one at the close falls in it.
+void BM_RecordingWriter(benchmark::State& state)
+{
+    const int64_t frames = state.range(0);
+    TelemetryInfo info;
+    info.depthStep = MM_PER_STEP;
+    info.instrumentNumber = NUMBER;
+    TelemetryRecord record{};
+    record.frameCode = FRAME_CODE;
+    for (auto _ : state) {
+        TelemetryWriter writer(g_folder / "writer.tlm", info);
+        for (int64_t i = 0; i < frames; ++i) {
+            record.depth = static_cast<int32_t>(i * MM_PER_STEP);
+            record.frame.words[1] = static_cast<int16_t>(i);
+            writer.Append(record);
+        }
+        writer.Close();
+    }
     state.SetItemsProcessed(state.iterations() * frames);
 }
 
@@ -447,6 +532,12 @@ BENCHMARK(BM_ReplayToLasFileBesideBareWriter)->Arg(LARGE)->Iterations(ITERATIONS
 BENCHMARK(BM_LasRowsFormatted)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LasRowsBareFormatter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReplayConversionOnly)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogToLasFile)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogRecorded)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
+    ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReplayRecordedAgain)->Args({LARGE, NO_SYNC_BEFORE_THE_CLOSE_MS})->Args({LARGE, SYNC_EVERY_HALF_SECOND_MS})
+    ->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RecordingWriter)->Arg(LARGE)->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemory)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoghostReplayPeakMemoryWithPlots)->Arg(SMALL)->Arg(LARGE)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -465,17 +556,7 @@ bool Prepare()
 
     const DriverModule module(KL58_MODULE_PATH);
     for (int64_t frames : {SMALL, LARGE}) {
-        HostOptions o;
-        o.command = HostCommand::Log;
-        o.number = NUMBER;
-        o.fromMm = 0;
-        o.toMm = (frames - 1) * MM_PER_STEP;
-        o.stepMm = MM_PER_STEP;
-        o.leadInFrames = 0;
-        o.rateHz = 0.0;
-        o.las = "/dev/null";
-        o.png.clear();
-        o.recordTo = g_folder / ("pass-" + std::to_string(frames) + ".tlm");
+        const HostOptions o = LogOptions(frames, "/dev/null", g_folder / ("pass-" + std::to_string(frames) + ".tlm"));
         std::fprintf(stderr, "recording %lld frames (%s m) ...\n", static_cast<long long>(frames),
                      FormatDepth(o.toMm, 3).c_str());
         RunLog(o, module, Quiet());

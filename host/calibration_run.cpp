@@ -185,6 +185,12 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::func
                     true);
                 return;
             }
+            if (!RingRadiusReachable(radius)) {
+                say("no ring of " + platform::NumberTextG(radius, 6) + " mm: the tool's arms reach rings of " +
+                        RingRadiusRange() + " only; the tool stays where it is",
+                    true);
+                return;
+            }
             tool.PlaceInRing(radius);
             say("simulated tool placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
         });

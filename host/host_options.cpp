@@ -6,6 +6,7 @@
 #include <map>
 
 #include "host/pass_steps.h"
+#include "host/ring_range.h"
 #include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58platform/code_page.h"
@@ -45,7 +46,7 @@ const char* const USAGE =
     "  --bit-size MM     bit size of the hole (default 215.9)\n"
     "  --hole-seed N     the simulated borehole (default 1)\n"
     "  --tool-seed N     the simulated tool's noise (default 1)\n"
-    "  --ring1 MM --ring2 MM  calibration ring radii (default 200 and 100)\n"
+    "  --ring1 MM --ring2 MM  calibration ring radii, within the reach of the arms (default 200 and 100)\n"
     "  --las FILE        LAS output (default caliper.las)\n"
     "  --png FILE        plot output (default caliper.png); --no-png for none\n"
     "  --pdf FILE        the log as PDF as well (vector, at the depth scale)\n"
@@ -134,6 +135,13 @@ std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
     auto positive = [](double& field) {
         return Setter([&field](const std::string& v) { return ParseDouble(v, field) && field > 0.0; });
     };
+    // Any number, NaN too: CheckRings names the radii the arms reach.
+    auto ring = [](double& field) {
+        return Setter([&field](const std::string& v) {
+            const auto [stop, error] = std::from_chars(v.data(), v.data() + v.size(), field);
+            return error == std::errc() && stop == v.data() + v.size();
+        });
+    };
     return {
         {"--module", path(o.module)},
         {"--number", Setter([&o](const std::string& v) {
@@ -158,8 +166,8 @@ std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
         {"--bit-size", positive(o.bitSizeMm)},
         {"--hole-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.holeSeed); })},
         {"--tool-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.toolSeed); })},
-        {"--ring1", positive(o.ring1Mm)},
-        {"--ring2", positive(o.ring2Mm)},
+        {"--ring1", ring(o.ring1Mm)},
+        {"--ring2", ring(o.ring2Mm)},
         {"--las", path(o.las)},
         {"--png", path(o.png)},
         {"--record", path(o.recordTo)},
@@ -311,6 +319,18 @@ bool CheckOutputFiles(const HostOptions& o, std::string& error)
     return true;
 }
 
+// The rings within the reach of the tool's arms.
+bool CheckRings(const HostOptions& o, std::string& error)
+{
+    for (const auto& [name, radius] : {std::pair{"--ring1", o.ring1Mm}, std::pair{"--ring2", o.ring2Mm}}) {
+        if (RingRadiusReachable(radius)) continue;
+        error = std::string(name) + " " + platform::NumberTextG(radius, 6) +
+                ": the tool's arms reach rings of " + RingRadiusRange() + " only; give a radius in that range";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error)
@@ -324,7 +344,7 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         error = "replay needs the recording to read";
         return std::nullopt;
     }
-    if (!CheckPass(o, step, error) || !CheckOutputFiles(o, error)) return std::nullopt;
+    if (!CheckPass(o, step, error) || !CheckRings(o, error) || !CheckOutputFiles(o, error)) return std::nullopt;
     return o;
 }
 

@@ -164,10 +164,11 @@ JobReport LoggingJob::Finish()
     m_watch.stop();
     try {
         if (m_feeder->Error()) std::rethrow_exception(m_feeder->Error());
-        m_report->log = m_log->Finish();
-        m_source->Close();
+        // The last frame is in: the recording is complete on the disk before anything is drawn.
         std::optional<TelemetryWriter>& recorder = m_sink->Recorder();
         if (recorder) recorder->Close();
+        m_report->log = m_log->Finish();
+        m_source->Close();
         m_files->Commit();
         m_report->rejected = m_sink->Rejected();
         m_feeder.reset();

@@ -163,7 +163,10 @@ void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
         files.KeepOnFailure(recordTo);
         note("the recording " + recordTo.string() + " is kept (" + std::to_string(recorder->FramesWritten()) + " frames)");
     } catch (const std::exception& e) {
-        note(std::string("the recording could not be completed: ") + e.what());
+        // The frames written out before the failure still replay (the count says "cut short").
+        files.KeepOnFailure(recordTo);
+        note(std::string("the recording could not be completed: ") + e.what() + "; " + recordTo.string() +
+             " is kept, cut short (" + std::to_string(recorder->FramesWritten()) + " frames)");
     }
 }
 

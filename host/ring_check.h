@@ -6,6 +6,7 @@
 
 #include "hostio/certificate.h"
 #include "host/driver_session.h"
+#include "host/ring_range.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {

@@ -1,7 +1,13 @@
 #include "host/simulated_frames.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
+#include "hostio/checked_writes.h"
 #include "hostio/las_writer.h"
 #include "kl58platform/c_numbers.h"
 #include "simulator/simulated_tool.h"
@@ -10,6 +16,8 @@ namespace kl58::host {
 namespace {
 
 constexpr int32_t DEPTH_DECIMALS = 3;  // of SIM_DEPTH_UNITS_PER_METRE
+constexpr size_t TRUTH_WRITE_BYTES = size_t{64} << 10;  // lines gathered before they are written
+constexpr mode_t TRUTH_FILE_MODE = 0644;
 
 }  // namespace
 
@@ -23,24 +31,38 @@ SimulatedPass::SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, con
     m_total = plan.leadInFrames + steps + 1;
     m_truthPath = truth;
     if (!truth.empty()) {
-        m_truth = std::fopen(truth.c_str(), "w");
-        if (!m_truth) throw std::runtime_error(truth.string() + ": cannot be written");
-        std::fputs("depth_m,r1_mm,r2_mm,r3_mm,r4_mm\n", m_truth);
+        m_truth = ::open(truth.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, TRUTH_FILE_MODE);
+        if (m_truth < 0) TruthFailed("cannot be created", errno);
+        m_truthText = "depth_m,r1_mm,r2_mm,r3_mm,r4_mm\n";
     }
 }
 
 SimulatedPass::~SimulatedPass()
 {
-    if (m_truth) std::fclose(m_truth);
+    if (m_truth >= 0) ::close(m_truth);
+}
+
+void SimulatedPass::TruthFailed(const char* what, int error)
+{
+    if (m_truth >= 0) ::close(m_truth);
+    m_truth = -1;
+    throw std::runtime_error(m_truthPath.string() + ": the truth file " + what + ": " + SystemReason(error));
+}
+
+void SimulatedPass::WriteTruth()
+{
+    if (const int e = WriteAll(m_truth, m_truthText.data(), m_truthText.size())) TruthFailed("could not be written", e);
+    m_truthText.clear();
 }
 
 void SimulatedPass::Close()
 {
-    if (!m_truth) return;
-    const bool written = std::ferror(m_truth) == 0;
-    const bool closed = std::fclose(m_truth) == 0;
-    m_truth = nullptr;
-    if (!written || !closed) throw std::runtime_error(m_truthPath.string() + ": the truth file could not be written");
+    if (m_truth < 0) return;
+    WriteTruth();
+    if (const int e = SyncData(m_truth)) TruthFailed("could not be synced to the disk", e);
+    const int fd = m_truth;
+    m_truth = -1;
+    if (::close(fd) != 0) TruthFailed("could not be closed", errno);
 }
 
 std::optional<SourceFrame> SimulatedPass::Next()
@@ -52,12 +74,13 @@ std::optional<SourceFrame> SimulatedPass::Next()
     const double depthM = static_cast<double>(depth) / SIM_DEPTH_UNITS_PER_METRE;
     const std::optional<TelemetryFrame> frame = m_tool.NextFrame(depthM, m_plan.frameIntervalS);
     if (!frame) return std::nullopt;
-    if (m_truth) {
+    if (m_truth >= 0) {
         const sim::ArmRadii& r = m_tool.LastRadiiMm();
         std::string line = FormatDepth(depth, DEPTH_DECIMALS);
         for (const double radius : r) line += "," + platform::NumberTextFixed(radius, 4);
-        line += "\n";
-        std::fputs(line.c_str(), m_truth);
+        m_truthText += line;
+        m_truthText += '\n';
+        if (m_truthText.size() >= TRUTH_WRITE_BYTES) WriteTruth();
     }
     return SourceFrame{depth, FRAME_CODE, *frame};
 }

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "host/frame_source.h"
 #include "host/pass_steps.h"
@@ -40,15 +40,21 @@ public:
     int32_t DepthUnitsPerMetre() const override { return SIM_DEPTH_UNITS_PER_METRE; }
     int64_t StepsTaken() const override { return m_taken; }
     int64_t StepsTotal() const override { return m_total; }
+    // Writes the rest of the truth file and syncs it. Throws std::runtime_error naming the file
+    // and the system's reason.
     void Close() override;
 
 private:
+    [[noreturn]] void TruthFailed(const char* what, int error);
+    void WriteTruth();
+
     sim::SimulatedTool& m_tool;
     PassPlan m_plan;
     std::filesystem::path m_truthPath;
     int64_t m_total = 0;
     int64_t m_taken = 0;
-    std::FILE* m_truth = nullptr;
+    int m_truth = -1;         // the truth file, -1 when none is written
+    std::string m_truthText;  // its lines not written yet
 };
 
 class StationaryTool : public FrameSource {

@@ -188,7 +188,7 @@ bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData
     }
     if (!ok) file.Cancel();
     ok = ok && file.Commit();
-    if (!ok && error) *error = path.string() + ": cannot write the certificate: " + file.ErrorString().toStdString();
+    if (!ok && error) *error = path.string() + ": cannot write the certificate: " + FailureOf(file, "the PDF cannot be drawn");
     return ok;
 }
 

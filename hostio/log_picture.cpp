@@ -2,6 +2,9 @@
 
 #include "hostio/output_device.h"
 
+#include <QBuffer>
+#include <QByteArray>
+
 #include <cmath>
 
 namespace kl58::host {
@@ -74,9 +77,17 @@ QImage LogPicture::Render() const
 
 bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error) const
 {
+    // Encoded in memory first (a few MB beside the picture itself): the PNG encoder, handed a
+    // write that fails, gives up with a message of its own and loses a row's buffer.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !Render().save(&buffer, "PNG")) {
+        if (error) *error = path.string() + ": cannot write the plot: the PNG cannot be encoded";
+        return false;
+    }
     OutputDevice file(path);
-    const bool ok = file.Open() && Render().save(file.Device(), "PNG") && file.Commit();
-    if (!ok && error) *error = path.string() + ": cannot write the plot: " + file.ErrorString().toStdString();
+    const bool ok = file.Open() && file.Device()->write(png) == png.size() && file.Commit();
+    if (!ok && error) *error = path.string() + ": cannot write the plot: " + FailureOf(file, "the PNG cannot be written");
     return ok;
 }
 

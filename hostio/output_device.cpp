@@ -1,41 +1,160 @@
 #include "hostio/output_device.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 namespace kl58::host {
+namespace {
 
-OutputDevice::OutputDevice(const std::filesystem::path& path)
-{
-    const QString name = QString::fromStdString(path.string());
-    if (WrittenDirectly(path)) {
-        m_direct = std::make_unique<QFile>(name);
-    } else {
-        m_whole = std::make_unique<QSaveFile>(name);
+constexpr mode_t FILE_MODE = 0644;
+// Bytes gathered before they are written: the PDF and PNG writers hand over small pieces.
+constexpr size_t WRITE_CHUNK_BYTES = size_t{64} << 10;
+
+}  // namespace
+
+// The file's bytes on their way: gathered, written with every write checked, the first failure kept.
+class OutputDevice::FileBytes : public QIODevice {
+public:
+    explicit FileBytes(std::filesystem::path target) : m_target(std::move(target)) {}
+    ~FileBytes() override { Discard(); }
+
+    bool isSequential() const override { return true; }
+
+    bool Open()
+    {
+        if (WrittenDirectly(m_target)) {
+            m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+        } else {
+            std::string pattern = m_target.string() + ".tmp-XXXXXX";
+            m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (m_fd >= 0) {
+                m_temporary = pattern;
+                ::fchmod(m_fd, FILE_MODE);
+            }
+        }
+        if (m_fd < 0) return Failed(errno, "the file cannot be created: ");
+        m_buffer.reserve(WRITE_CHUNK_BYTES);
+        return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-}
 
-bool OutputDevice::Open() { return Device()->open(QIODevice::WriteOnly); }
-
-QIODevice* OutputDevice::Device()
-{
-    if (m_whole) return m_whole.get();
-    return m_direct.get();
-}
-
-bool OutputDevice::Commit()
-{
-    if (m_whole) return m_whole->commit();
-    m_direct->close();
-    return m_direct->error() == QFileDevice::NoError;
-}
-
-void OutputDevice::Cancel()
-{
-    if (m_whole) {
-        m_whole->cancelWriting();
-    } else {
-        m_direct->close();
+    bool Commit()
+    {
+        if (m_fd < 0) {
+            if (m_failure.empty()) m_failure = "the file is not open";
+            return false;
+        }
+        QIODevice::close();
+        const bool written = WriteOut();
+        if (written && !m_temporary.empty()) {
+            if (const int e = SyncData(m_fd)) Failed(e, "the sync to the disk failed: ");
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && m_failure.empty()) Failed(errno, "the close failed: ");
+        if (!m_failure.empty()) {
+            Discard();
+            return false;
+        }
+        if (m_temporary.empty()) return true;
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+            Failed(errno, "the rename into place failed: ");
+            Discard();
+            return false;
+        }
+        m_temporary.clear();
+        // The rename itself reaches the disk with the folder.
+        const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            const int e = SyncData(dir);
+            ::close(dir);
+            if (e) return Failed(e, "the file is in place, but its folder cannot be synced to the disk: ");
+        }
+        return true;
     }
+
+    // Closes and removes the temporary file, if any is left.
+    void Discard()
+    {
+        if (isOpen()) QIODevice::close();
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+        m_buffer.clear();
+    }
+
+    const std::string& Failure() const { return m_failure; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (!m_failure.empty() || m_fd < 0) return -1;
+        m_buffer.append(data, static_cast<size_t>(length));
+        if (m_buffer.size() >= WRITE_CHUNK_BYTES && !WriteOut()) return -1;
+        return length;
+    }
+
+private:
+    bool WriteOut()
+    {
+        if (!m_failure.empty()) return false;
+        const int e = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+        return e == 0 || Failed(e, "");
+    }
+
+    // Keeps the first failure; always false.
+    bool Failed(int error, const char* what)
+    {
+        if (m_failure.empty()) m_failure = what + SystemReason(error);
+        setErrorString(QString::fromStdString(m_failure));
+        return false;
+    }
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;  // empty: written directly, or nothing left behind
+    int m_fd = -1;
+    std::string m_buffer;
+    std::string m_failure;
+};
+
+OutputDevice::OutputDevice(const std::filesystem::path& path) : m_device(std::make_unique<FileBytes>(path)) {}
+
+OutputDevice::~OutputDevice() = default;
+
+bool OutputDevice::Open() { return m_device->Open(); }
+
+QIODevice* OutputDevice::Device() { return m_device.get(); }
+
+bool OutputDevice::Commit() { return m_device->Commit(); }
+
+void OutputDevice::Cancel() { m_device->Discard(); }
+
+QString OutputDevice::ErrorString() const { return QString::fromStdString(m_device->Failure()); }
+
+std::string FailureOf(const OutputDevice& file, const char* otherwise)
+{
+    const QString failure = file.ErrorString();
+    return failure.isEmpty() ? otherwise : failure.toStdString();
 }
 
-QString OutputDevice::ErrorString() const { return m_whole ? m_whole->errorString() : m_direct->errorString(); }
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    OutputDevice file(path);
+    const bool ok = file.Open() &&
+                    file.Device()->write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                        static_cast<qint64>(bytes.size()) &&
+                    file.Commit();
+    if (!ok) throw std::runtime_error(path.string() + ": cannot write the file: " + file.ErrorString().toStdString());
+}
 
 }  // namespace kl58::host

@@ -1,15 +1,29 @@
 #include "hostio/telemetry_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <valgrind/drd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
+#include "hostio/checked_writes.h"
+
 namespace kl58::host {
 namespace {
 
 constexpr size_t READ_BUFFER_BYTES = size_t{1} << 16;
+// The writing thread writes out what it was handed this often, and the ring holds records for
+// several of its turns at the fastest replay (about 60 MB/s of records): 3 MiB, a power of two
+// of records so that a slot is found with a mask.
+constexpr std::chrono::milliseconds WRITE_OUT_EVERY{10};
+constexpr int64_t RING_RECORDS = int64_t{1} << 17;
+std::atomic<int64_t> g_syncIntervalMs{TELEMETRY_SYNC_INTERVAL.count()};
+constexpr mode_t FILE_MODE = 0644;
 constexpr uint8_t MAGIC[8] = {'K', 'L', '5', '8', 'T', 'L', 'M', 0x1A};
 constexpr int64_t VERSION_OFFSET = 8;
 constexpr int64_t HEADER_LENGTH_OFFSET = 10;
@@ -71,7 +85,14 @@ TelemetryFileError::TelemetryFileError(const std::filesystem::path& path, int64_
 {
 }
 
-TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info) : m_path(path)
+TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info)
+    : TelemetryWriter(path, info, std::chrono::milliseconds(g_syncIntervalMs.load()))
+{
+}
+
+TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info,
+                                 std::chrono::milliseconds syncInterval)
+    : m_path(path), m_interval(syncInterval)
 {
     if (info.instrumentNumber.size() > MAX_NUMBER_BYTES) {
         throw TelemetryFileError(path, NUMBER_LENGTH_OFFSET, "instrument number too long");
@@ -88,9 +109,23 @@ TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const Teleme
     PutLe<uint16_t>(&header[NUMBER_LENGTH_OFFSET], static_cast<uint16_t>(info.instrumentNumber.size()));
     std::copy(info.instrumentNumber.begin(), info.instrumentNumber.end(), header.begin() + TELEMETRY_FIXED_HEADER_BYTES);
 
-    m_file = std::fopen(path.c_str(), "wb");
-    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot create: ") + std::strerror(errno));
-    Put(header.data(), header.size(), 0);
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FILE_MODE);
+    if (m_fd < 0) throw TelemetryFileError(path, 0, "cannot create: " + SystemReason(errno));
+    size_t written = 0;
+    if (const int e = WriteAll(m_fd, header.data(), header.size(), &written)) {
+        ::close(m_fd);
+        throw TelemetryFileError(path, static_cast<int64_t>(written), "write failed: " + SystemReason(e));
+    }
+    m_headerBytes = static_cast<int64_t>(header.size());
+    // Not filled: the pages are taken as the records reach them.
+    m_ring.reset(new uint8_t[RING_RECORDS * TELEMETRY_RECORD_BYTES]);
+    // A race detector sees the ring's hand-over only when told: the counts are atomics, and a
+    // slot is written before its count is published and read after it (and the other way round).
+    ANNOTATE_BENIGN_RACE_SIZED(&m_published, sizeof m_published, "an atomic");
+    ANNOTATE_BENIGN_RACE_SIZED(&m_consumed, sizeof m_consumed, "an atomic");
+    ANNOTATE_BENIGN_RACE_SIZED(&m_framesOnDisk, sizeof m_framesOnDisk, "an atomic");
+    ANNOTATE_BENIGN_RACE_SIZED(&m_failed, sizeof m_failed, "an atomic");
+    m_thread = std::thread([this] { Run(); });
 }
 
 TelemetryWriter::~TelemetryWriter()
@@ -98,47 +133,156 @@ TelemetryWriter::~TelemetryWriter()
     try {
         Close();
     } catch (const TelemetryFileError&) {
-        // The count stays unknown; every complete record is still readable.
+        // The count stays unknown; every record written out is still readable.
     }
 }
 
-void TelemetryWriter::Put(const void* bytes, size_t length, int64_t offset)
+void TelemetryWriter::ThrowIfFailed()
 {
-    if (std::fwrite(bytes, 1, length, m_file) != length) {
-        const std::string reason = std::strerror(errno);
-        std::fclose(m_file);
-        m_file = nullptr;
-        throw TelemetryFileError(m_path, offset, "write failed: " + reason);
+    if (m_failed.load(std::memory_order_acquire)) {
+        const std::lock_guard lock(m_mutex);
+        throw TelemetryFileError(m_path, m_failureOffset, m_failure);
     }
 }
 
 void TelemetryWriter::Append(const TelemetryRecord& record)
 {
-    if (!m_file) throw TelemetryFileError(m_path, 0, "the recording is closed");
-    uint8_t bytes[TELEMETRY_RECORD_BYTES];
+    if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
+    ThrowIfFailed();
+    const int64_t published = m_published.load(std::memory_order_relaxed);
+    if (published - m_consumed.load(std::memory_order_acquire) >= RING_RECORDS) WaitForRoom(published);
+    ANNOTATE_HAPPENS_AFTER(&m_consumed);
+    uint8_t* bytes = &m_ring[static_cast<size_t>(published & (RING_RECORDS - 1)) * TELEMETRY_RECORD_BYTES];
     PutLe<int32_t>(bytes, record.depth);
     PutLe<int32_t>(bytes + RECORD_CODE_OFFSET, record.frameCode);
     for (int i = 0; i < FRAME_WORDS; ++i) PutLe<int16_t>(bytes + RECORD_FRAME_OFFSET + sizeof(int16_t) * i, record.frame.words[i]);
-    const int64_t offset = std::ftell(m_file);
-    Put(bytes, sizeof bytes, offset);
-    ++m_frames;
+    ANNOTATE_HAPPENS_BEFORE(&m_published);
+    m_published.store(published + 1, std::memory_order_release);
+    ++m_framesTaken;
+}
+
+void TelemetryWriter::WaitForRoom(int64_t published)
+{
+    std::unique_lock lock(m_mutex);
+    m_roomWanted = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] {
+        return published - m_consumed.load(std::memory_order_acquire) < RING_RECORDS || m_failed.load();
+    });
+    m_roomWanted = false;
+    lock.unlock();
+    ThrowIfFailed();
+}
+
+void TelemetryWriter::StopThread()
+{
+    if (!m_thread.joinable()) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+    }
+    m_thread.join();
 }
 
 void TelemetryWriter::Close()
 {
-    if (!m_file) return;
-    uint8_t count[sizeof(int64_t)];
-    PutLe<int64_t>(count, m_frames);
-    if (std::fseek(m_file, COUNT_OFFSET, SEEK_SET) != 0) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        throw TelemetryFileError(m_path, COUNT_OFFSET, "cannot seek to the frame count");
+    if (m_fd < 0) {
+        ThrowIfFailed();  // closed before: a recording that failed stays failed
+        return;
     }
-    Put(count, sizeof count, COUNT_OFFSET);
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (closed != 0) throw TelemetryFileError(m_path, COUNT_OFFSET, std::string("close failed: ") + std::strerror(errno));
+    StopThread();  // writes out and syncs what is left
+    const int fd = m_fd;
+    m_fd = -1;
+    if (m_failed.load()) {
+        ::close(fd);
+        ThrowIfFailed();
+    }
+    uint8_t count[sizeof(int64_t)];
+    PutLe<int64_t>(count, m_framesTaken);
+    int e = WriteAllAt(fd, count, sizeof count, COUNT_OFFSET);
+    const char* step = "cannot write the frame count: ";
+    if (!e) {
+        e = SyncData(fd);
+        step = "cannot sync the frame count to the disk: ";
+    }
+    if (::close(fd) != 0 && !e) {
+        e = errno;
+        step = "close failed: ";
+    }
+    if (e) {
+        m_failure = step + SystemReason(e);
+        m_failureOffset = COUNT_OFFSET;
+        m_failed.store(true);
+        ThrowIfFailed();
+    }
 }
+
+int TelemetryWriter::WriteOut(int64_t& bytesOnDisk)
+{
+    const int64_t upTo = m_published.load(std::memory_order_acquire);
+    ANNOTATE_HAPPENS_AFTER(&m_published);
+    int64_t from = m_consumed.load(std::memory_order_relaxed);
+    while (from < upTo) {
+        // The records up to the ring's end, then those from its start.
+        const int64_t slot = from & (RING_RECORDS - 1);
+        const int64_t n = std::min(upTo - from, RING_RECORDS - slot);
+        size_t written = 0;
+        const int e = WriteAll(m_fd, &m_ring[static_cast<size_t>(slot) * TELEMETRY_RECORD_BYTES],
+                               static_cast<size_t>(n) * TELEMETRY_RECORD_BYTES, &written);
+        bytesOnDisk += static_cast<int64_t>(written);
+        m_framesOnDisk.store((bytesOnDisk - m_headerBytes) / TELEMETRY_RECORD_BYTES, std::memory_order_release);
+        if (e) return e;
+        from += n;
+        ANNOTATE_HAPPENS_BEFORE(&m_consumed);
+        m_consumed.store(from, std::memory_order_release);
+    }
+    return 0;
+}
+
+void TelemetryWriter::Run()
+{
+    int64_t bytesOnDisk = m_headerBytes;
+    int64_t syncedBytes = m_headerBytes;
+    auto lastSync = std::chrono::steady_clock::now();
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // The thread keeps its own clock with a sleep rather than a timed wait: with 64-bit time on
+        // i386 a timed wait calls a variant the race detector does not see, and it would then take
+        // the mutex for held by two threads. Who wants room or a stop waits at most one period.
+        if (!m_stopping && !m_roomWanted) {
+            lock.unlock();
+            std::this_thread::sleep_for(WRITE_OUT_EVERY);
+            lock.lock();
+        }
+        const bool stopping = m_stopping;
+        lock.unlock();
+        int failed = WriteOut(bytesOnDisk);
+        const char* step = "write failed: ";
+        const auto now = std::chrono::steady_clock::now();
+        if (!failed && (stopping || now - lastSync >= m_interval)) {
+            if (bytesOnDisk != syncedBytes) failed = SyncData(m_fd);
+            step = "sync to the disk failed: ";
+            syncedBytes = bytesOnDisk;
+            lastSync = now;
+        }
+        lock.lock();
+        m_roomWanted = false;  // served: the ring is empty again up to what was published
+        if (failed) {
+            m_failure = step + SystemReason(failed);
+            m_failureOffset = bytesOnDisk;
+            m_failed.store(true, std::memory_order_release);
+        }
+        m_changed.notify_all();
+        if (failed || stopping) {
+            // After a failure nothing more is written; Close ends the thread.
+            m_changed.wait(lock, [this] { return m_stopping; });
+            return;
+        }
+    }
+}
+
+void SetTelemetrySyncInterval(std::chrono::milliseconds interval) { g_syncIntervalMs.store(interval.count()); }
 
 namespace {
 

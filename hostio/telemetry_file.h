@@ -22,7 +22,7 @@
 //   Byte 8   16 bytes the frame: eight int16, w0 first
 //
 // The writer puts -1 as the frame count first and the real count when it is closed, so a
-// recording that stops with the host still has every complete frame in it. The reader checks the
+// recording that stops with the host still has every complete frame written out before in it. The reader checks the
 // magic, the version and the header, then reads record by record; a file that ends inside a record,
 // or that holds fewer records than its count says, or bytes beyond them, is reported with the file
 // and the byte offset at which it goes wrong. A recording cut short (count -1) is taken as it is:
@@ -30,12 +30,18 @@
 // PartialRecordBytes().
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kl58r/tool_driver.h"
@@ -46,6 +52,8 @@ inline constexpr uint16_t TELEMETRY_FORMAT_VERSION = 1;
 inline constexpr int64_t TELEMETRY_COUNT_UNKNOWN = -1;
 inline constexpr int32_t TELEMETRY_FIXED_HEADER_BYTES = 42;  // up to the instrument number
 inline constexpr int32_t TELEMETRY_RECORD_BYTES = 24;
+// Longest time a frame taken by the writer waits before it is written out and synced.
+inline constexpr std::chrono::milliseconds TELEMETRY_SYNC_INTERVAL{500};
 
 struct TelemetryInfo {
     int64_t frameCount = TELEMETRY_COUNT_UNKNOWN;  // filled in by the reader; the writer counts
@@ -73,27 +81,66 @@ private:
     int64_t m_offset;
 };
 
+// Frames are gathered in memory and written out by a thread of the writer's own, every few
+// milliseconds, which syncs them to the disk (fdatasync) at least every sync interval of
+// wall-clock time (TELEMETRY_SYNC_INTERVAL unless set otherwise), whether frames keep coming or
+// not; Close writes out and syncs at once. A frame taken at time t is therefore on the disk
+// by t + the interval + the time one sync takes.
+//
+// Threads: Append and Close are called from one thread; FramesWritten from any. Append
+// hands a frame over without a lock (a ring of records the writing thread empties); it waits
+// only when the disk has fallen a ring behind. A write or sync that fails stops the
+// writing: the next Append or Close throws TelemetryFileError with the system's reason, and
+// the file keeps the frames written before (its count stays -1, so a reader takes them as a
+// recording cut short).
 class TelemetryWriter {
 public:
     // Creates (or replaces) the file and writes the header. Throws TelemetryFileError.
     TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info);
+    TelemetryWriter(const std::filesystem::path& path, const TelemetryInfo& info, std::chrono::milliseconds syncInterval);
     // Closes as Close() does, but cannot report a failure.
     ~TelemetryWriter();
     TelemetryWriter(const TelemetryWriter&) = delete;
     TelemetryWriter& operator=(const TelemetryWriter&) = delete;
 
     void Append(const TelemetryRecord& record);
-    // Writes the frame count into the header and closes the file. Throws TelemetryFileError.
+    // Writes the frames and then the frame count into the header, syncs and closes the file.
+    // Throws TelemetryFileError, and again on every later call, when that failed.
     void Close();
-    int64_t FramesWritten() const { return m_frames; }
+    // Frames complete in the file (written out; synced within the interval).
+    int64_t FramesWritten() const { return m_framesOnDisk.load(std::memory_order_acquire); }
 
 private:
-    void Put(const void* bytes, size_t length, int64_t offset);
+    void Run();
+    // Writes out the records handed over; 0 or the errno of the write that failed.
+    int WriteOut(int64_t& bytesOnDisk);
+    void WaitForRoom(int64_t published);
+    void ThrowIfFailed();
+    void StopThread();
 
     std::filesystem::path m_path;
-    std::FILE* m_file = nullptr;
-    int64_t m_frames = 0;
+    const std::chrono::milliseconds m_interval;
+    int m_fd = -1;
+    int64_t m_headerBytes = 0;
+    int64_t m_framesTaken = 0;
+    std::unique_ptr<uint8_t[]> m_ring;    // record k in slot k & (ring records - 1)
+    std::atomic<int64_t> m_published{0};  // records handed over (the appending thread writes it)
+    std::atomic<int64_t> m_consumed{0};   // records written out: their slots are free again
+    std::atomic<int64_t> m_framesOnDisk{0};
+    std::atomic<bool> m_failed{false};    // m_failure is set
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_roomWanted = false;     // Append waits for the ring
+    bool m_stopping = false;
+    std::string m_failure;         // the first write or sync that failed, with the reason
+    int64_t m_failureOffset = 0;
+    std::thread m_thread;  // last: started once everything it uses is there
 };
+
+// The sync interval of writers made from now on without one of their own (at first
+// TELEMETRY_SYNC_INTERVAL): for a benchmark that weighs a run with the sync against one without.
+void SetTelemetrySyncInterval(std::chrono::milliseconds interval);
 
 class TelemetryReader {
 public:

@@ -306,6 +306,11 @@ int main(int argc, char** argv)
     if (count > 1 && !FromTerminal(operands[1], "value name", name, error)) return Usage(error);
     if (count > 2 && !FromTerminal(operands[2], "text", text, error)) return Usage(error);
 
+    // The store's root holds keys only: a value needs a key to stand in.
+    if ((action == "--write" || action == "--delete") && path.empty()) {
+        return Usage(std::string(action) + " needs a key path: the KEY given is empty; nothing was changed");
+    }
+
     if (action == "--list") return List(path);
     if (action == "--read") return Read(path, name);
     if (action == "--write") return Write(path, name, text);

@@ -148,5 +148,25 @@ TEST(HostCommandLine, MistakesAreUsageErrors)
     }
 }
 
+TEST(HostCommandLine, RingsBeyondTheReachOfTheArmsAreRefusedAtOnce)
+{
+    HostHome home;
+    // Refused before anything is set up: no calibration library is even registered here.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"calibrate", "--ring1", "1e308"},
+                                                 {"calibrate", "--ring1", "1e6"},
+                                                 {"calibrate", "--ring2", "0.001"},
+                                                 {"calibrate", "--ring2", "nan"},
+                                                 {"calibrate", "--ring1", "260.001"},
+                                                 {"calibrate", "--ring2", "39.999"}}) {
+        const ProgramRun run = home.Loghost(args);
+        EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(args) << "\n" << run.Transcript();
+        EXPECT_NE(run.err.find(args[1]), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("40 to 260 mm"), std::string::npos) << run.err;
+    }
+    // The ends of the reach are rings the arms reach: past the options, to the missing library.
+    const ProgramRun edge = home.Loghost({"calibrate", "--ring1", "260", "--ring2", "40"});
+    EXPECT_NE(edge.exitCode, 2) << edge.Transcript();
+}
+
 }  // namespace
 }  // namespace kl58::test

@@ -324,7 +324,8 @@ TEST_F(EarlierFiles, StayWhenTheRunIsStoppedAndTheRecordingIsKept)
             for (const auto& entry : std::filesystem::directory_iterator(home.folder)) {
                 const std::string name = entry.path().filename().string();
                 if (name.starts_with("caliper.las.")) lasNames.insert(name);
-                if (name.starts_with("pass.tlm.tmp-") && entry.file_size() > 100 * host::TELEMETRY_RECORD_BYTES) return true;
+                // The file holds what was written out: with its header, beyond 100 records.
+                if (name.starts_with("pass.tlm.tmp-") && entry.file_size() > 101 * host::TELEMETRY_RECORD_BYTES + 64) return true;
             }
             return false;
         };

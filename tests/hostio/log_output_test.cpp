@@ -13,6 +13,7 @@
 #include "hostio/certificate.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
+#include "hostio/output_device.h"
 #include "support/scratch_folder.h"
 
 namespace kl58::host {
@@ -250,6 +251,51 @@ TEST_F(LogOutputTest, PdfThatCannotBeWrittenSaysWhereAndLeavesNothing)
         EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(Files().empty());
+}
+
+CertificateData Certificate();
+
+// /dev/full takes no byte (ENOSPC), as a disk that has filled: each writer says so in the
+// system's words, and /dev/null beside it is written directly as before.
+TEST_F(LogOutputTest, WritersOnADeviceThatTakesNothingNameTheReason)
+{
+    const std::string full = "No space left on device";
+    CaliperSummary summary(CaliperSummaryOptions{});
+    ReducedLog reduced(summary, LogRenderOptions{}.casingMm);
+    LogPicture picture(Header(), LogRenderOptions{}, summary, reduced);
+    LogPdf pdf("/dev/full", Header(), LogRenderOptions{}, summary, reduced);
+    Feed(summary, reduced, TOP_M, TOP_M + 10.0, 0.1, pdf);
+    std::string error;
+    EXPECT_FALSE(picture.SavePng("/dev/full", &error));
+    EXPECT_NE(error.find("cannot write the plot: " + full), std::string::npos) << error;
+    EXPECT_TRUE(picture.SavePng("/dev/null", &error)) << error;
+    try {
+        pdf.Finish();
+        ADD_FAILURE() << "a PDF on /dev/full was finished";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(full), std::string::npos) << e.what();
+    }
+    error.clear();
+    EXPECT_FALSE(SaveCertificatePdf("/dev/full", Certificate(), &error));
+    EXPECT_NE(error.find("cannot write the certificate: " + full), std::string::npos) << error;
+    try {
+        WriteWholeFile("/dev/full", "journal line\n");
+        ADD_FAILURE() << "a whole file was written on /dev/full";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(full), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(LogOutputTest, AWholeFileReplacesItsTargetOnlyWhenComplete)
+{
+    const auto path = folder / "journal.txt";
+    WriteWholeFile(path, "first\n");
+    WriteWholeFile(path, "second\n");
+    EXPECT_EQ(test::ReadFile(path), "second\n");
+    // A folder that is not there: the target is not made, and nothing is left beside it.
+    EXPECT_THROW(WriteWholeFile(folder / "missing" / "journal.txt", "x"), std::runtime_error);
+    EXPECT_EQ(Files().size(), 1u);
 }
 
 CertificateData Certificate()

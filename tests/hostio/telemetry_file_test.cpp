@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch_folder.h"
@@ -150,6 +152,62 @@ TEST_F(TelemetryFiles, RecordingCutShortKeepsItsCompleteFrames)
     EXPECT_EQ(reader.PartialRecordBytes(), 10);
     EXPECT_EQ(reader.PartialRecordOffset(), HEADER_BYTES + 5 * 24);
     EXPECT_FALSE(reader.Next(r));
+}
+
+TEST_F(TelemetryFiles, FramesReachTheFileWithinTheSyncIntervalWhenNoMoreCome)
+{
+    // A tool that falls silent: the frames taken before stay in memory no longer than the
+    // interval (the deadline here is far beyond it, for a slow disk), and are counted as written.
+    const auto path = folder / "silent.kl58tlm";
+    TelemetryWriter writer(path, Info());
+    for (const TelemetryRecord& r : Records(7)) writer.Append(r);
+    const auto deadline = std::chrono::steady_clock::now() + 20 * host::TELEMETRY_SYNC_INTERVAL;
+    while (std::filesystem::file_size(path) < HEADER_BYTES + 7 * 24 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(host::TELEMETRY_SYNC_INTERVAL / 10);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), HEADER_BYTES + 7 * 24);
+    EXPECT_EQ(writer.FramesWritten(), 7);
+    int64_t frames = 0;
+    EXPECT_EQ(ReadAll(path, nullptr, &frames), -1);
+    EXPECT_EQ(frames, 7);
+    writer.Close();
+}
+
+TEST_F(TelemetryFiles, FramesFasterThanTheDiskComeBackInOrder)
+{
+    // More frames at once than the writer holds in memory (a few MiB): the appending side waits
+    // for the disk and the records wrap around in memory; every one comes back, in order.
+    constexpr int32_t FRAMES = 400000;
+    const auto path = folder / "fast.kl58tlm";
+    {
+        TelemetryWriter writer(path, Info());
+        TelemetryRecord r{};
+        r.frameCode = FRAME_CODE;
+        for (int32_t i = 0; i < FRAMES; ++i) {
+            r.depth = i;
+            r.frame.words[0] = static_cast<int16_t>(i);
+            writer.Append(r);
+        }
+        writer.Close();
+        EXPECT_EQ(writer.FramesWritten(), FRAMES);
+    }
+    TelemetryReader reader(path);
+    EXPECT_EQ(reader.Info().frameCount, FRAMES);
+    TelemetryRecord r{};
+    int32_t next = 0;
+    while (reader.Next(r) && r.depth == next && r.frame.words[0] == static_cast<int16_t>(next)) ++next;
+    EXPECT_EQ(next, FRAMES);
+}
+
+TEST_F(TelemetryFiles, AWriteThatFailsIsNamedAtOnce)
+{
+    // /dev/full takes no byte: the header cannot be written, and the system says why.
+    try {
+        TelemetryWriter writer("/dev/full", Info());
+        ADD_FAILURE() << "a recording on /dev/full was opened";
+    } catch (const TelemetryFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+    }
 }
 
 // Each fault made in a good recording of 4 frames, with the offset the reader must name.

@@ -63,6 +63,15 @@ TEST_F(SettingsToolTest, WritesAndDeletesOnlyWhenToldTo)
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_NE(refused.err.find("--write"), std::string::npos) << refused.err;
     EXPECT_FALSE(std::filesystem::exists(StoreFile()));
+    // A value needs a key to stand in: an empty key path is a usage error, and nothing is made.
+    for (const char* action : {"--write", "--delete"}) {
+        const std::vector<std::string> args = action == std::string("--write") ? std::vector<std::string>{action, "", "a", "b"}
+                                                                               : std::vector<std::string>{action, "", "a"};
+        const ToolRun empty = Run(args);
+        EXPECT_EQ(empty.exitCode, 2) << action;
+        EXPECT_NE(empty.err.find("needs a key path"), std::string::npos) << empty.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(StoreFile()));
 
     const ToolRun written = Run({"--write", DRIVER_KEY, "DefaultNum", "Корвел 12"});
     ASSERT_EQ(written.exitCode, 0) << written.err;
