@@ -139,17 +139,18 @@ std::string CertificateText(const CertificateData& data)
     for (const Section& s : Sections(data)) {
         out += "  " + s.title + "\n";
         for (const Row& r : s.rows) {
-            std::string line = "    ";
+            // Counted in characters, not bytes: a Cyrillic letter is two bytes of UTF-8.
+            QString line = QStringLiteral("    ");
             for (size_t c = 0; c < r.cells.size(); ++c) {
-                line += r.cells[c];
+                line += QString::fromStdString(r.cells[c]);
                 if (c + 1 < r.cells.size()) {
                     // Columns at the page's positions, a character for every 2.5 mm.
-                    const size_t column = 4 + static_cast<size_t>(s.columnsMm[c + 1] / 2.5);
-                    line.resize(std::max(column, line.size() + 1), ' ');
+                    const qsizetype column = 4 + static_cast<qsizetype>(s.columnsMm[c + 1] / 2.5);
+                    line = line.leftJustified(std::max(column, line.size() + 1));
                 }
             }
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += line + "\n";
+            while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+            out += Text(line) + "\n";
         }
     }
     return out;
