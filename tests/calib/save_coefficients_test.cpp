@@ -63,6 +63,13 @@ protected:
         return values;
     }
     void Save() { Press(IDC_SAVE_CALIB); }
+    // After a refused or abandoned save: the record under `number` as it was stored, date and all.
+    void ExpectKept(const std::u16string& number)
+    {
+        const Loaded kept = Load(number);
+        EXPECT_EQ(kept.values, kStored);
+        EXPECT_EQ(kept.date, kLongAgo);
+    }
 };
 
 struct KindCase {
@@ -190,9 +197,7 @@ TEST_F(SaveCoefficients, EqualRingRadiiAreRefusedNamingTheFirstZeroSlope)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "Коэффициент a2 равен нулю: калибровка не измеряет радиус 2.\n"
                               "Калибровки не записаны."});
-    const Loaded kept = Load(u"2");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);
+    ExpectKept(u"2");
 }
 
 struct SlopeCase {
@@ -214,9 +219,7 @@ TEST_P(BadSlope, IsRefusedNamingTheFirstSuchArmAndNothingIsWritten)
     Save();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(GetParam().refusal) + "\nКалибровки не записаны."});
     EXPECT_EQ(TreeSnapshot(data), store);
-    const Loaded kept = Load(u"3");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);
+    ExpectKept(u"3");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,9 +291,7 @@ TEST_F(SaveCoefficients, ALibraryThatRefusesTheWriteDoesNotClaimIt)
     RecordWithMedians(2, kRing2);
     Save();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotWritten});
-    const Loaded kept = Load(u"3");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);  // the date went with the abandoned write
+    ExpectKept(u"3");  // the date went with the abandoned write
 }
 
 struct UnreadableCase {
@@ -309,9 +310,7 @@ TEST_P(Unreadable, ControlsThatDoNotReadAsFiniteNumbersWriteNothing)
     Type(GetParam().id, GetParam().text);
     Save();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetParam().box});
-    const Loaded kept = Load(u"4");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);
+    ExpectKept(u"4");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 
 #include "support/test_host.h"
 #include "kl58platform/dialog_template.h"
+#include "res/dialogs.h"
 #include "support/widgets.h"
 
 namespace kl58::test {
@@ -15,12 +16,8 @@ namespace {
 
 using host::FindWindow;
 
-constexpr int32_t SETTINGS_DIALOG = 129;
-constexpr int32_t CONTROL_WINDOW = 132;
-constexpr int32_t FIELD_WINDOW = 133;
-constexpr int32_t MODE_DIALOG = 134;
-constexpr int32_t NUMBER_COMBO = 1004;
-constexpr int32_t MODE_FIELD_BUTTON = 2;
+constexpr int32_t NUMBER_COMBO = 1004;                    // of the selection dialog
+constexpr int32_t MODE_FIELD_BUTTON = platform::ID_CANCEL;  // the mode dialog's "field calibration"
 // Not a timing: a loop that never ends is ended here so that the test can fail instead of hang.
 constexpr int HANG_GUARD_MS = 20000;
 constexpr int HUNG = 99;
@@ -30,17 +27,17 @@ TEST(ApplicationQuit, EndsTheEventLoopWithTheDriversWindowsOpen)
     TestHost host;
     host.Attach();
     DialogOperator op;
-    op.OnDialog(SETTINGS_DIALOG, [](QWidget* dialog) {
+    op.OnDialog(IDD_SETTINGS, [](QWidget* dialog) {
         PutText(dialog, NUMBER_COMBO, "1207", Focus::Leave);
         PressButton(dialog, platform::ID_OK);
     });
-    op.OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, MODE_FIELD_BUTTON); });
+    op.OnDialog(IDD_CALIB_MODE, [](QWidget* dialog) { PressButton(dialog, MODE_FIELD_BUTTON); });
     HostString typeName = {nullptr};
     ASSERT_EQ(host.driver->Setup(&typeName), 1);
     HostStringFree(&typeName);
     ASSERT_EQ(host.driver->Calibrate(), 0);
-    QWidget* control = FindWindow(CONTROL_WINDOW);
-    QWidget* field = FindWindow(FIELD_WINDOW);
+    QWidget* control = FindWindow(IDD_CONTROL);
+    QWidget* field = FindWindow(IDD_FIELD_CALIB);
     ASSERT_NE(control, nullptr);
     ASSERT_NE(field, nullptr);
     // The operator's close box is still refused.
@@ -55,8 +52,8 @@ TEST(ApplicationQuit, EndsTheEventLoopWithTheDriversWindowsOpen)
     });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(hung) << "quit() did not end the event loop";
-    EXPECT_EQ(FindWindow(CONTROL_WINDOW), nullptr);
-    EXPECT_EQ(FindWindow(FIELD_WINDOW), nullptr);
+    EXPECT_EQ(FindWindow(IDD_CONTROL), nullptr);
+    EXPECT_EQ(FindWindow(IDD_FIELD_CALIB), nullptr);
 }
 
 }  // namespace
