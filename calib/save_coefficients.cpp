@@ -91,15 +91,18 @@ void CFieldCalibDlg::SaveToLibrary()
         }
     }
     // A slope of 0 maps every reading of its arm to b: such a set (zeros reloaded over the rings,
-    // or two rings of equal radius) measures nothing and would replace a working calibration.
+    // or two rings of equal radius) measures nothing and would replace a working calibration. A
+    // negative slope means the arm read less in the larger ring (arms left closed in the rings,
+    // the rings swapped): it measures nothing real either. The first such arm is named.
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
-        if (m_a[arm] == 0.0) {
-            const std::string name = std::to_string(arm + 1);
-            Tell(platform::Cp1251("Коэффициент a") + name +
-                 platform::Cp1251(" равен нулю: калибровка не измеряет радиус ") + name +
-                 platform::Cp1251(".\nКалибровки не записаны."));
-            return;
-        }
+        if (m_a[arm] > 0.0) continue;
+        const std::string name = std::to_string(arm + 1);
+        const std::string why =
+            m_a[arm] == 0.0 ? platform::Cp1251(" равен нулю: калибровка не измеряет радиус ") + name
+                            : platform::Cp1251(" меньше нуля: показания канала ") + name +
+                                  platform::Cp1251(" убывают с ростом радиуса кольца");
+        Tell(platform::Cp1251("Коэффициент a") + name + why + platform::Cp1251(".\nКалибровки не записаны."));
+        return;
     }
     for (int32_t index = 0; index < CALIB_COEFFICIENT_COUNT; ++index) {
         if (library->SetCoefficient(index, Coefficient(index)) < 0) {

@@ -208,7 +208,7 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
     CertificateData d;
     d.instrumentType = session.TypeName();
     d.instrumentNumber = number;
-    d.dateTime = saved->dateText;
+    d.calibrated = saved->date;
     d.ringRadiiMm = ringsMm;
     d.coefficients = saved->coefficients;
     if (previous) d.previous = previous->coefficients;

@@ -36,7 +36,10 @@ std::optional<StoredCalibration> ReadStoredCalibration(const std::string& instru
         }
     }
     DATE date = 0.0;
-    if (SUCCEEDED(library.p->GetDate(&date))) out.dateText = FormatOleDate(date);
+    CalendarTime when{};
+    if (SUCCEEDED(library.p->GetDate(&date)) && OleDateToCalendar(date, when)) {
+        out.date = QDateTime(QDate(when.year, when.month, when.day), QTime(when.hour, when.minute, when.second));
+    }
     return out;
 }
 

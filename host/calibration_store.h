@@ -12,7 +12,7 @@ namespace kl58::host {
 
 struct StoredCalibration {
     ArmCoefficients coefficients;
-    std::string dateText;  // UTF-8, the user's formats; empty when the record has no date
+    QDateTime date;  // local time; invalid when the record has no date
 };
 
 // `instrumentNumber` is UTF-8. nullopt when the library cannot be reached or holds no complete

@@ -21,7 +21,7 @@ constexpr int64_t MAX_LEAD_IN = 1000000000;  // frames: keeps the count of a pas
 constexpr double DECIMAL_SLACK = 1e-6;  // mm: what the conversion of a decimal may leave over
 
 const char* const USAGE =
-    "usage: loghost [--module PATH] [--gui] COMMAND [OPTIONS]\n"
+    "usage: loghost [--module PATH] [--gui] [--lang ru|en] COMMAND [OPTIONS]\n"
     "       loghost --gui [log] [OPTIONS]   the operator's console (with log: the pass starts at once)\n"
     "\n"
     "Commands:\n"
@@ -35,6 +35,9 @@ const char* const USAGE =
     "  --module PATH     driver module to load (default: the kl58r.so installed with loghost)\n"
     "  --gui             the operator's console for log (no command needed: the pass is started\n"
     "                    from the window); calibrate and replay show the driver's windows\n"
+    "  --lang ru|en      the language of the documents and the console (default: Russian when\n"
+    "                    LC_ALL, LC_MESSAGES or LANG, the first set, begins with \"ru\"); the\n"
+    "                    terminal's messages are English\n"
     "  --number N        instrument number (log and calibrate: default 1; replay: the recording's)\n"
     "  --rate HZ         frames fed per second of wall-clock time; 0 as fast as the host keeps\n"
     "                    up (default 0, with --gui 10)\n"
@@ -144,6 +147,12 @@ std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
     };
     return {
         {"--module", path(o.module)},
+        {"--lang", Setter([&o](const std::string& v) {
+             HostLanguage language{};
+             if (!ParseHostLanguage(v, language)) return false;
+             o.language = language;
+             return true;
+         })},
         {"--number", Setter([&o](const std::string& v) {
              // The driver and the calibration library keep the number in code page 1251.
              std::string cp1251;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostio/host_language.h"
 #include "hostio/las_writer.h"
 #include "host/link_fault.h"
 
@@ -25,6 +26,7 @@ struct HostOptions {
     std::filesystem::path module;  // empty: the one beside the host
     bool gui = false;         // the console window, with the driver's windows answered by the operator
     bool passAtStart = true;  // with --gui: a command was given, so the console starts the pass at once
+    std::optional<HostLanguage> language;  // --lang; none: as the environment's locale asks
     std::optional<std::string> number;  // instrument number answered in Setup and calibration
     double rateHz = -1.0;               // frames per wall-clock second; negative: the default
 

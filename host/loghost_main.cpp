@@ -15,6 +15,7 @@
 #include "host/log_job.h"
 #include "host/stop_signal.h"
 #include "hostio/telemetry_file.h"
+#include "hostio/translation.h"
 #include "kl58platform/com_runtime.h"
 
 namespace {
@@ -92,6 +93,10 @@ int main(int argc, char** argv)
     if (!options->gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietToolkit);
     QApplication app(argc, argv);
+    // The documents and the console in the language asked for; the terminal's messages stay English.
+    if (!UseHostLanguage(options->language.value_or(LanguageOfEnvironment()))) {
+        std::fprintf(stderr, "loghost: the Russian translation cannot be loaded; the documents are in English\n");
+    }
     InstallStopSignals();
     // The driver and the calibration library it reaches rely on the host's initialisation of
     // the UI thread for the component runtime.

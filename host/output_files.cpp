@@ -1,4 +1,5 @@
 #include "host/output_files.h"
+#include "hostio/checked_writes.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -45,7 +46,7 @@ std::filesystem::path OutputFiles::Add(const std::filesystem::path& target)
     if (!WrittenDirectly(target)) {
         std::string pattern = target.string() + ".tmp-XXXXXX";
         const int fd = mkstemp(pattern.data());
-        if (fd < 0) throw HostError("cannot write " + target.string() + ": " + std::strerror(errno));
+        if (fd < 0) throw HostError("cannot write " + target.string() + ": " + SystemReason(errno));
         fchmod(fd, FILE_MODE);
         ::close(fd);
         out.temporary = pattern;

@@ -1,4 +1,5 @@
 #include "hostio/background_sync.h"
+#include "hostio/checked_writes.h"
 
 #include <unistd.h>
 
@@ -65,7 +66,7 @@ void BackgroundSync::Run()
         m_requested = false;
         lock.unlock();
         const bool synced = g_dataSync.load()(m_fd) == 0;
-        const std::string reason = synced ? std::string() : std::strerror(errno);
+        const std::string reason = synced ? std::string() : SystemReason(errno);
         lock.lock();
         if (!synced) m_failure = reason;
     }

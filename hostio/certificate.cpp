@@ -1,7 +1,10 @@
 #include "hostio/certificate.h"
 
 #include "hostio/output_device.h"
+#include "hostio/translation.h"
+#include "kl58platform/c_numbers.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QMarginsF>
 #include <QPageSize>
@@ -9,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -25,16 +27,22 @@ constexpr double TITLE_MM = 5.5;
 constexpr double TEXT_MM = 3.2;
 constexpr double LINE_MM = 5.2;
 
-std::string Format(const char* format, auto... values)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return buffer;
-}
+struct Certificate {
+    Q_DECLARE_TR_FUNCTIONS(Certificate)
+};
+
+std::string Text(const QString& text) { return text.toStdString(); }
+QString Fixed(double v, int decimals) { return QString::fromStdString(platform::NumberTextFixed(v, decimals)); }
 
 // Coefficients with the digits the store keeps worth reading: 10 significant.
-std::string Coefficient(double v) { return Format("%.10g", v); }
-std::string Change(double now, double before) { return Format("%+.6g", now - before); }
+std::string Coefficient(double v) { return platform::NumberTextG(v, 10); }
+// With the sign always written, as printf's "%+" writes it.
+std::string Signed(double v, int decimals) { return (std::signbit(v) ? "" : "+") + platform::NumberTextFixed(v, decimals); }
+std::string Change(double now, double before)
+{
+    const double change = now - before;
+    return (std::signbit(change) ? "" : "+") + platform::NumberTextG(change, 6);
+}
 
 // The certificate as lines: a title, then sections of rows; the page and the text share them.
 struct Row {
@@ -49,26 +57,29 @@ struct Section {
 std::vector<Section> Sections(const CertificateData& d)
 {
     std::vector<Section> out;
-    Section instrument{"Instrument", {0, 45}, {}};
-    instrument.rows.push_back({{"Type", d.instrumentType}});
-    instrument.rows.push_back({{"Number", d.instrumentNumber}});
-    instrument.rows.push_back({{"Calibrated", d.dateTime}});
-    instrument.rows.push_back({{"Kind", "field calibration in two rings"}});
-    instrument.rows.push_back({{"Ring radii", Format("ring 1: %.3f mm, ring 2: %.3f mm", d.ringRadiiMm[0], d.ringRadiiMm[1])}});
+    Section instrument{Text(Certificate::tr("Instrument")), {0, 45}, {}};
+    instrument.rows.push_back({{Text(Certificate::tr("Type")), d.instrumentType}});
+    instrument.rows.push_back({{Text(Certificate::tr("Number")), d.instrumentNumber}});
+    instrument.rows.push_back({{Text(Certificate::tr("Calibrated")), d.calibrated.isValid()
+                                                                  ? Text(DocumentDateTime(d.calibrated))
+                                                                  : Text(Certificate::tr("no date in the record"))}});
+    instrument.rows.push_back({{Text(Certificate::tr("Kind")), Text(Certificate::tr("field calibration in two rings"))}});
+    instrument.rows.push_back({{Text(Certificate::tr("Ring radii")), Text(Certificate::tr("ring 1: %1 mm, ring 2: %2 mm")
+                                                                   .arg(Fixed(d.ringRadiiMm[0], 3), Fixed(d.ringRadiiMm[1], 3)))}});
     out.push_back(instrument);
 
-    Section coefficients{"Coefficients of Ri = ai*ri + bi", {0, 12, 45, 80, 115, 145}, {}};
-    coefficients.rows.push_back({{"Arm", "", "New", "Previous", "Change", ""}});
+    Section coefficients{Text(Certificate::tr("Coefficients of Ri = ai*ri + bi")), {0, 12, 45, 80, 115, 145}, {}};
+    coefficients.rows.push_back({{Text(Certificate::tr("Arm")), "", Text(Certificate::tr("New")), Text(Certificate::tr("Previous")), Text(Certificate::tr("Change")), ""}});
     for (int i = 0; i < ARM_COUNT; ++i) {
         for (int ab = 0; ab < 2; ++ab) {
             const double now = ab == 0 ? d.coefficients.a[i] : d.coefficients.b[i];
-            Row r{{ab == 0 ? std::to_string(i + 1) : "", Format("%c%d", ab == 0 ? 'a' : 'b', i + 1), Coefficient(now)}};
+            Row r{{ab == 0 ? std::to_string(i + 1) : "", (ab == 0 ? "a" : "b") + std::to_string(i + 1), Coefficient(now)}};
             if (d.previous) {
                 const double before = ab == 0 ? d.previous->a[i] : d.previous->b[i];
                 r.cells.push_back(Coefficient(before));
                 r.cells.push_back(Change(now, before));
             } else {
-                r.cells.push_back("none");
+                r.cells.push_back(Text(Certificate::tr("none")));
                 r.cells.push_back("");
             }
             coefficients.rows.push_back(r);
@@ -76,28 +87,31 @@ std::vector<Section> Sections(const CertificateData& d)
     }
     out.push_back(coefficients);
 
-    Section check{"Check in the rings (after the save, with the saved record loaded by Setup)", {0, 12, 40, 80, 120}, {}};
-    check.rows.push_back({{"Arm", "Ring", "Raw median, units", "Calibrated median, mm", "Residual, mm"}});
+    Section check{Text(Certificate::tr("Check in the rings (after the save, with the saved record loaded by Setup)")),
+                  {0, 12, 40, 80, 120}, {}};
+    check.rows.push_back({{Text(Certificate::tr("Arm")), Text(Certificate::tr("Ring")), Text(Certificate::tr("Raw median, units")),
+                           Text(Certificate::tr("Calibrated median, mm")), Text(Certificate::tr("Residual, mm"))}});
     for (int ring = 0; ring < 2; ++ring) {
         const RingCheck& c = d.check[ring];
         for (int i = 0; i < ARM_COUNT; ++i) {
-            check.rows.push_back({{std::to_string(i + 1), Format("%d (%.3f mm)", ring + 1, c.ringRadiusMm),
-                                   Format("%.4f", c.rawMedian[i]), Format("%.3f", c.calibratedMedianMm[i]),
-                                   Format("%+.3f", c.ResidualMm(i))}});
+            check.rows.push_back({{std::to_string(i + 1), Text(Certificate::tr("%1 (%2 mm)").arg(ring + 1).arg(Fixed(c.ringRadiusMm, 3))),
+                                   platform::NumberTextFixed(c.rawMedian[i], 4),
+                                   platform::NumberTextFixed(c.calibratedMedianMm[i], 3), Signed(c.ResidualMm(i), 3)}});
         }
     }
-    check.rows.push_back({{Format("Frames converted in normal mode: %lld in ring 1, %lld in ring 2; medians of each arm.",
-                                  static_cast<long long>(d.check[0].frames), static_cast<long long>(d.check[1].frames))}});
+    check.rows.push_back({{Text(Certificate::tr("Frames converted in normal mode: %1 in ring 1, %2 in ring 2; medians of each arm.")
+                                    .arg(static_cast<qlonglong>(d.check[0].frames))
+                                    .arg(static_cast<qlonglong>(d.check[1].frames)))}});
     out.push_back(check);
 
-    Section sign{"Operator", {0, 45}, {}};
-    sign.rows.push_back({{"Name", "________________________________"}});
-    sign.rows.push_back({{"Signature", "________________________________"}});
+    Section sign{Text(Certificate::tr("Operator")), {0, 45}, {}};
+    sign.rows.push_back({{Text(Certificate::tr("Name")), "________________________________"}});
+    sign.rows.push_back({{Text(Certificate::tr("Signature")), "________________________________"}});
     out.push_back(sign);
     return out;
 }
 
-constexpr const char* TITLE = "Calibration certificate";
+QString Title() { return Certificate::tr("Calibration certificate"); }
 
 QFont Font(double mm, double unitsPerMm, bool bold = false)
 {
@@ -121,21 +135,22 @@ double CalibrationMedian(std::span<double> samples)
 
 std::string CertificateText(const CertificateData& data)
 {
-    std::string out = std::string(TITLE) + ": " + data.instrumentType + " № " + data.instrumentNumber + "\n";
+    std::string out = Text(Title()) + ": " + data.instrumentType + " № " + data.instrumentNumber + "\n";
     for (const Section& s : Sections(data)) {
         out += "  " + s.title + "\n";
         for (const Row& r : s.rows) {
-            std::string line = "    ";
+            // Counted in characters, not bytes: a Cyrillic letter is two bytes of UTF-8.
+            QString line = QStringLiteral("    ");
             for (size_t c = 0; c < r.cells.size(); ++c) {
-                line += r.cells[c];
+                line += QString::fromStdString(r.cells[c]);
                 if (c + 1 < r.cells.size()) {
                     // Columns at the page's positions, a character for every 2.5 mm.
-                    const size_t column = 4 + static_cast<size_t>(s.columnsMm[c + 1] / 2.5);
-                    line.resize(std::max(column, line.size() + 1), ' ');
+                    const qsizetype column = 4 + static_cast<qsizetype>(s.columnsMm[c + 1] / 2.5);
+                    line = line.leftJustified(std::max(column, line.size() + 1));
                 }
             }
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            out += line + "\n";
+            while (line.endsWith(QLatin1Char(' '))) line.chop(1);
+            out += Text(line) + "\n";
         }
     }
     return out;
@@ -148,7 +163,7 @@ void DrawCertificate(QPainter& p, const CertificateData& data)
     double y = MARGIN_MM + TITLE_MM;
     p.setPen(Qt::black);
     p.setFont(Font(TITLE_MM, u, true));
-    p.drawText(QPointF(at(MARGIN_MM), at(y)), QString::fromUtf8(TITLE));
+    p.drawText(QPointF(at(MARGIN_MM), at(y)), Title());
     y += LINE_MM * 1.6;
     for (const Section& s : Sections(data)) {
         p.setFont(Font(TEXT_MM, u, true));
@@ -176,7 +191,7 @@ bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData
         QPdfWriter writer(file.Device());
         writer.setResolution(PDF_DPI);
         writer.setCreator(QStringLiteral("loghost"));
-        writer.setTitle(QString::fromUtf8(TITLE));
+        writer.setTitle(Title());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter p;

@@ -5,6 +5,7 @@
 // figures and knows nothing of the driver or of the host that measured them.
 #pragma once
 
+#include <QDateTime>
 #include <QPainter>
 
 #include <array>
@@ -37,7 +38,7 @@ struct RingCheck {
 struct CertificateData {
     std::string instrumentType;    // UTF-8
     std::string instrumentNumber;
-    std::string dateTime;          // of the calibration, as the store dates it
+    QDateTime calibrated;          // local time, as the store dates the calibration; invalid: no date
     std::array<double, 2> ringRadiiMm{};
     ArmCoefficients coefficients;              // as saved in the calibration store
     std::optional<ArmCoefficients> previous;   // the store's before the calibration; none: first one
@@ -47,6 +48,9 @@ struct CertificateData {
 // The median as the field calibration takes it: element n / 2 of the ascending order (for 512
 // samples the 257th smallest). The samples are reordered. NaN for no samples.
 double CalibrationMedian(std::span<double> samples);
+
+// The certificate's texts are in the host's language (hostio/translation.h), its numbers with the
+// decimal point under any locale, its date in the form DocumentDateTime gives.
 
 // The certificate as console text, UTF-8, lines ending in '\n'.
 std::string CertificateText(const CertificateData& data);

@@ -1,5 +1,7 @@
 #include "hostio/checked_writes.h"
 
+#include <locale.h>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +9,13 @@
 
 namespace kl58::host {
 
-std::string SystemReason(int error) { return std::strerror(error); }
+// The reason in the words of the host's messages, which stay English whatever the locale: the C
+// locale's text, never the environment's (a Russian text inside an English message helps nobody).
+std::string SystemReason(int error)
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return c ? strerror_l(error, c) : std::strerror(error);
+}
 
 int WriteAll(int fd, const void* bytes, size_t length, size_t* written)
 {

@@ -1,4 +1,5 @@
 #include "hostio/las_writer.h"
+#include "hostio/checked_writes.h"
 
 #include "hostio/background_sync.h"
 
@@ -23,7 +24,7 @@ constexpr size_t DISK_BLOCKS = 8;
 // wait for.
 constexpr size_t SYNC_BYTES = 2 * BLOCK_BYTES;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() { return SystemReason(errno); }
 
 }  // namespace
 

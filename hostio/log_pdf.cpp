@@ -1,5 +1,6 @@
 #include "hostio/log_pdf.h"
 
+#include <QCoreApplication>
 #include <QMarginsF>
 #include <QPageSize>
 
@@ -71,7 +72,7 @@ void LogPdf::OpenWriter(double pageHeightMm)
     m_writer = std::make_unique<QPdfWriter>(m_file->Device());
     m_writer->setResolution(PDF_DPI);
     m_writer->setCreator(QStringLiteral("loghost"));
-    m_writer->setTitle(QStringLiteral("Caliper log"));
+    m_writer->setTitle(QCoreApplication::translate("LogHead", "Caliper log"));
     m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
     const double width = m_strip ? LogRenderer::WidthMm() : A4_WIDTH_MM;
     m_writer->setPageSize(QPageSize(QSizeF(width, pageHeightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));

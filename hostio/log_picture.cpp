@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <cmath>
 
@@ -59,7 +60,7 @@ QImage LogPicture::Render() const
     p.scale(PICTURE_PX_PER_MM / UNITS_PER_MM, PICTURE_PX_PER_MM / UNITS_PER_MM);
     QString scale = QStringLiteral("1:%1").arg(m_options.scale);
     if (l.fitted) {
-        scale = QStringLiteral("1:%1 (1:%2 asked; the log fitted to %3 pixel rows)")
+        scale = QCoreApplication::translate("LogHead", "1:%1 (1:%2 asked; the log fitted to %3 pixel rows)")
                     .arg(std::lround(l.window.ScaleDenominator()))
                     .arg(m_options.scale)
                     .arg(PICTURE_MAX_PLOT_ROWS);

@@ -1,5 +1,6 @@
 #include "hostio/log_renderer.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPaintEngine>
@@ -24,6 +25,7 @@ constexpr double LINE_MM = 4.0;          // baseline to baseline of header text
 constexpr double SMALL_LINE_MM = 3.3;
 constexpr double PAD_MM = 1.5;
 constexpr double LABEL_COLUMN_MM = 21.0; // width of the labels in the header's columns
+constexpr double MAX_LABEL_COLUMN_MM = 34.0;  // labels wider than this are shrunk to fit
 constexpr double RIGHT_COLUMN_MM = 92.0; // left edge of the header's right column
 constexpr int LEFT_ROWS = 9;             // company .. LAS file
 constexpr int TRACK_HEAD_LINES = 6;
@@ -64,7 +66,12 @@ const QColor WASHOUT(170, 0, 70);
 const QColor CURVE_COLORS[CURVE_COUNT] = {QColor(210, 0, 0),   QColor(0, 140, 0),  QColor(0, 0, 230),
                                           QColor(180, 0, 180), QColor(220, 110, 0), QColor(0, 140, 160),
                                           QColor(0, 0, 0)};
-const char* const CURVE_NAMES[CURVE_COUNT] = {"R1", "R2", "R3", "R4", "R1+R3", "R2+R4", "mean"};
+const char* const CURVE_NAMES[CURVE_COUNT] = {"R1", "R2", "R3", "R4", "R1+R3", "R2+R4",
+                                              QT_TRANSLATE_NOOP("LogHead", "mean")};
+
+struct LogHead {
+    Q_DECLARE_TR_FUNCTIONS(LogHead)
+};
 
 double U(double mm) { return mm * UNITS_PER_MM; }
 
@@ -209,6 +216,11 @@ LogRenderer::LogRenderer(LogHeaderData header, const LogRenderOptions& options)
     }
 }
 
+QString LogRenderer::DepthUnits() const
+{
+    return m_header.depthUnits == "m" ? LogHead::tr("m") : Text(m_header.depthUnits);
+}
+
 QColor LogRenderer::CurveColor(int curve) { return CURVE_COLORS[curve]; }
 QColor LogRenderer::EnlargementColor() { return ENLARGEMENT; }
 QColor LogRenderer::UnderGaugeColor() { return UNDER_GAUGE; }
@@ -251,30 +263,33 @@ double LogRenderer::DrawHeader(QPainter& p, double topMm, const QString& scaleTe
     p.setPen(INK);
     const double titleBase = topMm + PAD_MM + TITLE_FONT_MM;
     Line(p, C::MARGIN + PAD_MM, titleBase, C::WIDTH - 2 * C::MARGIN - 2 * PAD_MM,
-         QStringLiteral("Four-arm caliper log   ") + Text(m_header.instrumentType) + QStringLiteral(" № ") +
-             Text(m_header.instrumentNumber));
+         LogHead::tr("Four-arm caliper log   %1 № %2").arg(Text(m_header.instrumentType), Text(m_header.instrumentNumber)));
 
     const double left = C::MARGIN + PAD_MM;
-    const double leftValue = left + LABEL_COLUMN_MM;
+    const QString rows[LEFT_ROWS][2] = {
+        {LogHead::tr("Company"), Text(m_header.company)},
+        {LogHead::tr("Well"), Text(m_header.well)},
+        {LogHead::tr("Field"), Text(m_header.field)},
+        {LogHead::tr("Location"), Text(m_header.location)},
+        {LogHead::tr("Date"), Text(m_header.date)},
+        {LogHead::tr("Bit size"), LogHead::tr("%1 mm").arg(Number(m_header.bitSizeMm, 1))},
+        {LogHead::tr("Depth scale"), scaleText},
+        {LogHead::tr("Depth units"), DepthUnits()},
+        {LogHead::tr("LAS file"), Text(m_header.lasFile)},
+    };
+    p.setFont(Font(TEXT_FONT_MM));
+    // The labels' column as wide as the widest label needs, so that none is shrunk or cut.
+    double labelColumn = LABEL_COLUMN_MM;
+    for (const auto& row : rows) labelColumn = std::max(labelColumn, TextWidthMm(p, row[0]) + 1.5);
+    labelColumn = std::min(labelColumn, MAX_LABEL_COLUMN_MM);
+    const double leftValue = left + labelColumn;
     const double leftWidth = RIGHT_COLUMN_MM - leftValue - PAD_MM;
     const double right = RIGHT_COLUMN_MM;
     const double rightWidth = C::WIDTH - C::MARGIN - PAD_MM - right;
-    const QString rows[LEFT_ROWS][2] = {
-        {QStringLiteral("Company"), Text(m_header.company)},
-        {QStringLiteral("Well"), Text(m_header.well)},
-        {QStringLiteral("Field"), Text(m_header.field)},
-        {QStringLiteral("Location"), Text(m_header.location)},
-        {QStringLiteral("Date"), Text(m_header.date)},
-        {QStringLiteral("Bit size"), Number(m_header.bitSizeMm, 1) + QStringLiteral(" mm")},
-        {QStringLiteral("Depth scale"), scaleText},
-        {QStringLiteral("Depth units"), Text(m_header.depthUnits)},
-        {QStringLiteral("LAS file"), Text(m_header.lasFile)},
-    };
     double base = titleBase + PAD_MM + LINE_MM;
-    p.setFont(Font(TEXT_FONT_MM));
     for (const auto& row : rows) {
         p.setPen(GRID_HEAVY);
-        Line(p, left, base, LABEL_COLUMN_MM - 1.0, row[0]);
+        Line(p, left, base, labelColumn - 1.0, row[0]);
         p.setPen(INK);
         Line(p, leftValue, base, leftWidth, row[1]);
         base += LINE_MM;
@@ -282,14 +297,16 @@ double LogRenderer::DrawHeader(QPainter& p, double topMm, const QString& scaleTe
 
     base = titleBase + PAD_MM + LINE_MM;
     p.setPen(GRID_HEAVY);
-    Line(p, right, base, LABEL_COLUMN_MM, QStringLiteral("Instrument"));
+    const QString instrument = LogHead::tr("Instrument");
+    const double instrumentColumn = std::max(LABEL_COLUMN_MM, TextWidthMm(p, instrument) + 1.5);
+    Line(p, right, base, instrumentColumn, instrument);
     p.setPen(INK);
-    Line(p, right + LABEL_COLUMN_MM, base, rightWidth - LABEL_COLUMN_MM,
+    Line(p, right + instrumentColumn, base, rightWidth - instrumentColumn,
          Text(m_header.instrumentType) + QStringLiteral(" № ") + Text(m_header.instrumentNumber));
     base += LINE_MM;
     p.setPen(GRID_HEAVY);
     Line(p, right, base, rightWidth,
-         m_calibrationLines.empty() ? QStringLiteral("Calibration: none loaded") : QStringLiteral("Calibration"));
+         m_calibrationLines.empty() ? LogHead::tr("Calibration: none loaded") : LogHead::tr("Calibration"));
     p.setPen(INK);
     for (const QString& line : m_calibrationLines) {
         base += LINE_MM;
@@ -315,13 +332,13 @@ double LogRenderer::DrawTrackHeads(QPainter& p, double topMm) const
 
     p.setFont(Font(SMALL_FONT_MM * ts, true));
     p.setPen(INK);
-    Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(0), QStringLiteral("Depth"));
-    Centered(p, C::RADII_LEFT, C::RADII_WIDTH, lineAt(0), QStringLiteral("Radii R1-R4, mm"));
-    Centered(p, C::DIAMETER_LEFT, C::DIAMETER_WIDTH, lineAt(0), QStringLiteral("Diameters, mm"));
-    Centered(p, C::VOLUME_LEFT, C::VOLUME_WIDTH, lineAt(0), QStringLiteral("Volume, m³"));
+    Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(0), LogHead::tr("Depth"));
+    Centered(p, C::RADII_LEFT, C::RADII_WIDTH, lineAt(0), LogHead::tr("Radii R1-R4, mm"));
+    Centered(p, C::DIAMETER_LEFT, C::DIAMETER_WIDTH, lineAt(0), LogHead::tr("Diameters, mm"));
+    Centered(p, C::VOLUME_LEFT, C::VOLUME_WIDTH, lineAt(0), LogHead::tr("Volume, m³"));
 
     p.setFont(Font(SMALL_FONT_MM * ts));
-    Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(1), Text(m_header.depthUnits));
+    Centered(p, C::DEPTH_LEFT, C::DEPTH_WIDTH, lineAt(1), DepthUnits());
 
     double x = C::RADII_LEFT + PAD_MM;
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
@@ -330,24 +347,24 @@ double LogRenderer::DrawTrackHeads(QPainter& p, double topMm) const
     x = C::DIAMETER_LEFT + PAD_MM;
     x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D13], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D13]), ts);
     x = LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_D24], 0.35), QString::fromLatin1(CURVE_NAMES[CURVE_D24]), ts);
-    LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_DMEAN], 0.5), QString::fromLatin1(CURVE_NAMES[CURVE_DMEAN]), ts);
+    LegendStroke(p, x, lineAt(1), Pen(CURVE_COLORS[CURVE_DMEAN], 0.5), LogHead::tr(CURVE_NAMES[CURVE_DMEAN]), ts);
     x = C::DIAMETER_LEFT + PAD_MM;
     x = LegendStroke(p, x, lineAt(2), Pen(BIT_SIZE, 0.35, Qt::DashLine),
-                     QStringLiteral("bit ") + Number(m_header.bitSizeMm, 1), ts);
-    LegendSwatch(p, x, lineAt(2), WASHOUT, QStringLiteral("washout"), ts);
+                     LogHead::tr("bit %1").arg(Number(m_header.bitSizeMm, 1)), ts);
+    LegendSwatch(p, x, lineAt(2), WASHOUT, LogHead::tr("washout"), ts);
     x = C::DIAMETER_LEFT + PAD_MM;
-    x = LegendSwatch(p, x, lineAt(3), ENLARGEMENT, QStringLiteral("above bit"), ts);
-    LegendSwatch(p, x, lineAt(3), UNDER_GAUGE, QStringLiteral("below bit"), ts);
+    x = LegendSwatch(p, x, lineAt(3), ENLARGEMENT, LogHead::tr("above bit"), ts);
+    LegendSwatch(p, x, lineAt(3), UNDER_GAUGE, LogHead::tr("below bit"), ts);
 
     p.setPen(INK);
-    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(1), C::VOLUME_WIDTH - 2 * PAD_MM, QStringLiteral("left: hole"));
+    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(1), C::VOLUME_WIDTH - 2 * PAD_MM, LogHead::tr("left: hole"));
     Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(2), C::VOLUME_WIDTH - 2 * PAD_MM,
-         m_options.casingMm > 0.0 ? QStringLiteral("right: annulus,") : QStringLiteral("no casing given"));
+         m_options.casingMm > 0.0 ? LogHead::tr("right: annulus,") : LogHead::tr("no casing given"));
     if (m_options.casingMm > 0.0) {
         Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(3), C::VOLUME_WIDTH - 2 * PAD_MM,
-             QStringLiteral("casing ") + Number(m_options.casingMm, 1) + QStringLiteral(" mm"));
+             LogHead::tr("casing %1 mm").arg(Number(m_options.casingMm, 1)));
     }
-    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(4), C::VOLUME_WIDTH - 2 * PAD_MM, QStringLiteral("tick 0.1, long 1"));
+    Line(p, C::VOLUME_LEFT + PAD_MM, lineAt(4), C::VOLUME_WIDTH - 2 * PAD_MM, LogHead::tr("tick 0.1, long 1"));
 
     // The scales along the bottom edge of the heads.
     const double scaleBase = lineAt(5);
@@ -370,7 +387,7 @@ double LogRenderer::DrawRunningLine(QPainter& p, double topMm, int page) const
     Line(p, C::MARGIN, topMm + LINE_MM - 0.8, C::WIDTH - 2 * C::MARGIN,
          Text(m_header.instrumentType) + QStringLiteral(" № ") + Text(m_header.instrumentNumber) +
              QStringLiteral("   ") + Text(m_header.well) + QStringLiteral("   ") + Text(m_header.field) +
-             QStringLiteral("   page ") + QString::number(page));
+             QStringLiteral("   ") + LogHead::tr("page %1").arg(page));
     return RunningLineHeightMm();
 }
 
@@ -381,14 +398,12 @@ double LogRenderer::DrawMainLines(QPainter& p, double topMm, const QString& scal
     const double width = C::WIDTH - 2 * C::MARGIN - 2 * PAD_MM;
     double base = topMm + PAD_MM + LINE_MM - 0.8;
     Line(p, C::MARGIN + PAD_MM, base, width,
-         QStringLiteral("Company: ") + Text(m_header.company) + QStringLiteral("   Well: ") + Text(m_header.well) +
-             QStringLiteral("   Field: ") + Text(m_header.field));
+         LogHead::tr("Company: %1   Well: %2   Field: %3").arg(Text(m_header.company), Text(m_header.well), Text(m_header.field)));
     base += LINE_MM;
     Line(p, C::MARGIN + PAD_MM, base, width,
-         QStringLiteral("Instrument: ") + Text(m_header.instrumentType) + QStringLiteral(" № ") +
-             Text(m_header.instrumentNumber) + QStringLiteral("   Date: ") + Text(m_header.date) +
-             QStringLiteral("   Depth scale: ") + scaleText + QStringLiteral("   Bit size: ") +
-             Number(m_header.bitSizeMm, 1) + QStringLiteral(" mm"));
+         LogHead::tr("Instrument: %1 № %2   Date: %3   Depth scale: %4   Bit size: %5 mm")
+             .arg(Text(m_header.instrumentType), Text(m_header.instrumentNumber), Text(m_header.date), scaleText,
+                  Number(m_header.bitSizeMm, 1)));
     return LINE_MM * 2;
 }
 
@@ -400,11 +415,12 @@ double LogRenderer::DrawFooter(QPainter& p, double topMm, const QString& scaleTe
     p.drawRect(QRectF(U(C::MARGIN), U(top), U(C::WIDTH - 2 * C::MARGIN), U(FooterHeightMm() - heads)));
     DrawMainLines(p, top, scaleText, false);
     p.setFont(Font(TEXT_FONT_MM));
-    QString last = QStringLiteral("LAS file: ") + Text(m_header.lasFile);
+    QString last = LogHead::tr("LAS file: %1").arg(Text(m_header.lasFile));
     if (figures && figures->rows > 0) {
-        last += QStringLiteral("   Depth ") + Number(figures->topM, 1) + QStringLiteral(" - ") +
-                Number(figures->bottomM, 1) + QStringLiteral(" m   Hole volume ") + Number(figures->volumeM3, 2) +
-                QStringLiteral(" m³   Washouts ") + QString::number(figures->washouts.size());
+        last += QStringLiteral("   ") + LogHead::tr("Depth %1 - %2 m   Hole volume %3 m³   Washouts %4")
+                                            .arg(Number(figures->topM, 1), Number(figures->bottomM, 1),
+                                                 Number(figures->volumeM3, 2))
+                                            .arg(static_cast<qulonglong>(figures->washouts.size()));
     }
     Line(p, C::MARGIN + PAD_MM, top + PAD_MM + 3 * LINE_MM - 0.8, C::WIDTH - 2 * C::MARGIN - 2 * PAD_MM, last);
     return FooterHeightMm();

@@ -160,6 +160,8 @@ private:
     std::pair<double, double> ReachM(const LogWindow& w, const RowReducer& rows, double topM, double bottomM,
                                      int neighbours) const;
     double DrawMainLines(QPainter& p, double topMm, const QString& scaleText, bool full) const;
+    // The depth units as the reader's language writes them (the LAS file keeps its own).
+    QString DepthUnits() const;
 
     LogHeaderData m_header;
     LogRenderOptions m_options;

@@ -299,7 +299,7 @@ void DecodeRecord(const uint8_t* bytes, TelemetryRecord& record)
 TelemetryReader::TelemetryReader(const std::filesystem::path& path) : m_path(path)
 {
     m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot open: ") + std::strerror(errno));
+    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot open: ") + SystemReason(errno));
     m_buffer.resize(READ_BUFFER_BYTES);
     std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
 

@@ -156,7 +156,8 @@ private:
 };
 
 // The window on screen. Enter, Esc and the close box become the dialog's commands, so the
-// dialog's accept and cancel operations decide whether it closes.
+// dialog's accept and cancel operations decide whether it closes; the application's own close
+// closes it in any case.
 class DialogWindow final : public QDialog {
 public:
     DialogWindow(Dialog& owner, const DialogTemplate& t) : m_owner(&owner)
@@ -253,14 +254,24 @@ protected:
         }
         QWidget::keyPressEvent(e);
     }
+    // The operator's close (the close box or the window manager's close, which come from the
+    // window system) is the dialog's cancel, which decides whether the window goes. A close from
+    // the application itself (its quit closes every window it has) is offered to the dialog as
+    // its cancel too, and then done whatever the dialog decided: a window that refuses the
+    // operator must never keep the application from ending.
     void closeEvent(QCloseEvent* e) override
     {
         if (m_closing) {
             QDialog::closeEvent(e);
             return;
         }
-        e->ignore();
+        if (e->spontaneous()) {
+            e->ignore();
+            if (m_owner) m_owner->Command(ID_CANCEL);
+            return;
+        }
         if (m_owner) m_owner->Command(ID_CANCEL);
+        e->accept();
     }
     void reject() override
     {

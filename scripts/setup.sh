@@ -13,7 +13,7 @@ PACKAGES=(
   poppler-utils
   clang libclang-rt-14-dev
   lintian help2man dpkg-dev fakeroot file
-  qt6-l10n-tools qt6-serialport-dev:i386
+  qt6-l10n-tools qt6-tools-dev:i386 qt6-serialport-dev:i386
   abigail-tools devscripts
 )
 # Never libclang-rt-14-dev:i386: it removes the multilib compilers. The amd64 package carries the

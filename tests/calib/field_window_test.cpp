@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"Enter", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); }, 1},
         ModeCase{"SecondButton", [](QWidget* d) { test::PressButton(d, MODE_FIELD_BUTTON); }, 0},
         ModeCase{"Esc", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, 0},
-        ModeCase{"CloseBox", [](QWidget* d) { d->close(); }, 0}),
+        ModeCase{"CloseBox", [](QWidget* d) { test::PressCloseBox(d); }, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FieldCalibration, ModeDialogIsBuiltFromItsTemplate)
@@ -179,10 +179,13 @@ TEST_F(FieldCalibration, EnterEscAndTheCloseBoxLeaveTheWindowOpen)
     OpenWindow();
     QTest::keyClick(Window(), Qt::Key_Escape);
     QTest::keyClick(Window(), Qt::Key_Return);
-    Window()->close();
+    EXPECT_FALSE(test::PressCloseBox(Window()));
     Pump();
     EXPECT_TRUE(Wnd().IsWindowOpen());
     EXPECT_TRUE(Window()->isVisible());
+    // The application's own close is never refused.
+    EXPECT_TRUE(Window()->close());
+    EXPECT_FALSE(Window()->isVisible());
 }
 
 TEST_F(FieldCalibration, ASecondRequestBringsTheOpenWindowForwardAndAllocatesNothing)

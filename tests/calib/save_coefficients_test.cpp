@@ -63,6 +63,13 @@ protected:
         return values;
     }
     void Save() { Press(IDC_SAVE_CALIB); }
+    // After a refused or abandoned save: the record under `number` as it was stored, date and all.
+    void ExpectKept(const std::u16string& number)
+    {
+        const Loaded kept = Load(number);
+        EXPECT_EQ(kept.values, kStored);
+        EXPECT_EQ(kept.date, kLongAgo);
+    }
 };
 
 struct KindCase {
@@ -190,10 +197,53 @@ TEST_F(SaveCoefficients, EqualRingRadiiAreRefusedNamingTheFirstZeroSlope)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{
                               "Коэффициент a2 равен нулю: калибровка не измеряет радиус 2.\n"
                               "Калибровки не записаны."});
-    const Loaded kept = Load(u"2");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);
+    ExpectKept(u"2");
 }
+
+struct SlopeCase {
+    const char* name;
+    std::function<void(SaveCoefficients&)> before;  // what the operator does before the save
+    const char* refusal;
+};
+
+class BadSlope : public SaveCoefficients, public ::testing::WithParamInterface<SlopeCase> {};
+
+// A slope of 0 or below measures nothing: the save names the first such arm and writes nothing,
+// the stored record keeps its values and its date.
+TEST_P(BadSlope, IsRefusedNamingTheFirstSuchArmAndNothingIsWritten)
+{
+    SaveCalibration(u"3", kStored, kLongAgo, false);
+    OpenWindow();
+    GetParam().before(*this);
+    const std::string store = TreeSnapshot(data);
+    Save();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(GetParam().refusal) + "\nКалибровки не записаны."});
+    EXPECT_EQ(TreeSnapshot(data), store);
+    ExpectKept(u"3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slopes, BadSlope,
+    ::testing::Values(
+        // The arms left closed in both rings: every arm reads about the same, arm 1 a little less
+        // in the larger ring.
+        SlopeCase{"ArmsLeftClosedInTheRings",
+                  [](SaveCoefficients& t) {
+                      t.TypeText(IDC_RING1_RADIUS, "200");
+                      t.TypeText(IDC_RING2_RADIUS, "100");
+                      t.Record(1, {7.0f, 8.0f, 7.0f, 6.0f});
+                      t.Record(2, {7.05f, 7.9f, 6.9f, 6.1f});
+                  },
+                  "Коэффициент a1 меньше нуля: показания канала 1 убывают с ростом радиуса кольца."},
+        SlopeCase{"TypedNegativeSlope", [](SaveCoefficients& t) { t.TypeText(IDC_COEFFICIENTS_A[2], "-1.3"); },
+                  "Коэффициент a3 меньше нуля: показания канала 3 убывают с ростом радиуса кольца."},
+        SlopeCase{"ZeroBeforeANegativeOne",
+                  [](SaveCoefficients& t) {
+                      t.TypeText(IDC_COEFFICIENTS_A[1], "0");
+                      t.TypeText(IDC_COEFFICIENTS_A[3], "-0.5");
+                  },
+                  "Коэффициент a2 равен нулю: калибровка не измеряет радиус 2."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LengthCase {
     const char* name;
@@ -241,9 +291,7 @@ TEST_F(SaveCoefficients, ALibraryThatRefusesTheWriteDoesNotClaimIt)
     RecordWithMedians(2, kRing2);
     Save();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kNotWritten});
-    const Loaded kept = Load(u"3");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);  // the date went with the abandoned write
+    ExpectKept(u"3");  // the date went with the abandoned write
 }
 
 struct UnreadableCase {
@@ -262,9 +310,7 @@ TEST_P(Unreadable, ControlsThatDoNotReadAsFiniteNumbersWriteNothing)
     Type(GetParam().id, GetParam().text);
     Save();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetParam().box});
-    const Loaded kept = Load(u"4");
-    EXPECT_EQ(kept.values, kStored);
-    EXPECT_EQ(kept.date, kLongAgo);
+    ExpectKept(u"4");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,7 +48,8 @@ TEST_P(StoredCalibrationRead, FollowsTheDriversNumberRule)
         EXPECT_EQ(read->coefficients.a[arm], kStored[2 * arm]) << "a" << arm + 1;
         EXPECT_EQ(read->coefficients.b[arm], kStored[2 * arm + 1]) << "b" << arm + 1;
     }
-    EXPECT_FALSE(read->dateText.empty());
+    // 46000.5: noon of the 46000th day after 30 December 1899.
+    EXPECT_EQ(read->date, QDateTime(QDate(1899, 12, 30).addDays(46000), QTime(12, 0)));
 }
 
 // 99 Cyrillic letters are 198 bytes of UTF-8: the rule counts characters.

@@ -417,6 +417,50 @@ TEST(HostLog, WithoutCalibrationStopsOrLogsOnlyTheRawReadings)
     EXPECT_EQ(home.OutputFiles(), std::vector<std::string>{"caliper.las"});
 }
 
+// A crew under ru_RU.UTF-8 (decimal comma, day-first dates): the certificate, the log's PDF and the
+// summary in Russian; with --lang en the same documents in English; the numbers of every one of
+// them with the decimal point, the terminal's own messages English throughout.
+TEST(HostLanguage, RussianUnderTheCrewsLocaleEnglishWithLangEnNumbersWithThePointInBoth)
+{
+    HostHome home;
+    home.environment["LC_ALL"] = "ru_RU.UTF-8";
+    ASSERT_EQ(home.Calibr({"register"}).exitCode, 0);
+    const ProgramRun russian = home.Loghost({"calibrate", "--number", NUMBER, "--certificate", "ru.pdf"});
+    ASSERT_EQ(russian.exitCode, 0) << russian.Transcript();
+    const ProgramRun english = home.Loghost({"--lang", "en", "calibrate", "--number", NUMBER, "--certificate", "en.pdf"});
+    ASSERT_EQ(english.exitCode, 0) << english.Transcript();
+    const ProgramRun log = home.Loghost({"log", "--number", NUMBER, "--from", "950", "--to", "1000", "--pdf", "log.pdf"});
+    ASSERT_EQ(log.exitCode, 0) << log.Transcript();
+    const auto pdfText = [&home](const char* pdf) { return home.Run("/usr/bin/pdftotext", {"-layout", pdf, "-"}).out; };
+    const std::string ru = pdfText("ru.pdf");
+    const std::string en = pdfText("en.pdf");
+    const std::string logText = pdfText("log.pdf");
+
+    for (const char* expected : {"Протокол калибровки", "Дата калибровки", "кольцо 1: 200.000 мм, кольцо 2: 100.000 мм",
+                                 "Невязка, мм", "Подпись"}) {
+        EXPECT_NE(ru.find(expected), std::string::npos) << expected << " in\n" << ru;
+    }
+    // The date as the crew writes it: "25.12.2026 19:17".
+    EXPECT_TRUE(std::regex_search(ru, std::regex(R"(Дата калибровки\s+\d\d\.\d\d\.\d{4} \d\d:\d\d\n)"))) << ru;
+    for (const char* expected : {"Calibration certificate", "ring 1: 200.000 mm, ring 2: 100.000 mm", "Residual, mm"}) {
+        EXPECT_NE(en.find(expected), std::string::npos) << expected << " in\n" << en;
+    }
+    for (const char* expected : {"Кавернометрия-профилеметрия", "Диаметр долота", "215.9 мм", "Масштаб глубин"}) {
+        EXPECT_NE(logText.find(expected), std::string::npos) << expected;
+    }
+    EXPECT_NE(log.out.find("интервал записи    950.000 - 1000.000 м"), std::string::npos) << log.out;
+    // Residuals signed with a point, and no decimal comma anywhere.
+    const std::regex residual(R"([-+]0\.\d{3}\n)");
+    EXPECT_TRUE(std::regex_search(ru, residual)) << ru;
+    EXPECT_TRUE(std::regex_search(en, residual)) << en;
+    const std::regex decimalComma("[0-9],[0-9]");
+    for (const std::string* text : {&ru, &en, &logText, &russian.out, &log.out}) {
+        EXPECT_FALSE(std::regex_search(*text, decimalComma)) << *text;
+    }
+    EXPECT_NE(russian.out.find("certificate: ru.pdf"), std::string::npos) << russian.out;
+    EXPECT_NE(russian.err.find("driver module"), std::string::npos) << russian.err;
+}
+
 // `make demo`'s job, run by its script with nothing of the person's environment but the PATH:
 // it keeps its settings and store inside its folder and leaves the log, the plot and the summary.
 TEST(DemoScript, RunsTheWholeJobInItsOwnFolder)

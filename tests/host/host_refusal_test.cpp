@@ -459,7 +459,7 @@ TEST_F(Recording, WhoseDepthJumpsStopsAtTheGapOrTheRowBound)
 }
 
 // The host's numbers under an operator's Russian locale read as under "C": the same LAS, byte
-// for byte, with "BS.MM 215.9", and the same summary.
+// for byte, with "BS.MM 215.9", and the same figures in the summary.
 TEST_F(Recording, LogUnderARussianLocaleIsTheSameAsUnderC)
 {
     HostHome& h = *home;
@@ -478,9 +478,21 @@ TEST_F(Recording, LogUnderARussianLocaleIsTheSameAsUnderC)
     const std::string las = h.Read("ru.las");
     EXPECT_EQ(numbers(las), numbers(h.Read("c.las")));
     EXPECT_TRUE(std::regex_search(las, std::regex(R"(BS\.MM +215\.9 :)"))) << las.substr(0, 2000);
-    const auto summary = [](const std::string& out) { return out.substr(out.find("summary:")); };
-    ASSERT_NE(c.out.find("summary:"), std::string::npos);
-    EXPECT_EQ(summary(ru.out), summary(c.out));
+    // The summary in the locale's language, Russian here, with the same numbers in the same order.
+    const auto summaryNumbers = [](const std::string& out, const std::string& heading) {
+        std::vector<std::string> numbers;
+        const size_t at = out.find(heading);
+        if (at == std::string::npos) return numbers;
+        const std::string summary = out.substr(at);
+        const std::regex number(R"(-?\b[0-9]+(\.[0-9]+)?)");  // not the 3 of "m3"
+        for (auto it = std::sregex_iterator(summary.begin(), summary.end(), number); it != std::sregex_iterator(); ++it) {
+            numbers.push_back(it->str());
+        }
+        return numbers;
+    };
+    const std::vector<std::string> english = summaryNumbers(c.out, "summary:");
+    ASSERT_FALSE(english.empty()) << c.out;
+    EXPECT_EQ(summaryNumbers(ru.out, "сводка:"), english) << ru.out;
 }
 
 }  // namespace

@@ -9,11 +9,15 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <regex>
+#include <set>
 
 #include "hostio/certificate.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
 #include "hostio/output_device.h"
+#include "hostio/summary_report.h"
+#include "hostio/translation.h"
 #include "support/scratch_folder.h"
 
 namespace kl58::host {
@@ -303,7 +307,7 @@ CertificateData Certificate()
     CertificateData d;
     d.instrumentType = "КЛ-58-Р";
     d.instrumentNumber = "4711";
-    d.dateTime = "08.05.2026 10:15:00";
+    d.calibrated = QDateTime(QDate(2026, 5, 8), QTime(10, 15));
     d.ringRadiiMm = {200.0, 100.0};
     d.coefficients.a = {1.0123456789, 0.99, 1.01, 0.995};
     d.coefficients.b = {-0.25, 0.5, 1.5, -2.0};
@@ -328,7 +332,10 @@ TEST_F(LogOutputTest, CertificatePageAndTextCarryTheSameFigures)
     ASSERT_TRUE(SaveCertificatePdf(path, d, &error)) << error;
     const std::string page = Shell("pdftotext -layout '" + path.string() + "' -");
     Shell("pdftoppm -png -r 70 '" + path.string() + "' '" + (Artifacts() / "certificate_test").string() + "'");
-    for (const char* expected : {"КЛ-58-Р", "4711", "08.05.2026 10:15:00", "200.000 mm", "100.000 mm", "1.012345679",
+    const std::string date = DocumentDateTime(d.calibrated).toStdString();
+    ASSERT_FALSE(date.empty());
+    EXPECT_NE(text.find(date), std::string::npos) << date;
+    for (const char* expected : {"КЛ-58-Р", "4711", "200.000 mm", "100.000 mm", "1.012345679",
                                  "+0.0123457", "-0.25", "-2", "150.2500", "90.2500", "200.010", "99.960", "+0.010",
                                  "-0.040", "512 in ring 1", "Signature"}) {
         EXPECT_NE(text.find(expected), std::string::npos) << "text: " << expected;
@@ -343,6 +350,101 @@ TEST_F(LogOutputTest, CertificatePageAndTextCarryTheSameFigures)
     EXPECT_FALSE(SaveCertificatePdf(folder / "missing" / "c.pdf", d, &error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
+
+// The words in Latin letters of a text: [A-Za-z][A-Za-z0-9]*, Cyrillic and digits around them apart.
+std::set<std::string> LatinWords(const std::string& text)
+{
+    std::set<std::string> words;
+    const std::regex word("[A-Za-z][A-Za-z0-9]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
+        words.insert(it->str());
+    }
+    return words;
+}
+
+struct LanguageCase {
+    const char* name;
+    HostLanguage language;
+    std::vector<std::string> certificate;  // texts the certificate's page must hold
+    std::vector<std::string> log;          // and the log's page
+    std::vector<std::string> summary;
+    // Latin words a page may hold: names of coefficients and curves, the LAS file's. Empty: any.
+    std::set<std::string> latinAllowed;
+};
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+
+class DocumentLanguage : public LogOutputTest, public ::testing::WithParamInterface<LanguageCase> {
+protected:
+    void TearDown() override { UseHostLanguage(HostLanguage::English); }
+};
+
+// Every text of the certificate, the log's head and legends and the summary in the language
+// chosen, the numbers with the decimal point whatever the process's locale (the suite runs again
+// under ru_RU.UTF-8, whose separator is a comma), the certificate's date in the reader's form.
+TEST_P(DocumentLanguage, CertificateLogAndSummaryAreInTheLanguageWithDecimalPoints)
+{
+    const LanguageCase& c = GetParam();
+    ASSERT_TRUE(UseHostLanguage(c.language));
+    const std::string suffix = c.language == HostLanguage::Russian ? "_ru" : "_en";
+
+    const auto certificatePath = folder / "certificate.pdf";
+    std::string error;
+    ASSERT_TRUE(SaveCertificatePdf(certificatePath, Certificate(), &error)) << error;
+    const std::string certificate = Shell("pdftotext -layout '" + certificatePath.string() + "' -");
+    Shell("pdftoppm -png -r 100 '" + certificatePath.string() + "' '" + (Artifacts() / ("certificate" + suffix)).string() + "'");
+
+    LogHeaderData header = Header();
+    header.company = "Каротажная партия 5";
+    header.location = "Куст 3";
+    CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4});
+    const auto logPath = folder / "log.pdf";
+    {
+        LogRenderOptions options;
+        options.casingMm = 168.3;
+        ReducedLog reduced(summary, options.casingMm);
+        LogPdf pdf(logPath, header, options, summary, reduced);
+        Feed(summary, reduced, TOP_M, BOTTOM_M, 0.1, pdf);
+        pdf.Finish();
+    }
+    const std::string log = Shell("pdftotext -layout '" + logPath.string() + "' -");
+    Shell("pdftoppm -png -r 150 -f 1 -l 1 -H 700 '" + logPath.string() + "' '" + (Artifacts() / ("caliper_log_head" + suffix)).string() + "'");
+    const std::string report = SummaryReport(summary.Figures(), CaliperSummaryOptions{BIT_MM, 25.4});
+
+    for (const std::string& expected : c.certificate) EXPECT_NE(certificate.find(expected), std::string::npos) << expected;
+    for (const std::string& expected : c.log) EXPECT_NE(log.find(expected), std::string::npos) << expected;
+    for (const std::string& expected : c.summary) EXPECT_NE(report.find(expected), std::string::npos) << expected;
+    const std::regex decimalComma("[0-9],[0-9]");
+    for (const std::string* text : {&certificate, &log, &report}) EXPECT_FALSE(std::regex_search(*text, decimalComma)) << *text;
+    if (!c.latinAllowed.empty()) {
+        for (const std::string* text : {&certificate, &log, &report}) {
+            for (const std::string& word : LatinWords(*text)) EXPECT_TRUE(c.latinAllowed.count(word)) << word;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DocumentLanguage,
+    ::testing::Values(
+        LanguageCase{"English", HostLanguage::English,
+                     {"Calibration certificate", "ring 1: 200.000 mm, ring 2: 100.000 mm", "Residual, mm", "+0.010",
+                      "1.012345679", "-0.040", "Signature"},
+                     {"Four-arm caliper log", "Bit size", "215.9 mm", "Radii R1-R4, mm", "washout", "casing 168.3 mm",
+                      "Depth scale", "1:200"},
+                     {"depth range        1000.000 - 1100.000 m (", "rows without values 21", "washouts           1 (more than 25.4 mm"},
+                     {}},
+        LanguageCase{"Russian", HostLanguage::Russian,
+                     {"Протокол калибровки", "08.05.2026 10:15", "кольцо 1: 200.000 мм, кольцо 2: 100.000 мм",
+                      "Невязка, мм", "+0.010", "1.012345679", "-0.040", "Рычаг", "Подпись"},
+                     {"Кавернометрия-профилеметрия", "Диаметр долота", "215.9 мм", "Радиусы R1-R4, мм", "каверна",
+                      "колонна 168.3 мм", "Масштаб глубин", "1:200", "Месторождение", "Файл LAS"},
+                     {"сводка:", "интервал записи    1000.000 - 1100.000 м (строк: ", "строк без значений 21",
+                      "каверны            1 (превышение над долотом более 25.4 мм"},
+                     // The coefficients' names, the curves', the LAS file's and the driver's
+                     // calibration text (Ri = ai*ri + bi, "Для r1: a1 = ...").
+                     {"Ri", "ai", "ri", "bi", "a1", "a2", "a3", "a4", "b1", "b2", "b3", "b4", "r1", "r2", "r3", "r4",
+                      "R1", "R2", "R3", "R4", "LAS", "well7", "las"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CalibrationMedian, IsTheElementAtHalfTheCountAsTheFieldCalibrationTakesIt)
 {

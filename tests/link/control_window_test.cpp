@@ -89,10 +89,20 @@ TEST_F(ControlWindow, EscEnterAndTheCloseBoxLeaveItOpen)
     QWidget* window = test::Window(driver->m_controlWnd);
     QTest::keyClick(window, Qt::Key_Escape);
     QTest::keyClick(window, Qt::Key_Return);
-    window->close();
+    EXPECT_FALSE(test::PressCloseBox(window));
     Pump();
     EXPECT_TRUE(driver->m_controlWnd.IsWindowOpen());
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(log.sent.empty());
+}
+
+// The application's own close (its quit closes every window) is never refused, and sends nothing.
+TEST_F(ControlWindow, TheApplicationsCloseClosesIt)
+{
+    QWidget* window = test::Window(driver->m_controlWnd);
+    EXPECT_TRUE(window->close());
+    Pump();
+    EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(log.sent.empty());
 }
 

@@ -41,6 +41,10 @@ inline void Pump()
     QCoreApplication::processEvents();
 }
 
+// The operator's close box: a close event from the window system, delivered to the window as the
+// window manager's is; true when the window accepted it and went.
+bool PressCloseBox(QWidget* window);
+
 // Saves a picture of the window for a person to look at, in the build folder.
 void SaveScreenshot(const platform::Dialog& dialog, const std::string& name);
 

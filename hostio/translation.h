@@ -1,0 +1,29 @@
+// The host's own texts in the chosen language: the documents (log heads and legends, the summary,
+// the calibration certificate) and, through the same translation, the console. The compiled
+// Russian translation (translations/loghost_ru.ts) is built into the host's resources, so an
+// installed or moved host finds it wherever it stands. The driver's texts are the driver's and
+// are never translated; numbers keep the decimal point in either language.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include "hostio/host_language.h"
+
+namespace kl58::host {
+
+// Installs the translation of `language` in the application, in place of the one installed
+// before (English installs none). False when the Russian translation cannot be loaded: the texts
+// then stay English. For the thread that owns the application object.
+bool UseHostLanguage(HostLanguage language);
+
+// The language installed last; English before any.
+HostLanguage CurrentHostLanguage();
+
+// A date and time as the documents show them: in the short form of the user's locale when its
+// language is the documents' one ("25.12.2026 19:17" under ru_RU), else in the form of the
+// documents' language itself, so that a Russian document never names a month in Latin letters.
+// Empty for an invalid date.
+QString DocumentDateTime(const QDateTime& when);
+
+}  // namespace kl58::host

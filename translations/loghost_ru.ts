@@ -1,0 +1,329 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>Certificate</name>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Тип</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Номер</translation>
+    </message>
+    <message>
+        <source>Calibrated</source>
+        <translation>Дата калибровки</translation>
+    </message>
+    <message>
+        <source>no date in the record</source>
+        <translation>в записи нет даты</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Вид калибровки</translation>
+    </message>
+    <message>
+        <source>field calibration in two rings</source>
+        <translation>полевая, в двух калибровочных кольцах</translation>
+    </message>
+    <message>
+        <source>Ring radii</source>
+        <translation>Радиусы колец</translation>
+    </message>
+    <message>
+        <source>ring 1: %1 mm, ring 2: %2 mm</source>
+        <translation>кольцо 1: %1 мм, кольцо 2: %2 мм</translation>
+    </message>
+    <message>
+        <source>Coefficients of Ri = ai*ri + bi</source>
+        <translation>Коэффициенты Ri = ai*ri + bi</translation>
+    </message>
+    <message>
+        <source>Arm</source>
+        <translation>Рычаг</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Новые</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Прежние</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Изменение</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>Check in the rings (after the save, with the saved record loaded by Setup)</source>
+        <translation>Контроль в кольцах (после записи, с загруженными коэффициентами)</translation>
+    </message>
+    <message>
+        <source>Ring</source>
+        <translation>Кольцо</translation>
+    </message>
+    <message>
+        <source>Raw median, units</source>
+        <translation>Отсчёт, ед.</translation>
+    </message>
+    <message>
+        <source>Calibrated median, mm</source>
+        <translation>Радиус, мм</translation>
+    </message>
+    <message>
+        <source>Residual, mm</source>
+        <translation>Невязка, мм</translation>
+    </message>
+    <message>
+        <source>%1 (%2 mm)</source>
+        <translation>%1 (%2 мм)</translation>
+    </message>
+    <message>
+        <source>Frames converted in normal mode: %1 in ring 1, %2 in ring 2; medians of each arm.</source>
+        <translation>Кадров в режиме измерения: %1 в кольце 1, %2 в кольце 2; по каждому рычагу взята медиана.</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>Оператор</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Ф. И. О.</translation>
+    </message>
+    <message>
+        <source>Signature</source>
+        <translation>Подпись</translation>
+    </message>
+    <message>
+        <source>Calibration certificate</source>
+        <translation>Протокол калибровки</translation>
+    </message>
+</context>
+<context>
+    <name>LogHead</name>
+    <message>
+        <source>Caliper log</source>
+        <translation>Кавернограмма</translation>
+    </message>
+    <message>
+        <source>1:%1 (1:%2 asked; the log fitted to %3 pixel rows)</source>
+        <translation>1:%1 (задан 1:%2; диаграмма вписана в %3 строк изображения)</translation>
+    </message>
+    <message>
+        <source>mean</source>
+        <translation>средний</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>Four-arm caliper log   %1 № %2</source>
+        <translation>Кавернометрия-профилеметрия   %1 № %2</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Компания</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Площадь</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Bit size</source>
+        <translation>Диаметр долота</translation>
+    </message>
+    <message>
+        <source>%1 mm</source>
+        <translation>%1 мм</translation>
+    </message>
+    <message>
+        <source>Depth scale</source>
+        <translation>Масштаб глубин</translation>
+    </message>
+    <message>
+        <source>Depth units</source>
+        <translation>Единицы глубины</translation>
+    </message>
+    <message>
+        <source>LAS file</source>
+        <translation>Файл LAS</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Calibration: none loaded</source>
+        <translation>Калибровка: не загружена</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>Калибровка</translation>
+    </message>
+    <message>
+        <source>Depth</source>
+        <translation>Глубина</translation>
+    </message>
+    <message>
+        <source>Radii R1-R4, mm</source>
+        <translation>Радиусы R1-R4, мм</translation>
+    </message>
+    <message>
+        <source>Diameters, mm</source>
+        <translation>Диаметры, мм</translation>
+    </message>
+    <message>
+        <source>Volume, m³</source>
+        <translation>Объём, м³</translation>
+    </message>
+    <message>
+        <source>bit %1</source>
+        <translation>долото %1</translation>
+    </message>
+    <message>
+        <source>washout</source>
+        <translation>каверна</translation>
+    </message>
+    <message>
+        <source>above bit</source>
+        <translation>больше долота</translation>
+    </message>
+    <message>
+        <source>below bit</source>
+        <translation>меньше долота</translation>
+    </message>
+    <message>
+        <source>left: hole</source>
+        <translation>слева: ствол</translation>
+    </message>
+    <message>
+        <source>right: annulus,</source>
+        <translation>справа: затруб,</translation>
+    </message>
+    <message>
+        <source>no casing given</source>
+        <translation>колонна не задана</translation>
+    </message>
+    <message>
+        <source>casing %1 mm</source>
+        <translation>колонна %1 мм</translation>
+    </message>
+    <message>
+        <source>tick 0.1, long 1</source>
+        <translation>штрих 0.1, длинный 1</translation>
+    </message>
+    <message>
+        <source>page %1</source>
+        <translation>лист %1</translation>
+    </message>
+    <message>
+        <source>Company: %1   Well: %2   Field: %3</source>
+        <translation>Компания: %1   Скважина: %2   Месторождение: %3</translation>
+    </message>
+    <message>
+        <source>Instrument: %1 № %2   Date: %3   Depth scale: %4   Bit size: %5 mm</source>
+        <translation>Прибор: %1 № %2   Дата: %3   Масштаб глубин: %4   Диаметр долота: %5 мм</translation>
+    </message>
+    <message>
+        <source>LAS file: %1</source>
+        <translation>Файл LAS: %1</translation>
+    </message>
+    <message>
+        <source>Depth %1 - %2 m   Hole volume %3 m³   Washouts %4</source>
+        <translation>Интервал %1 - %2 м   Объём ствола %3 м³   Каверн: %4</translation>
+    </message>
+</context>
+<context>
+    <name>Summary</name>
+    <message>
+        <source>summary:</source>
+        <translation>сводка:</translation>
+    </message>
+    <message>
+        <source>depth range</source>
+        <translation>интервал записи</translation>
+    </message>
+    <message>
+        <source>%1 - %2 m (%3 rows)</source>
+        <translation>%1 - %2 м (строк: %3)</translation>
+    </message>
+    <message>
+        <source>rows without values</source>
+        <translation>строк без значений</translation>
+    </message>
+    <message>
+        <source>diameter</source>
+        <translation>диаметр</translation>
+    </message>
+    <message>
+        <source>min %1, max %2, mean %3 mm</source>
+        <translation>мин. %1, макс. %2, сред. %3 мм</translation>
+    </message>
+    <message>
+        <source>hole size</source>
+        <translation>средний диаметр</translation>
+    </message>
+    <message>
+        <source>min %1, max %2, mean %3 mm (bit %4 mm)</source>
+        <translation>мин. %1, макс. %2, сред. %3 мм (долото %4 мм)</translation>
+    </message>
+    <message>
+        <source>largest ovality</source>
+        <translation>наиб. овальность</translation>
+    </message>
+    <message>
+        <source>%1 mm</source>
+        <translation>%1 мм</translation>
+    </message>
+    <message>
+        <source>washouts</source>
+        <translation>каверны</translation>
+    </message>
+    <message>
+        <source>none (more than %1 mm over the bit size)</source>
+        <translation>нет (превышение над долотом более %1 мм)</translation>
+    </message>
+    <message>
+        <source>%1 (more than %2 mm over the bit size):</source>
+        <translation>%1 (превышение над долотом более %2 мм):</translation>
+    </message>
+    <message>
+        <source>%1 - %2 m, up to %3 mm at %4 m</source>
+        <translation>%1 - %2 м, до %3 мм на глубине %4 м</translation>
+    </message>
+    <message>
+        <source>hole volume</source>
+        <translation>объём ствола</translation>
+    </message>
+    <message>
+        <source>%1 m3 (bit size %2 m3, excess %3 m3)</source>
+        <translation>%1 м³ (по долоту %2 м³, избыток %3 м³)</translation>
+    </message>
+    <message>
+        <source>of which %1 m without values, bridged between the rows around them</source>
+        <translation>из них %1 м без значений, перекрыты по соседним строкам</translation>
+    </message>
+</context>
+</TS>
