@@ -48,6 +48,7 @@ struct LasWell {
     std::string serviceCompany;
     std::string date;
     std::string uwi;  // unique well identifier
+    bool operator==(const LasWell&) const = default;
 };
 
 // Depths of rows are whole counts of 10^-decimals metres: decimals 3 counts millimetres.
