@@ -22,20 +22,27 @@ struct BoundCase {
     const char* error;  // empty: accepted
 };
 
-class OptionBound : public ::testing::TestWithParam<BoundCase> {};
-
-TEST_P(OptionBound, HoldsExactlyAtTheBound)
+// The line parsed: refused with `expected` as the message, or (`expected` empty) accepted, and
+// then holding what `holds` asks of it, when given.
+void ExpectParsed(const std::vector<std::string>& args, const std::string& expected,
+                  const std::function<bool(const HostOptions&)>& holds = {})
 {
-    const BoundCase& c = GetParam();
     std::string error;
-    const std::optional<HostOptions> options = ParseHostOptions(c.args, error);
-    if (std::string(c.error).empty()) {
-        EXPECT_TRUE(options.has_value()) << error;
+    const std::optional<HostOptions> options = ParseHostOptions(args, error);
+    if (expected.empty()) {
+        ASSERT_TRUE(options.has_value()) << error;
+        if (holds) {
+            EXPECT_TRUE(holds(*options));
+        }
     } else {
         EXPECT_FALSE(options.has_value());
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, expected);
     }
 }
+
+class OptionBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(OptionBound, HoldsExactlyAtTheBound) { ExpectParsed(GetParam().args, GetParam().error); }
 
 INSTANTIATE_TEST_SUITE_P(
     Log, OptionBound,
@@ -62,19 +69,7 @@ struct JobCase {
 
 class JobOptions : public ::testing::TestWithParam<JobCase> {};
 
-TEST_P(JobOptions, ReadIntoTheJobOrRefusedAsAMistake)
-{
-    const JobCase& c = GetParam();
-    std::string error;
-    const std::optional<HostOptions> options = ParseHostOptions(c.args, error);
-    if (std::string(c.error).empty()) {
-        ASSERT_TRUE(options.has_value()) << error;
-        EXPECT_TRUE(c.holds(*options));
-    } else {
-        EXPECT_FALSE(options.has_value());
-        EXPECT_EQ(error, c.error);
-    }
-}
+TEST_P(JobOptions, ReadIntoTheJobOrRefusedAsAMistake) { ExpectParsed(GetParam().args, GetParam().error, GetParam().holds); }
 
 // The main pass is 1000 to 1100 m in steps of 0.1 m unless a case says otherwise.
 std::vector<std::string> Log(std::vector<std::string> more)
