@@ -13,6 +13,7 @@
 #include <map>
 
 #include "hostio/output_device.h"
+#include "kl58platform/c_numbers.h"
 
 namespace kl58::host {
 namespace {
@@ -21,6 +22,7 @@ constexpr const char* FORMAT_KEY = "format";
 constexpr const char* FORMAT_NAME = "loghost-job";
 constexpr const char* VERSION_KEY = "version";
 constexpr int FORMAT_VERSION = 1;
+constexpr int VERSION_DIGITS = 17;  // a version as written, however large
 constexpr double MM_PER_M = 1000.0;
 constexpr double DECIMAL_SLACK_MM = 1e-6;  // what the conversion of a three-decimal number leaves
 constexpr double MAX_DEPTH_M = 100000.0;   // depths lie within 100 km of 0, as the options allow
@@ -138,7 +140,7 @@ JobHeader ParseJobHeader(std::string_view text, const std::string& source)
         r.Bad(VERSION_KEY, "a whole number from 1");
     }
     if (version.toDouble() > FORMAT_VERSION) {
-        r.Fail("format version " + std::to_string(version.toInteger()) + " is newer than this loghost reads (" +
+        r.Fail("format version " + platform::NumberTextG(version.toDouble(), VERSION_DIGITS) + " is newer than this loghost reads (" +
                std::to_string(FORMAT_VERSION) + "): use the loghost that wrote it");
     }
 

@@ -1,8 +1,5 @@
 #include "hostio/job_parameters.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "kl58platform/c_numbers.h"
 
 namespace kl58::host {
@@ -28,12 +25,6 @@ constexpr NamedReference NAMED_REFERENCES[] = {
     {"GL", "EGL", "Альтитуда земли"},
 };
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
 std::string Fixed(double value, int decimals) { return platform::NumberTextFixed(value, decimals); }
 
 }  // namespace
@@ -51,7 +42,7 @@ std::vector<LasParameter> JobLasParameters(const JobLasFacts& f)
         {"EREF", METRES, elevation, "Альтитуда точки отсчёта глубин"},
     };
     for (const NamedReference& named : NAMED_REFERENCES) {
-        if (Upper(j.depthReference) == named.reference) p.push_back({named.mnemonic, METRES, elevation, named.description});
+        if (FoldedName(j.depthReference) == named.reference) p.push_back({named.mnemonic, METRES, elevation, named.description});
     }
     const std::vector<LasParameter> rest = {
         {"ENGI", "", j.engineer, "Инженер"},

@@ -97,6 +97,12 @@ bool IsPlainMnemonic(std::string_view name)
     return !name.empty() && std::all_of(name.begin(), name.end(), IsPlainMnemonicChar);
 }
 
+std::string FoldedName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return name;
+}
+
 std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names)
 {
     std::vector<std::string> bases;

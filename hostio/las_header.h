@@ -91,5 +91,8 @@ inline constexpr const char* LAS_DEPTH_MNEMONIC = "DEPT";
 // standard allows more, common readers do not.
 bool IsPlainMnemonic(std::string_view name);
 bool IsPlainMnemonicChar(char c);
+// The name with its Latin letters in capitals, as many readers compare names (and a depth
+// reference is compared): "cali" and "CALI" are one name. Other bytes stay as they are.
+std::string FoldedName(std::string name);
 
 }  // namespace kl58::host

@@ -18,13 +18,6 @@ constexpr const char* ADVICE = "; correct the map of curve names";
     throw MnemonicMapError(source + " line " + std::to_string(line) + ": " + what + ADVICE);
 }
 
-// Names compared as many readers compare them: letters of either case the same.
-std::string Folded(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    return name;
-}
-
 std::string Listed(const std::vector<std::string>& names)
 {
     std::string out;
@@ -96,7 +89,7 @@ void ApplyMnemonicMap(const MnemonicMap& map, std::vector<LasChannel>& channels)
     int clashLine = 0;
     std::string clash;
     for (size_t i = 0; i < final.size(); ++i) {
-        const auto [other, fresh] = holder.emplace(Folded(final[i]), i);
+        const auto [other, fresh] = holder.emplace(FoldedName(final[i]), i);
         if (fresh) continue;
         const size_t j = other->second;
         const int line = std::max(lineOf[i], lineOf[j]);
