@@ -40,6 +40,12 @@ private:
 
 }  // namespace
 
+PassDepth PassDepthOf(const CaliperRow& row, int32_t decimals)
+{
+    // The row's metres were made from whole counts: rounding gives the counts back.
+    return PassDepth{std::llround(row.depthM * std::pow(10.0, decimals)), row.diameterMm, row.radiiMm};
+}
+
 Repeatability CompareRepeatPass(const std::vector<PassDepth>& main, const std::vector<PassDepth>& repeat)
 {
     std::map<int64_t, const PassDepth*> mainAt;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "hostio/caliper_row.h"
 #include "kl58r/tool_protocol.h"
 
 namespace kl58::host {
@@ -37,6 +38,10 @@ struct Repeatability {
     CurveAgreement diameter;
     std::array<CurveAgreement, ARM_COUNT> radii;
 };
+
+// A row of a log as the summary takes it, on a depth axis of 10^-decimals m (decimals 3:
+// millimetres).
+PassDepth PassDepthOf(const CaliperRow& row, int32_t decimals);
 
 // The passes in any order of depth; a depth that a pass holds twice counts with its last row.
 Repeatability CompareRepeatPass(const std::vector<PassDepth>& main, const std::vector<PassDepth>& repeat);

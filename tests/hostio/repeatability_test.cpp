@@ -71,5 +71,18 @@ TEST(Repeatability, ADepthHeldTwiceCountsWithItsLastRow)
     EXPECT_DOUBLE_EQ(*r.diameter.meanAbsMm, 1.0);
 }
 
+TEST(Repeatability, ALogsRowsCompareOnTheirDepthAxis)
+{
+    // 950.1 m is 950.0999... as a double: its counts are still 950100.
+    const host::CaliperRow first{950.1, {100.0, NUL, 101.0, 102.0}, 203.0};
+    const host::CaliperRow second{1234.567, {100.0, 100.0, 100.0, 100.0}, 200.0};
+    const PassDepth a = host::PassDepthOf(first, 3);
+    EXPECT_EQ(a.depth, 950100);
+    EXPECT_EQ(a.diameterMm, 203.0);
+    EXPECT_TRUE(std::isnan(a.radiiMm[1]));
+    EXPECT_EQ(host::PassDepthOf(second, 3).depth, 1234567);
+    EXPECT_EQ(host::PassDepthOf(host::CaliperRow{-0.1, {}, 0.0}, 1).depth, -1);
+}
+
 }  // namespace
 }  // namespace kl58
