@@ -223,7 +223,7 @@ std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
              return true;
          })},
         {"--repeat", Setter([&o](const std::string& v) { return ParseInterval(v, o.job.repeat); })},
-        {"--mnemonics", Setter([&o](const std::string& v) { o.job.mnemonics = v; return !v.empty(); })},
+        {"--mnemonics", path(o.job.mnemonics)},
         {"--tolerance", Setter([&o](const std::string& v) {
              return ParseDouble(v, o.job.toleranceMm) && o.job.toleranceMm > 0.0 && o.job.toleranceMm <= MAX_TOLERANCE_MM;
          })},
