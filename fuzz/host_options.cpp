@@ -1,6 +1,7 @@
 // loghost's option parser over any command line (the input's lines are the arguments): it either
 // refuses with a message or hands back options a run can use as they are. Every depth it takes
 // reads back to the same millimetres from its own three-decimal form.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -58,5 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double rate = FeedRateHz(o);
     FUZZ_CHECK(std::isfinite(rate) && rate >= 0.0);
     FUZZ_CHECK(o.speedMPerH > 0.0 && o.bitSizeMm > 0.0 && o.ring1Mm > 0.0 && o.ring2Mm > 0.0);
+    // The job's fields: within their ranges, and a repeat pass over depths of the main pass.
+    const JobFields& j = o.job;
+    FUZZ_CHECK(j.toleranceMm > 0.0 && j.toleranceMm <= MAX_TOLERANCE_MM);
+    FUZZ_CHECK(!j.run || (*j.run >= 1 && *j.run <= MAX_RUN_NUMBER));
+    FUZZ_CHECK(!j.elevationM || (std::isfinite(*j.elevationM) && !j.depthReference.empty()));
+    if (j.repeat) {
+        FUZZ_CHECK(o.command == HostCommand::Log && j.repeat->fromMm != j.repeat->toMm);
+        for (const int64_t depth : {j.repeat->fromMm, j.repeat->toMm}) {
+            FUZZ_CHECK(depth >= std::min(o.fromMm, o.toMm) && depth <= std::max(o.fromMm, o.toMm));
+            FUZZ_CHECK((depth - o.fromMm) % o.stepMm == 0);
+        }
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "host/host_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -65,6 +66,17 @@ const char* const USAGE =
     "  --truth FILE      log: what the simulated tool really measured, per frame, as CSV\n"
     "  --uncalibrated    log or replay without a usable calibration: the raw readings only, the\n"
     "                    millimetre curves NULL\n"
+    "  --job DIR         log, calibrate: the folder of the job, with its header (job.json)\n"
+    "  --run N           the run number\n"
+    "  --engineer NAME, --witness NAME  the logging engineer and the client's witness\n"
+    "  --depth-reference TEXT  what depths are measured from (e.g. KB)\n"
+    "  --elevation M     the depth reference's elevation, metres (with --depth-reference)\n"
+    "  --repeat FROM:TO  log: a repeat pass over these depths (metres, within the pass) after it\n"
+    "  --mnemonics FILE  the client's curve names: lines of two names, the LAS file's and the\n"
+    "                    client's ('#' starts a comment)\n"
+    "  --tolerance MM    the most a ring residual of the check may be (default 0.5)\n"
+    "  --ring1-id TEXT, --ring2-id TEXT  the calibration rings' marks\n"
+    "  --paper a4|strip  the PDF log on A4 pages or on one strip (default strip)\n"
     "  --max-rows N      the most depth rows a log may have (default 2000000)\n"
     "  --max-gap M       the longest depth gap between two frames, metres (default 100)\n"
     "  --fault drop-line:N | alter-line:N\n"
@@ -97,6 +109,19 @@ bool ParseCount(const std::string& text, int64_t& out)
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, out);
     return error == std::errc() && stop == end && out >= 0;
+}
+
+// "FROM:TO" in metres, two different depths.
+bool ParseInterval(const std::string& text, std::optional<DepthInterval>& out)
+{
+    const size_t colon = text.find(':');
+    DepthInterval d;
+    if (colon == std::string::npos || !ParseMillimetres(text.substr(0, colon), d.fromMm) ||
+        !ParseMillimetres(text.substr(colon + 1), d.toMm) || d.fromMm == d.toMm) {
+        return false;
+    }
+    out = d;
+    return true;
 }
 
 }  // namespace
@@ -198,6 +223,35 @@ std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
         {"--service", text(o.well.serviceCompany)},
         {"--uwi", text(o.well.uwi)},
         {"--date", text(o.well.date)},
+        {"--job", path(o.jobFolder)},
+        {"--run", Setter([&o](const std::string& v) {
+             int64_t run = 0;
+             if (!ParseCount(v, run) || run < 1 || run > MAX_RUN_NUMBER) return false;
+             o.job.run = run;
+             return true;
+         })},
+        {"--engineer", text(o.job.engineer)},
+        {"--witness", text(o.job.witness)},
+        {"--depth-reference", text(o.job.depthReference)},
+        {"--elevation", Setter([&o](const std::string& v) {
+             double metres = 0.0;
+             if (!ParseDouble(v, metres) || std::fabs(metres) > MAX_ELEVATION_M) return false;
+             o.job.elevationM = metres;
+             return true;
+         })},
+        {"--repeat", Setter([&o](const std::string& v) { return ParseInterval(v, o.job.repeat); })},
+        {"--mnemonics", path(o.job.mnemonics)},
+        {"--tolerance", Setter([&o](const std::string& v) {
+             return ParseDouble(v, o.job.toleranceMm) && o.job.toleranceMm > 0.0 && o.job.toleranceMm <= MAX_TOLERANCE_MM;
+         })},
+        {"--ring1-id", text(o.job.ring1Id)},
+        {"--ring2-id", text(o.job.ring2Id)},
+        {"--paper", Setter([&o](const std::string& v) {
+             PaperSize paper{};
+             if (!ParsePaperName(v, paper)) return false;
+             o.job.paper = paper;
+             return true;
+         })},
         {"--fault", Setter([&o](const std::string& v) {
              return ParseLinkFault(v, o.fault) && o.fault.line < PROGRAM_LINE_COUNT;
          })},
@@ -340,6 +394,42 @@ bool CheckRings(const HostOptions& o, std::string& error)
     return true;
 }
 
+// The job's options: for log and calibrate; an elevation belongs to a depth reference; a repeat
+// pass goes over depths of the main pass, so that the two have depths in common.
+bool CheckJob(const HostOptions& o, std::string& error)
+{
+    if (o.command == HostCommand::Replay && (!o.jobFolder.empty() || o.job != JobFields{})) {
+        error = "the job options (--job, --run, --engineer, --repeat, ...) are for log and calibrate, not replay";
+        return false;
+    }
+    std::error_code unused;
+    if (!o.jobFolder.empty() && std::filesystem::exists(o.jobFolder, unused) &&
+        !std::filesystem::is_directory(o.jobFolder, unused)) {
+        error = "--job names " + o.jobFolder.string() + ", which is no folder: name the job's folder (it is made if missing)";
+        return false;
+    }
+    if (o.job.elevationM && o.job.depthReference.empty()) {
+        error = "--elevation needs --depth-reference: say what the elevation is of (e.g. KB)";
+        return false;
+    }
+    if (!o.job.repeat) return true;
+    const DepthInterval& r = *o.job.repeat;
+    if (o.command != HostCommand::Log) {
+        error = "--repeat is for log: a repeat pass follows the main pass";
+        return false;
+    }
+    const auto [top, bottom] = std::minmax(o.fromMm, o.toMm);
+    if (std::min(r.fromMm, r.toMm) < top || std::max(r.fromMm, r.toMm) > bottom) {
+        error = "--repeat FROM:TO must lie within the main pass from --from to --to";
+        return false;
+    }
+    if ((r.fromMm - o.fromMm) % o.stepMm != 0 || (r.toMm - o.fromMm) % o.stepMm != 0) {
+        error = "--repeat FROM:TO must be depths of the main pass: whole steps of --step from --from";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args, std::string& error)
@@ -353,7 +443,9 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         error = "replay needs the recording to read";
         return std::nullopt;
     }
-    if (!CheckPass(o, step, error) || !CheckRings(o, error) || !CheckOutputFiles(o, error)) return std::nullopt;
+    if (!CheckPass(o, step, error) || !CheckRings(o, error) || !CheckOutputFiles(o, error) || !CheckJob(o, error)) {
+        return std::nullopt;
+    }
     return o;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostio/host_language.h"
+#include "hostio/job_header.h"
 #include "hostio/las_writer.h"
 #include "host/link_fault.h"
 
@@ -64,6 +65,11 @@ struct HostOptions {
     std::filesystem::path truth;
     TextEncoding encoding = TextEncoding::Ascii;
     LasWell well;  // date empty: the day of the run, or for a replay the day of the recording
+
+    // The job (log and calibrate): the folder that keeps its files, and what its header adds to
+    // the ~Well names.
+    std::filesystem::path jobFolder;  // empty: no job
+    JobFields job;
 };
 
 // The instrument number when none is given (and the recording names none).

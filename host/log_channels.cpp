@@ -16,8 +16,7 @@ std::string CurveMnemonic(std::string_view mnemonic)
 {
     std::string out(mnemonic);
     for (char& c : out) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!plain) c = STAND_IN;
+        if (!IsPlainMnemonicChar(c)) c = STAND_IN;
     }
     return out;
 }

@@ -14,7 +14,6 @@ constexpr const char* CRLF = "\r\n";
 constexpr int HEADER_NAME_WIDTH = 10;   // "MNEM.UNIT" padded to line up the values
 constexpr int HEADER_VALUE_WIDTH = 22;  // holds any int64 depth count with its sign and point
 constexpr int DEPTH_FIELD_WIDTH = HEADER_VALUE_WIDTH;  // STRT and STOP are patched in place
-constexpr const char* DEPTH_MNEMONIC = "DEPT";
 constexpr const char* DEPTH_UNIT = "M";
 constexpr const char* UNNAMED = "CURVE";
 constexpr char SAFE = '_';
@@ -54,17 +53,75 @@ std::string HeaderLine(std::string_view mnemonic, std::string_view unit, const s
 
 }  // namespace
 
+namespace {
+
+// The longest run of trailing digits read as a number; longer ones are part of the name.
+constexpr size_t MAX_NUMBER_DIGITS = 9;
+
+// The name split before its trailing digits: "PROF1" into "PROF" and "1"; digits empty when it
+// ends otherwise (or in more digits than a number here takes).
+std::pair<std::string, std::string> SplitNumber(const std::string& name)
+{
+    size_t start = name.size();
+    while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+    if (name.size() - start > MAX_NUMBER_DIGITS) start = name.size();
+    return {name.substr(0, start), name.substr(start)};
+}
+
+// The name a later use of `name` takes: the first one not in `taken` (see the header comment).
+std::string RenamedDuplicate(const std::string& name, const std::set<std::string>& taken)
+{
+    const auto [stem, digits] = SplitNumber(name);
+    // A number goes on from itself, as wide as it was written; any other name from "_2".
+    auto candidate = [&](int64_t n) {
+        if (digits.empty()) return name + SAFE + std::to_string(n);
+        std::string number = std::to_string(n);
+        if (number.size() < digits.size()) number.insert(0, digits.size() - number.size(), '0');
+        return stem + number;
+    };
+    for (int64_t n = digits.empty() ? 2 : std::stoll(digits) + 1;; ++n) {
+        std::string c = candidate(n);
+        if (!taken.count(c)) return c;
+    }
+}
+
+}  // namespace
+
+bool IsPlainMnemonicChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool IsPlainMnemonic(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), IsPlainMnemonicChar);
+}
+
+std::string FoldedName(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return name;
+}
+
 std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names)
 {
-    std::vector<std::string> out;
-    std::set<std::string> taken;
+    std::vector<std::string> bases;
     for (const std::string& name : names) {
         std::string base = FieldSafe(name);
-        if (base.empty()) base = UNNAMED;
-        std::string candidate = base;
-        for (int n = 2; taken.count(candidate); ++n) candidate = base + SAFE + std::to_string(n);
-        taken.insert(candidate);
-        out.push_back(candidate);
+        bases.push_back(base.empty() ? UNNAMED : base);
+    }
+    // Every name as given is spoken for by its first use, so a renamed one never takes it.
+    std::set<std::string> taken(bases.begin(), bases.end());
+    std::set<std::string> used;
+    std::vector<std::string> out;
+    for (const std::string& base : bases) {
+        std::string name = base;
+        if (!used.insert(name).second) {
+            name = RenamedDuplicate(base, taken);
+            taken.insert(name);
+            used.insert(name);
+        }
+        out.push_back(name);
     }
     return out;
 }
@@ -169,7 +226,7 @@ void AsciiLine(HeaderText& out, const std::vector<std::string>& mnemonics)
 LasHeaderText FormatLasHeader(const LasHeader& header)
 {
     LasHeaderText result;
-    std::vector<std::string> names{DEPTH_MNEMONIC};
+    std::vector<std::string> names{LAS_DEPTH_MNEMONIC};
     for (const LasChannel& c : header.channels) names.push_back(c.mnemonic);
     result.mnemonics = UniqueMnemonics(names);
 

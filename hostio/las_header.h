@@ -7,13 +7,17 @@
 // are exact decimals with no rounding noise. Lines end in CR LF, and every character is printable
 // ASCII: Russian is transliterated (see transliteration.h), unless code page 1251 is asked for.
 //
-// Mnemonics: made LAS-safe (Latin letters; a blank, period or colon becomes '_') and unique: the
-// first use of a name keeps it, later ones get "_2", "_3", ... ("PROF1", "PROF1_2").
+// Mnemonics: made LAS-safe (Latin letters; a blank, period or colon becomes '_') and unique. The
+// first use of a name keeps it. A later use of a name that ends in a number takes the next number
+// that no name of the list has ("PROF1", "PROF1" become "PROF1", "PROF2"; "P09" goes on as "P10");
+// a later use of any other name takes "_2", "_3", ... ("CALI", "CALI_2"). A name given in the list
+// is never taken by a renamed one: "PROF1", "PROF1", "PROF2" become "PROF1", "PROF3", "PROF2".
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostio/transliteration.h"
@@ -44,6 +48,7 @@ struct LasWell {
     std::string serviceCompany;
     std::string date;
     std::string uwi;  // unique well identifier
+    bool operator==(const LasWell&) const = default;
 };
 
 // Depths of rows are whole counts of 10^-decimals metres: decimals 3 counts millimetres.
@@ -79,5 +84,15 @@ std::string LasHeaderDepth(int64_t counts, int32_t decimals);
 
 // LAS-safe, unique mnemonics for the names in order (see the header comment).
 std::vector<std::string> UniqueMnemonics(const std::vector<std::string>& names);
+
+// The depth curve's mnemonic, first of every file.
+inline constexpr const char* LAS_DEPTH_MNEMONIC = "DEPT";
+// A curve name that every LAS reader takes: Latin letters, digits, '_' and '-', at least one. The
+// standard allows more, common readers do not.
+bool IsPlainMnemonic(std::string_view name);
+bool IsPlainMnemonicChar(char c);
+// The name with its Latin letters in capitals, as many readers compare names (and a depth
+// reference is compared): "cali" and "CALI" are one name. Other bytes stay as they are.
+std::string FoldedName(std::string name);
 
 }  // namespace kl58::host

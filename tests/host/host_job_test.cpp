@@ -41,7 +41,7 @@ constexpr int64_t PASS_ROWS = 4501;        // 950 to 1400 m in steps of 0.1 m
 constexpr double INTEGRATION_STEP_M = 0.001;
 constexpr double MM2_PER_M2 = 1e6;
 constexpr const char* CURVES[] = {"DEPT", "I", "CAL1_", "CAL2_", "CAL3_", "CAL4_", "CALI1",
-                                  "CALI2", "CALI3", "CALI4", "PROF1", "PROF1_2", "CALI"};
+                                  "CALI2", "CALI3", "CALI4", "PROF1", "PROF2", "CALI"};
 
 // What the simulated tool measured at each depth: the last frame taken there, as the log keeps.
 std::map<std::string, std::array<double, ARMS>> ReadTruth(const std::string& csv)
@@ -405,7 +405,7 @@ TEST(HostLog, WithoutCalibrationStopsOrLogsOnlyTheRawReadings)
     std::vector<std::string> mnemonics;
     for (const LasItem& c : f.items.at('C')) mnemonics.push_back(c.mnemonic);
     EXPECT_EQ(mnemonics, (std::vector<std::string>{"DEPT", "I", "CAL1_", "CAL2_", "CAL3_", "CAL4_", "PROF1",
-                                                   "PROF1_2", "CALI"}));
+                                                   "PROF2", "CALI"}));
     ASSERT_EQ(f.rows.size(), 11u);
     for (const std::vector<std::string>& row : f.rows) {
         ASSERT_EQ(row.size(), mnemonics.size());

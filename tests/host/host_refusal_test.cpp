@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* TYPE = "КЛ-58-Р";
 constexpr const char* NULL_VALUE = "-999.25";
-constexpr size_t FIRST_MILLIMETRE_COLUMN = 6;  // DEPT, I, CAL1_..CAL4_, then CALI1..CALI4, PROF1, PROF1_2, CALI
+constexpr size_t FIRST_MILLIMETRE_COLUMN = 6;  // DEPT, I, CAL1_..CAL4_, then CALI1..CALI4, PROF1, PROF2, CALI
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int COUNT_AT = 16;  // int64 frame count in a recording's header

@@ -133,9 +133,10 @@ TEST_P(LasDepthAxis, FileFollowsTheStandardWithExactDepths)
     EXPECT_EQ(f.Value('W', "WELL"), "Skv. 101");
     EXPECT_EQ(f.Value('W', "DATE"), "2024-05-17 10:30");
 
-    // DEPT first; the driver's two "PROF1" channels made unique; unit codes as the driver gives them.
+    // DEPT first; the driver's two "PROF1" channels made unique (the second as "PROF2"); unit codes
+    // as the driver gives them.
     const std::vector<std::string> mnemonics = {"DEPT", "I", "CAL1$", "CAL2$", "CAL3$", "CAL4$", "CALI1",
-                                                "CALI2", "CALI3", "CALI4", "PROF1", "PROF1_2", "CALI"};
+                                                "CALI2", "CALI3", "CALI4", "PROF1", "PROF2", "CALI"};
     const std::vector<test::LasItem>& curves = f.items.at('C');
     ASSERT_EQ(curves.size(), mnemonics.size());
     for (size_t i = 0; i < curves.size(); ++i) EXPECT_EQ(curves[i].mnemonic, mnemonics[i]);
@@ -465,6 +466,35 @@ INSTANTIATE_TEST_SUITE_P(
                       Spelling{"№ 7 «Ладога» — 3…", "N 7 \"Ladoga\" - 3..."},
                       Spelling{"tab\there", "tab here"}, Spelling{"€ und ü", "? und ?"},
                       Spelling{"\xFF\xFE", "??"}));
+
+struct DuplicateCase {
+    const char* name;
+    std::vector<std::string> given;
+    std::vector<std::string> written;
+};
+
+class LasMnemonics : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(LasMnemonics, RepeatedNamesTakeTheDocumentedNames)
+{
+    EXPECT_EQ(host::UniqueMnemonics(GetParam().given), GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, LasMnemonics,
+    ::testing::Values(
+        DuplicateCase{"NumberGoesOn", {"PROF1", "PROF1"}, {"PROF1", "PROF2"}},
+        DuplicateCase{"NumberSkipsNamesOfTheList", {"PROF1", "PROF1", "PROF2"}, {"PROF1", "PROF3", "PROF2"}},
+        DuplicateCase{"ThirdUseTakesTheNextAgain", {"R1", "R1", "R1"}, {"R1", "R2", "R3"}},
+        DuplicateCase{"NumberKeepsItsWidth", {"P09", "P09", "P1", "P1"}, {"P09", "P10", "P1", "P2"}},
+        DuplicateCase{"NameWithoutNumber", {"CALI", "CALI", "CALI"}, {"CALI", "CALI_2", "CALI_3"}},
+        DuplicateCase{"SuffixSkipsNamesOfTheList", {"CALI", "CALI", "CALI_2"}, {"CALI", "CALI_3", "CALI_2"}},
+        // Made safe first: "A.1" and "A 1" are both "A_1", which ends in a number.
+        DuplicateCase{"SafeNamesCompared", {"A.1", "A 1"}, {"A_1", "A_2"}},
+        DuplicateCase{"UnnamedCurves", {"", ""}, {"CURVE", "CURVE_2"}},
+        // Ten digits are no number here: the name takes a suffix.
+        DuplicateCase{"LongDigitRunIsPartOfTheName", {"X1234567890", "X1234567890"}, {"X1234567890", "X1234567890_2"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kl58
