@@ -182,8 +182,10 @@ float* CCaliperDriver::ProcessFrame(const float* upstream, int32_t frameCode,
     const int32_t base = m_firstChannel;
     // The host's own values must be there to be copied: without them there is no array to give.
     if (base > 0 && !upstream) return nullptr;
-    float* cells = static_cast<float*>(std::malloc(sizeof(float) * m_valueCount));
+    const size_t bytes = sizeof(float) * m_valueCount;
+    float* cells = static_cast<float*>(std::malloc(bytes));
     if (!cells) return nullptr;  // an allocation failure must not cross into the host
+    platform::DeclareNewMemory(cells, bytes);  // filled here while the UI thread paints
     const int32_t count = base + DRIVER_CHANNELS;
     std::memcpy(&cells[0], &count, sizeof count);
     if (base > 0) std::memcpy(&cells[1], upstream, sizeof(float) * base);

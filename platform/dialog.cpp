@@ -53,6 +53,13 @@ public:
     {
         waiting.fetch_add(1, std::memory_order_relaxed);
     }
+    // Made on the posting thread, often while the window's thread paints.
+    static void* operator new(std::size_t bytes)
+    {
+        void* block = ::operator new(bytes);
+        DeclareNewMemory(block, bytes);
+        return block;
+    }
     ~MessageEvent() override
     {
         Taken();
