@@ -56,6 +56,7 @@ void FrameFeeder::Tick()
         const auto target = static_cast<int64_t>(std::floor(static_cast<double>(m_clock.elapsed()) / MS_PER_S * m_rate));
         due = target - (m_steps - m_stepsAtStart);
     }
+    const int64_t before = m_steps;
     try {
         if (m_bulkSink && m_source.FramesInBulk()) {
             FeedBatch(due);
@@ -67,7 +68,16 @@ void FrameFeeder::Tick()
         Stop();
         return;
     }
-    if (m_source.Finished()) Stop();
+    if (m_source.Finished()) {
+        Stop();
+        return;
+    }
+    // A host that cannot keep up slows the pass: steps it fell behind by are not made up later
+    // in a rush, the schedule starts again from here.
+    if (m_rate > 0.0 && due - (m_steps - before) > BATCH) {
+        m_clock.restart();
+        m_stepsAtStart = m_steps;
+    }
 }
 
 void FrameFeeder::Feed(int64_t due)

@@ -7,12 +7,6 @@
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
-namespace {
-
-constexpr int32_t DEPTH_DECIMALS = 3;  // of SIM_DEPTH_UNITS_PER_METRE
-
-}  // namespace
-
 SimulatedPass::SimulatedPass(sim::SimulatedTool& tool, const PassPlan& plan, const std::filesystem::path& truth)
     : m_tool(tool), m_plan(plan)
 {
@@ -43,18 +37,23 @@ void SimulatedPass::Close()
     if (!written || !closed) throw std::runtime_error(m_truthPath.string() + ": the truth file could not be written");
 }
 
+int64_t SimulatedPass::NextDepth() const
+{
+    const int64_t moved = m_taken < m_plan.leadInFrames ? 0 : m_taken - m_plan.leadInFrames;
+    return m_plan.fromMm + moved * m_plan.stepMm;
+}
+
 std::optional<SourceFrame> SimulatedPass::Next()
 {
     if (Finished()) return std::nullopt;
-    const int64_t moved = m_taken < m_plan.leadInFrames ? 0 : m_taken - m_plan.leadInFrames;
-    const int64_t depth = m_plan.fromMm + moved * m_plan.stepMm;
-    ++m_taken;
+    const int64_t depth = NextDepth();
     const double depthM = static_cast<double>(depth) / SIM_DEPTH_UNITS_PER_METRE;
     const std::optional<TelemetryFrame> frame = m_tool.NextFrame(depthM, m_plan.frameIntervalS);
+    if (frame || !m_plan.winchWaitsForFrames) ++m_taken;
     if (!frame) return std::nullopt;
     if (m_truth) {
         const sim::ArmRadii& r = m_tool.LastRadiiMm();
-        std::string line = FormatDepth(depth, DEPTH_DECIMALS);
+        std::string line = FormatDepth(depth, SIM_DEPTH_DECIMALS);
         for (const double radius : r) line += "," + platform::NumberTextFixed(radius, 4);
         line += "\n";
         std::fputs(line.c_str(), m_truth);

@@ -1,12 +1,19 @@
 // SIGINT and SIGTERM stop a run the way a failure does: the handler only notes the signal; the
-// event loop sees it and unwinds the run, so that every output is cleaned up (see OutputFiles).
+// event loop, and the long steps of the output phase between their pieces of work, see it and
+// unwind the run, so that every output is cleaned up (see OutputFiles).
+//
+// A second signal ends the process at once, for a run that no longer reaches its loop: the
+// handler first removes every temporary file the run has registered (with unlink, which a signal
+// handler may call), so nothing half-written is left beside the targets.
 #pragma once
+
+#include <filesystem>
 
 #include "host/host_error.h"
 
 namespace kl58::host {
 
-// Thrown by the event loop once a stop signal has arrived.
+// Thrown once a stop signal has arrived, before any output was put in place.
 class RunStopped : public HostError {
 public:
     explicit RunStopped(int signal);
@@ -16,10 +23,18 @@ private:
     int m_signal;
 };
 
+// "SIGINT" or "SIGTERM".
+const char* StopSignalName(int signal);
+
 void InstallStopSignals();
 // The stop signal that has arrived, or 0.
 int StopSignalArrived();
 // Throws RunStopped when SIGINT or SIGTERM has arrived.
 void ThrowIfStopped();
+
+// A temporary file the second signal removes; Unregister once it has been renamed or removed.
+// Paths longer than the handler's slots hold are not registered (the run still removes them).
+void RegisterTemporary(const std::filesystem::path& path);
+void UnregisterTemporary(const std::filesystem::path& path);
 
 }  // namespace kl58::host

@@ -72,10 +72,13 @@ QImage LogPicture::Render() const
     return image;
 }
 
-bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error) const
+bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error,
+                         const std::function<void()>& between) const
 {
+    const QImage image = Render();
+    if (between) between();
     OutputDevice file(path);
-    const bool ok = file.Open() && Render().save(file.Device(), "PNG") && file.Commit();
+    const bool ok = file.Open() && image.save(file.Device(), "PNG") && file.Commit();
     if (!ok && error) *error = path.string() + ": cannot write the plot: " + file.ErrorString().toStdString();
     return ok;
 }
