@@ -13,6 +13,7 @@
 #include "host/calibration_run.h"
 #include "host/console/console_window.h"
 #include "host/log_job.h"
+#include "host/pass_outputs.h"
 #include "host/stop_signal.h"
 #include "hostio/telemetry_file.h"
 #include "kl58platform/com_runtime.h"
@@ -52,11 +53,17 @@ int RunConsoleWindow(const HostOptions& options, const DriverModule& module)
     });
     stopWatch.start(STOP_SIGNAL_POLL_MS);
     window.show();
-    if (options.passAtStart) window.StartPass(options);
+    if (options.passAtStart) window.StartPass(options, WriteOver::AsGiven);
     QApplication::exec();
     if (StopSignalArrived() != 0) {
         // The window, its pass and their files are cleaned up on the way out.
-        if (passCut) throw RunStopped(StopSignalArrived());
+        if (passCut) {
+            if (const std::optional<std::filesystem::path> kept = window.GiveUpPass()) {
+                std::fprintf(stderr, "loghost: the recording %s of the pass is kept (%lld frames): %s\n", kept->c_str(),
+                             static_cast<long long>(FramesOnDisk(*kept)), ReplayAdvice(*kept).c_str());
+            }
+            throw RunStopped(StopSignalArrived());
+        }
         std::fprintf(stderr, "loghost: stopped by %s with no pass running: the files of the passes that ended are in place\n",
                      StopSignalName(StopSignalArrived()));
         return EXIT_SIGNAL_BASE + StopSignalArrived();
