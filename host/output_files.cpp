@@ -37,15 +37,14 @@ bool RenameIfFree(const std::filesystem::path& from, const std::filesystem::path
     return true;
 }
 
-// X.interrupted-N.ext beside X.ext.
+}  // namespace
+
 std::filesystem::path KeptName(const std::filesystem::path& target, int n)
 {
     std::filesystem::path name = target;
     name.replace_filename(target.stem().string() + ".interrupted-" + std::to_string(n) + target.extension().string());
     return name;
 }
-
-}  // namespace
 
 
 OutputFiles::~OutputFiles()
@@ -87,6 +86,15 @@ std::filesystem::path OutputFiles::PathOf(const std::filesystem::path& target) c
         if (o.target == target) return o.temporary.empty() ? o.target : o.temporary;
     }
     throw HostError(target.string() + " is not an output of this run");
+}
+
+void OutputFiles::KeepIfKilled(const std::filesystem::path& target)
+{
+    for (const Output& o : m_outputs) {
+        if (o.target != target || o.temporary.empty()) continue;
+        UnregisterTemporary(o.temporary);
+        RegisterTemporary(o.temporary, target);
+    }
 }
 
 std::filesystem::path OutputFiles::Keep(const std::filesystem::path& target)

@@ -17,6 +17,9 @@
 
 namespace kl58::host {
 
+// X.interrupted-N.ext beside X.ext: where an output kept on failure goes when X.ext is taken.
+std::filesystem::path KeptName(const std::filesystem::path& target, int n);
+
 class OutputFiles {
 public:
     OutputFiles() = default;
@@ -35,6 +38,9 @@ public:
     // Returns the path it now has. Throws HostError when it cannot be put anywhere (its temporary
     // file then stays, and is removed with the rest).
     std::filesystem::path Keep(const std::filesystem::path& target);
+    // The raw data: the second stop signal, which ends the process at once, keeps it cut short
+    // as Keep would (see RegisterTemporary) instead of removing it.
+    void KeepIfKilled(const std::filesystem::path& target);
     // Renames every temporary file over its target. Throws HostError (the rest stay temporary
     // and are removed) when a rename fails.
     void Commit();

@@ -197,7 +197,10 @@ void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdi
     files.Add(o.las);
     if (!o.png.empty() && calibration.usable) files.Add(o.png);
     if (!o.pdf.empty() && calibration.usable) files.Add(o.pdf);
-    if (!o.recordTo.empty()) files.Add(o.recordTo);
+    if (!o.recordTo.empty()) {
+        files.Add(o.recordTo);
+        files.KeepIfKilled(o.recordTo);
+    }
 }
 
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,

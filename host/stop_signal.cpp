@@ -1,5 +1,7 @@
 #include "host/stop_signal.h"
 
+#include "host/output_files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -18,17 +20,21 @@ namespace {
 
 // A run has a handful of temporary files (LAS, plot, PDF, recording, truth file, the writers'
 // own); the slots hold them with room to spare.
-constexpr size_t SLOTS = 32;
+constexpr size_t SLOTS = 16;
 constexpr size_t PATH_BYTES = 4096;
 constexpr int EXIT_SIGNAL_BASE = 128;
 
 constexpr size_t DIRENT_BUFFER_BYTES = 4096;
+constexpr size_t KEPT_NAMES = 10;  // the name and X.interrupted-1 to -9
 
 struct Slot {
     std::atomic<bool> used{false};
     char path[PATH_BYTES] = {};
     char folder[PATH_BYTES] = {};
     char name[PATH_BYTES] = {};  // the file's name in its folder
+    // Kept under the first of these names that is free: empty when the file is removed. The
+    // names are made when the file is registered, as a handler cannot build them.
+    std::array<std::array<char, PATH_BYTES>, KEPT_NAMES> keepAs{};
 };
 
 // The kernel's directory entry, as getdents64 fills it.
@@ -81,7 +87,12 @@ extern "C" void NoteStop(int signal)
         return;
     }
     for (const Slot& slot : g_slots) {
-        if (slot.used.load()) RemoveWithCompanions(slot);
+        if (!slot.used.load()) continue;
+        for (const auto& name : slot.keepAs) {
+            if (name[0] == 0) break;
+            if (::link(slot.path, name.data()) == 0) break;
+        }
+        RemoveWithCompanions(slot);
     }
     ::_exit(EXIT_SIGNAL_BASE + signal);
 }
@@ -116,7 +127,7 @@ void ThrowIfStopped()
     if (g_signal != 0) throw RunStopped(g_signal);
 }
 
-void RegisterTemporary(const std::filesystem::path& path)
+void RegisterTemporary(const std::filesystem::path& path, const std::filesystem::path& keepAs)
 {
     const std::filesystem::path whole = std::filesystem::absolute(path);
     const std::string text = whole.string();
@@ -129,6 +140,15 @@ void RegisterTemporary(const std::filesystem::path& path)
         std::memcpy(slot.path, text.c_str(), text.size() + 1);
         std::memcpy(slot.folder, folder.c_str(), folder.size() + 1);
         std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        for (size_t n = 0; n < KEPT_NAMES; ++n) {
+            std::string kept;
+            if (!keepAs.empty()) {
+                const std::filesystem::path whole = std::filesystem::absolute(keepAs);
+                kept = n == 0 ? whole.string() : KeptName(whole, static_cast<int>(n)).string();
+            }
+            if (kept.size() >= PATH_BYTES) kept.clear();
+            std::memcpy(slot.keepAs[n].data(), kept.c_str(), kept.size() + 1);
+        }
         slot.used.store(true);
         return;
     }

@@ -4,7 +4,8 @@
 //
 // A second signal ends the process at once, for a run that no longer reaches its loop: the
 // handler first removes every temporary file the run has registered (with unlink, which a signal
-// handler may call), so nothing half-written is left beside the targets.
+// handler may call), so nothing half-written is left beside the targets; a recording is kept
+// under a free name (with link, which never replaces a file).
 #pragma once
 
 #include <filesystem>
@@ -33,8 +34,10 @@ int StopSignalArrived();
 void ThrowIfStopped();
 
 // A temporary file the second signal removes; Unregister once it has been renamed or removed.
+// With `keepAs`, the second signal keeps it instead (the raw recording, cut short): under that
+// name when it is free, else under the first free X.interrupted-N.ext beside it.
 // Paths longer than the handler's slots hold are not registered (the run still removes them).
-void RegisterTemporary(const std::filesystem::path& path);
+void RegisterTemporary(const std::filesystem::path& path, const std::filesystem::path& keepAs = {});
 void UnregisterTemporary(const std::filesystem::path& path);
 
 }  // namespace kl58::host
