@@ -304,9 +304,11 @@ bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording) { retu
 std::optional<std::filesystem::path> ConsoleWindow::GiveUpPass()
 {
     if (!PassRunning() || !m_job) return std::nullopt;
-    Journal(QStringLiteral("the pass is given up"));
     m_job->Abandon();
     const std::optional<std::filesystem::path> kept = m_job->KeptRecording();
+    QString text = QStringLiteral("the pass was given up: its files were not written.");
+    if (kept) text += QStringLiteral(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
+    Fail(text);
     SaveJournal();
     ClearPass();
     return kept;

@@ -262,6 +262,33 @@ TEST_F(Console, AConsoleEndedDuringAPassLeavesEarlierFilesAndKeepsTheRecording)
     EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
 }
 
+// A stop signal gives the console's pass up: a live pass records itself without being asked to,
+// so what it took is kept beside its LAS file, and the journal says where.
+TEST_F(Console, APassGivenUpByAStopKeepsTheRecordingItMadeOfItself)
+{
+    HostOptions o = Pass("given-up.las");
+    o.toMm = 1400000;
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 100; }));
+    const std::optional<fs::path> kept = window.GiveUpPass();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, home->Path("given-up.tlm"));
+    EXPECT_FALSE(window.PassRunning());
+    EXPECT_FALSE(fs::exists(home->Path("given-up.las")));
+    TelemetryReader reader(*kept);
+    TelemetryRecord r;
+    while (reader.Next(r)) {
+    }
+    EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
+    EXPECT_GE(reader.FramesRead(), window.FramesConverted());
+    const std::string journal = home->Read("journal.txt");
+    EXPECT_NE(journal.find("the recording " + kept->string() + " is kept (" + std::to_string(reader.FramesRead()) + " frames)"),
+              std::string::npos)
+        << journal;
+}
+
 // The driver's windows the console opens, by their templates and controls.
 constexpr int32_t CONTROL_WINDOW = 132;
 constexpr int32_t CLOSE_ARMS = 1015;
