@@ -103,7 +103,7 @@ const char* StopSignalName(int signal) { return signal == SIGINT ? "SIGINT" : "S
 
 RunStopped::RunStopped(int signal)
     : HostError(std::string("stopped by ") + StopSignalName(signal) +
-                " before the pass's files were complete: none of them was put in place, "
+                " before the run's files were complete: none of them was put in place, "
                 "files that were there are left as they were"),
       m_signal(signal)
 {

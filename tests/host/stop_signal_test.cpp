@@ -169,7 +169,7 @@ TEST_F(StopSignals, AtAnyMomentLeaveEarlierFilesOrCompleteOnes)
         for (const std::string& name : EARLIER) EXPECT_EQ(home.Read(name), before.at(name)) << name;
         if (m.times == 1) {
             EXPECT_NE(run.err.find(std::string("stopped by ") + (m.signal == SIGINT ? "SIGINT" : "SIGTERM") +
-                                   " before the pass's files were complete: none of them was put in place"),
+                                   " before the run's files were complete: none of them was put in place"),
                       std::string::npos)
                 << run.err;
         }
