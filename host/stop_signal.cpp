@@ -1,7 +1,5 @@
 #include "host/stop_signal.h"
 
-#include "host/output_files.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -14,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "host/output_files.h"
 
 namespace kl58::host {
 namespace {
