@@ -69,7 +69,8 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
       m_maxRows(options.maxRows),
       m_maxGap(options.maxGap),
       m_decimals(options.header.depth.decimals),
-      m_onRow(options.onRow)
+      m_onRow(options.onRow),
+      m_betweenSteps(options.betweenSteps)
 {
     if (m_summarized && (!m_png.empty() || !options.pdf.empty() || options.keepReduced)) {
         m_reduced = std::make_shared<ReducedLog>(m_summary, options.plot.casingMm);
@@ -215,16 +216,21 @@ void CaliperLog::Summarize(const LogRow& row)
 
 CaliperLogResult CaliperLog::Finish()
 {
+    const auto between = [this] {
+        if (m_betweenSteps) m_betweenSteps();
+    };
     Flush();
     if (m_writerThread) m_writerThread->Drain();
+    between();
     m_writer.Finish();
     m_result.lasSync = m_writer.SyncTime();
     if (m_summarized) m_result.figures = m_summary.Figures();
+    between();
     if (m_plot) {
         std::string error;
-        if (!m_plot->SavePng(m_png, &error)) throw std::runtime_error(error);
+        if (!m_plot->SavePng(m_png, &error, between)) throw std::runtime_error(error);
     }
-    if (m_pdf) m_pdf->Finish();
+    if (m_pdf) m_pdf->Finish(between);
     return m_result;
 }
 

@@ -68,6 +68,9 @@ struct CaliperLogOptions {
     // The LAS rows formatted and written on a thread of their own (see LasWriterThread), for a run
     // that feeds its frames in bulk; a log fed frame by frame as they come keeps to one thread.
     bool writeOnThread = false;
+    // Called between the long steps of Finish (the LAS completed, the picture drawn, each page of
+    // the PDF): it may throw to give the log up, which then leaves no file.
+    std::function<void()> betweenSteps;
 };
 
 struct CaliperLogResult {
@@ -165,6 +168,7 @@ private:
     int64_t m_firstDepth = 0;
     CaliperLogResult m_result;
     std::function<void(const CaliperRow&, const CaliperSummary&)> m_onRow;
+    std::function<void()> m_betweenSteps;
 };
 
 // The LAS header's curves: the channels' in order.

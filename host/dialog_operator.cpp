@@ -54,6 +54,8 @@ void DialogOperator::Look()
         if (m_echo) Echo(m_echo, box->text());
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             ok->click();
+        } else if (QAbstractButton* answer = m_answer != QMessageBox::NoButton ? box->button(m_answer) : nullptr) {
+            answer->click();
         } else {
             box->reject();
         }

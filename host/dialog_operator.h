@@ -5,6 +5,7 @@
 // windows' own modal loops. loghost and the widget tests share it.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -42,6 +43,9 @@ public:
 
     // What to do when a modal window of this template opens; stays until replaced.
     void OnDialog(int32_t templateId, std::function<void(QWidget* dialog)> action);
+    // The button a message box without OK (a question) is answered with, when it has it; without
+    // one given, or without that button, the box is rejected. Stays until replaced.
+    void AnswerQuestions(QMessageBox::StandardButton answer) { m_answer = answer; }
 
     // The message boxes closed so far, in order, until forgotten.
     const std::vector<ShownBox>& Boxes() const { return m_boxes; }
@@ -61,6 +65,7 @@ private:
     QPointer<QWidget> m_answered;
     std::vector<ShownBox> m_boxes;
     std::vector<int32_t> m_dialogsSeen;
+    QMessageBox::StandardButton m_answer = QMessageBox::NoButton;
 };
 
 // Controls of a driver window, found by the object name that carries their id.

@@ -20,6 +20,8 @@ constexpr int64_t MAX_BULK_BATCH = 8192;
 constexpr int64_t SHORT_TURN_NS = 1000000;  // 1 ms
 constexpr int64_t LONG_TURN_NS = 4000000;   // 4 ms: the loop still turns 250 times a second
 constexpr int MAX_TICK_MS = 20;
+// At a set rate, a host this far behind its schedule has fallen behind: the pass slows down.
+constexpr double BEHIND_S = 0.1;
 constexpr int64_t PERCENT = 100;
 
 }  // namespace
@@ -55,6 +57,14 @@ void FrameFeeder::Tick()
     if (m_rate > 0.0) {
         const auto target = static_cast<int64_t>(std::floor(static_cast<double>(m_clock.elapsed()) / MS_PER_S * m_rate));
         due = target - (m_steps - m_stepsAtStart);
+        // A host that fell behind (a turn of the loop that took long) slows the pass: the steps it
+        // missed are not made up in a rush, the schedule starts again from here.
+        const int64_t share = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(m_rate * m_timer.interval() / MS_PER_S)));
+        if (due > std::max<int64_t>(share, static_cast<int64_t>(m_rate * BEHIND_S))) {
+            m_clock.restart();
+            m_stepsAtStart = m_steps;
+            due = share;
+        }
     }
     try {
         if (m_bulkSink && m_source.FramesInBulk()) {

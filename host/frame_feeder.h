@@ -7,7 +7,12 @@
 // as large as keeps a turn of the loop within a few milliseconds, and at most a hundredth of
 // the source.
 //
-// An exception thrown by the source or the sink stops the feeding; Error() then holds it.
+// At a set rate, a host that falls behind its schedule by more than a tenth of a second slows the
+// pass: the schedule starts again from where it stands, the steps it missed are not made up in a
+// rush.
+//
+// An exception thrown by the source, the sink or the step hook stops the feeding; Error() then
+// holds it.
 #pragma once
 
 #include <QElapsedTimer>

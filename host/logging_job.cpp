@@ -9,6 +9,8 @@
 #include "host/pass_outputs.h"
 #include "host/recorded_frames.h"
 #include "host/simulated_frames.h"
+#include "host/stop_signal.h"
+#include "hostio/las_format.h"
 #include "simulator/borehole_model.h"
 #include "simulator/simulated_tool.h"
 
@@ -101,6 +103,8 @@ CaliperLogOptions LoggingJob::LogOptions()
     // The frames of a recording come in bulk: the driver converts the next ones while the rows
     // are formatted.
     lo.writeOnThread = true;
+    // A stop is looked at between the long steps of the output phase too.
+    lo.betweenSteps = [] { ThrowIfStopped(); };
     if (m_events.FollowsRows()) {
         lo.keepReduced = true;
         lo.onRow = [this](const CaliperRow& row, const CaliperSummary& summary) { m_events.Row(row, summary); };
@@ -114,8 +118,10 @@ void LoggingJob::BeginPass()
     m_files = std::make_unique<OutputFiles>();
     AddOutputs(*m_files, m_options, m_calibration);
     if (!IsReplay()) {
-        m_source = std::make_unique<SimulatedPass>(
+        auto pass = std::make_unique<SimulatedPass>(
             *m_tool, PlanOfPass(m_options), m_options.truth.empty() ? std::filesystem::path() : m_files->Add(m_options.truth));
+        m_simulated = pass.get();
+        m_source = std::move(pass);
     } else if (m_recording->Info().frameCount == TELEMETRY_COUNT_UNKNOWN) {
         Note(JobNote::Warning, "warning: " + m_options.recording.string() +
                                    " was cut short (its frame count was never written): its complete frames are replayed");
@@ -140,6 +146,7 @@ void LoggingJob::BeginPass()
     };
     m_feeder = std::make_unique<FrameFeeder>(*m_source, FeedRateHz(m_options), take, [this] {
         m_session->Link().UpdateStatus();
+        CheckToolSending();
         m_events.Stepped(m_source->StepsTaken(), m_source->StepsTotal());
     });
     m_feeder->FeedInBulk([take](std::span<const SourceFrame> frames) {
@@ -164,12 +171,19 @@ JobReport LoggingJob::Finish()
     m_watch.stop();
     try {
         if (m_feeder->Error()) std::rethrow_exception(m_feeder->Error());
+        ThrowIfStopped();
         // The last frame is in: the recording is complete on the disk before anything is drawn.
         std::optional<TelemetryWriter>& recorder = m_sink->Recorder();
         if (recorder) recorder->Close();
         m_report->log = m_log->Finish();
         m_source->Close();
+        // The last look at a stop: once the renames begin, they complete.
+        ThrowIfStopped();
         m_files->Commit();
+        if (StopSignalArrived() != 0) {
+            Note(JobNote::Warning, std::string(StopSignalName(StopSignalArrived())) +
+                                       " came while the pass's files were put in place: they are complete, the run ends normally");
+        }
         m_report->rejected = m_sink->Rejected();
         m_feeder.reset();
         m_report->las = m_options.las;
@@ -177,7 +191,8 @@ JobReport LoggingJob::Finish()
         if (!m_report->uncalibrated && !m_options.pdf.empty()) m_report->pdf = m_options.pdf;
         if (recorder) {
             m_report->recording = m_options.recordTo;
-            m_report->recordedFrames = recorder->FramesWritten();
+            m_report->recordedFrames =
+                WrittenDirectly(m_options.recordTo) ? recorder->FramesWritten() : FramesOnDisk(m_options.recordTo);
         }
     } catch (...) {
         Fail(std::current_exception());
@@ -242,8 +257,8 @@ void LoggingJob::Abandon()
     m_watch.stop();
     m_feeder.reset();
     if (m_sink && m_files) {
-        KeepRecording(m_sink->Recorder(), *m_files, m_options.recordTo,
-                      [this](const std::string& line) { Note(JobNote::Warning, line); });
+        m_kept = KeepRecording(m_sink->Recorder(), *m_files, m_options.recordTo,
+                               [this](const std::string& line) { Note(JobNote::Warning, line); });
     }
     m_sink.reset();
     m_log.reset();
@@ -279,6 +294,15 @@ std::string LoggingJob::ErrorText() const
     } catch (...) {
         return "an unknown error";
     }
+}
+
+void LoggingJob::CheckToolSending() const
+{
+    if (!m_simulated || m_tool->Streaming() || !m_session->Link().Quiet()) return;
+    // Not a command on its way: nothing will start the tool again.
+    throw HostError("the instrument stopped sending frames at " +
+                    FormatDepth(m_simulated->NextDepth(), SIM_DEPTH_DECIMALS) +
+                    " m (the tool: " + m_tool->Report() + "); the pass ends there");
 }
 
 int32_t LoggingJob::DepthUnitsPerMetre() const { return m_source ? m_source->DepthUnitsPerMetre() : SIM_DEPTH_UNITS_PER_METRE; }

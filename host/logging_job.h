@@ -44,6 +44,7 @@ class OutputFiles;
 class FrameFeeder;
 class PassSink;
 class RecordedFrames;
+class SimulatedPass;
 
 enum class JobState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 
@@ -156,12 +157,17 @@ public:
     int64_t StepsTaken() const;
     int32_t DepthUnitsPerMetre() const;
     int64_t FramesFed() const { return m_framesFed; }
+    // Where the recording of a pass that was given up was kept (see KeepRecording), if it was.
+    const std::optional<std::filesystem::path>& KeptRecording() const { return m_kept; }
 
 private:
     void Watch();
     void SetState(JobState state);
     void Fail(std::exception_ptr error);
     void MakeTool();
+    // Throws HostError when the simulated tool has stopped sending with no command on its way
+    // that would start it again.
+    void CheckToolSending() const;
     CaliperLogOptions LogOptions();
     void Note(JobNote kind, const std::string& text) { m_events.Note(kind, text); }
 
@@ -183,6 +189,8 @@ private:
     std::unique_ptr<sim::BoreholeModel> m_hole;
     std::unique_ptr<sim::SimulatedTool> m_tool;
     RecordedFrames* m_recording = nullptr;  // m_source, when it is one
+    SimulatedPass* m_simulated = nullptr;   // m_source, when it is one
+    std::optional<std::filesystem::path> m_kept;
     std::unique_ptr<DriverSession> m_session;
     std::unique_ptr<OutputFiles> m_files;
     std::unique_ptr<FrameSource> m_source;

@@ -13,6 +13,7 @@
 #include "host/calibration_run.h"
 #include "host/console/console_window.h"
 #include "host/log_job.h"
+#include "host/pass_outputs.h"
 #include "host/stop_signal.h"
 #include "hostio/telemetry_file.h"
 #include "hostio/translation.h"
@@ -38,20 +39,36 @@ constexpr int STOP_SIGNAL_POLL_MS = 100;
 
 // The operator's console: open until the operator quits it. SIGINT or SIGTERM (a session that
 // logs out, a supervisor) stops it as it stops a run on the terminal: a running pass is abandoned
-// with its files cleaned up (a recording holding frames is kept), earlier files stay as they were.
+// with its files cleaned up (a recording holding frames is kept), earlier files stay as they were;
+// the files of the passes that ended before stay in place.
 int RunConsoleWindow(const HostOptions& options, const DriverModule& module)
 {
     ConsoleWindow window(options, module);
+    bool passCut = false;
     QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, [] {
+    QObject::connect(&stopWatch, &QTimer::timeout, [&window, &passCut] {
+        if (StopSignalArrived() == 0) return;
+        passCut = window.PassRunning();
         // exit, not quit: it also ends a dialog's loop, and works before the main loop runs.
-        if (StopSignalArrived() != 0) QCoreApplication::exit(EXIT_SIGNAL_BASE + StopSignalArrived());
+        QCoreApplication::exit(EXIT_SIGNAL_BASE + StopSignalArrived());
     });
     stopWatch.start(STOP_SIGNAL_POLL_MS);
     window.show();
-    if (options.passAtStart) window.StartPass(options);
+    if (options.passAtStart) window.StartPass(options, WriteOver::AsGiven);
     QApplication::exec();
-    ThrowIfStopped();  // the window, its pass and their files are cleaned up on the way out
+    if (StopSignalArrived() != 0) {
+        // The window, its pass and their files are cleaned up on the way out.
+        if (passCut) {
+            if (const std::optional<std::filesystem::path> kept = window.GiveUpPass()) {
+                std::fprintf(stderr, "loghost: the recording %s of the pass is kept (%lld frames): %s\n", kept->c_str(),
+                             static_cast<long long>(FramesOnDisk(*kept)), ReplayAdvice(*kept).c_str());
+            }
+            throw RunStopped(StopSignalArrived());
+        }
+        std::fprintf(stderr, "loghost: stopped by %s with no pass running: the files of the passes that ended are in place\n",
+                     StopSignalName(StopSignalArrived()));
+        return EXIT_SIGNAL_BASE + StopSignalArrived();
+    }
     return window.State() == ConsoleState::Failed ? EXIT_FAILED : EXIT_OK;
 }
 

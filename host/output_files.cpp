@@ -11,13 +11,41 @@
 #include <system_error>
 
 #include "host/host_error.h"
+#include "host/stop_signal.h"
 
 namespace kl58::host {
 namespace {
 
 constexpr mode_t FILE_MODE = 0644;
+// Free names tried beside a kept output whose own name is taken.
+constexpr int MAX_KEPT_NAMES = 1000;
+
+// The file at `from` given the name `to` only when no file has it: a hard link, which fails on
+// a name that exists, then the old name removed. False with errno EEXIST when the name is taken.
+bool RenameIfFree(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) return false;
+        // A file system without hard links: the name checked, then the rename.
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) {
+            errno = EEXIST;
+            return false;
+        }
+        return ::rename(from.c_str(), to.c_str()) == 0;
+    }
+    ::unlink(from.c_str());
+    return true;
+}
 
 }  // namespace
+
+std::filesystem::path KeptName(const std::filesystem::path& target, int n)
+{
+    std::filesystem::path name = target;
+    name.replace_filename(target.stem().string() + ".interrupted-" + std::to_string(n) + target.extension().string());
+    return name;
+}
 
 
 OutputFiles::~OutputFiles()
@@ -26,11 +54,8 @@ OutputFiles::~OutputFiles()
     for (const Output& o : m_outputs) {
         if (o.temporary.empty()) continue;
         std::error_code error;
-        if (o.keep) {
-            std::filesystem::rename(o.temporary, o.target, error);
-            if (!error) continue;
-        }
         std::filesystem::remove(o.temporary, error);
+        UnregisterTemporary(o.temporary);
     }
 }
 
@@ -42,7 +67,7 @@ std::filesystem::path OutputFiles::Add(const std::filesystem::path& target)
         }
     }
     if (std::filesystem::is_directory(target)) throw HostError(target.string() + " is a folder: name a file to write");
-    Output out{target, {}, false};
+    Output out{target, {}};
     if (!WrittenDirectly(target)) {
         std::string pattern = target.string() + ".tmp-XXXXXX";
         const int fd = mkstemp(pattern.data());
@@ -50,6 +75,7 @@ std::filesystem::path OutputFiles::Add(const std::filesystem::path& target)
         fchmod(fd, FILE_MODE);
         ::close(fd);
         out.temporary = pattern;
+        RegisterTemporary(out.temporary);
     }
     m_outputs.push_back(out);
     return out.temporary.empty() ? out.target : out.temporary;
@@ -63,20 +89,46 @@ std::filesystem::path OutputFiles::PathOf(const std::filesystem::path& target) c
     throw HostError(target.string() + " is not an output of this run");
 }
 
-void OutputFiles::KeepOnFailure(const std::filesystem::path& target)
+void OutputFiles::KeepIfKilled(const std::filesystem::path& target)
+{
+    for (const Output& o : m_outputs) {
+        if (o.target != target || o.temporary.empty()) continue;
+        UnregisterTemporary(o.temporary);
+        RegisterTemporary(o.temporary, target);
+    }
+}
+
+std::filesystem::path OutputFiles::Keep(const std::filesystem::path& target)
 {
     for (Output& o : m_outputs) {
-        if (o.target == target) o.keep = true;
+        if (o.target != target) continue;
+        if (o.temporary.empty()) return o.target;
+        for (int n = 0; n <= MAX_KEPT_NAMES; ++n) {
+            const std::filesystem::path name = n == 0 ? target : KeptName(target, n);
+            if (RenameIfFree(o.temporary, name)) {
+                UnregisterTemporary(o.temporary);
+                o.temporary.clear();
+                return name;
+            }
+            if (errno != EEXIST) {
+                throw HostError("cannot keep " + o.temporary.string() + " as " + name.string() + ": " + std::strerror(errno));
+            }
+        }
+        throw HostError("cannot keep " + o.temporary.string() + ": " + target.string() + " and " +
+                        std::to_string(MAX_KEPT_NAMES) + " names beside it are taken");
     }
+    throw HostError(target.string() + " is not an output of this run");
 }
 
 void OutputFiles::Commit()
 {
+    m_committing = true;
     for (Output& o : m_outputs) {
         if (o.temporary.empty()) continue;
         std::error_code error;
         std::filesystem::rename(o.temporary, o.target, error);
         if (error) throw HostError("cannot put " + o.target.string() + " in place: " + error.message());
+        UnregisterTemporary(o.temporary);
         o.temporary.clear();
     }
     m_committed = true;

@@ -30,6 +30,8 @@ constexpr const char* SERIAL_DESCRIPTION = "Номер прибора";
 constexpr const char* BIT_MNEMONIC = "BS";
 constexpr const char* BIT_UNIT = "MM";
 constexpr const char* BIT_DESCRIPTION = "Диаметр долота";
+// Records read at once when a kept recording is counted on the disk.
+constexpr size_t FRAMES_READ_AT_ONCE = 4096;
 
 // Decimals of a LAS depth axis whose counts are 1/unitsPerMetre of a metre; -1 when that is no
 // power of ten.
@@ -154,20 +156,49 @@ ValueArray PassSink::Take(const SourceFrame& f)
     return cells;
 }
 
-void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files, const std::filesystem::path& recordTo,
-                   const std::function<void(const std::string&)>& note)
+int64_t FramesOnDisk(const std::filesystem::path& path)
 {
-    if (!recorder || recorder->FramesWritten() == 0) return;
+    TelemetryReader reader(path);
+    std::vector<TelemetryRecord> records(FRAMES_READ_AT_ONCE);
+    while (reader.Read(std::span(records)) > 0) {
+    }
+    return reader.FramesRead();
+}
+
+std::string ReplayAdvice(const std::filesystem::path& recording)
+{
+    std::filesystem::path las = recording;
+    las.replace_extension(".las");
+    return "replay it with \"loghost replay " + recording.string() + " --las " + las.string() +
+           "\", or with Open recording… in the console";
+}
+
+std::optional<std::filesystem::path> KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
+                                                   const std::filesystem::path& recordTo,
+                                                   const std::function<void(const std::string&)>& note)
+{
+    if (!recorder || recorder->FramesWritten() == 0) return std::nullopt;
     try {
         recorder->Close();
-        files.KeepOnFailure(recordTo);
-        note("the recording " + recordTo.string() + " is kept (" + std::to_string(recorder->FramesWritten()) + " frames)");
+        const std::filesystem::path kept = files.Keep(recordTo);
+        const std::string beside =
+            kept == recordTo ? "" : "; " + recordTo.string() + " was there already and is left as it was";
+        note("the recording " + kept.string() + " is kept (" + std::to_string(FramesOnDisk(kept)) + " frames" + beside +
+             "): " + ReplayAdvice(kept));
+        return kept;
     } catch (const std::exception& e) {
-        // The frames written out before the failure still replay (the count says "cut short").
-        files.KeepOnFailure(recordTo);
-        note(std::string("the recording could not be completed: ") + e.what() + "; " + recordTo.string() +
-             " is kept, cut short (" + std::to_string(recorder->FramesWritten()) + " frames)");
+        // The frames written out before the failure still replay, as a recording cut short.
+        const std::string failure = std::string("the recording could not be completed: ") + e.what();
+        try {
+            const std::filesystem::path kept = files.Keep(recordTo);
+            note(failure + "; " + kept.string() + " is kept, cut short (" + std::to_string(FramesOnDisk(kept)) +
+                 " frames): " + ReplayAdvice(kept));
+            return kept;
+        } catch (const std::exception& keeping) {
+            note(failure + "; nor could what it holds be kept: " + keeping.what());
+        }
     }
+    return std::nullopt;
 }
 
 void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdict& calibration)
@@ -175,7 +206,10 @@ void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdi
     files.Add(o.las);
     if (!o.png.empty() && calibration.usable) files.Add(o.png);
     if (!o.pdf.empty() && calibration.usable) files.Add(o.pdf);
-    if (!o.recordTo.empty()) files.Add(o.recordTo);
+    if (!o.recordTo.empty()) {
+        files.Add(o.recordTo);
+        files.KeepIfKilled(o.recordTo);
+    }
 }
 
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,

@@ -77,9 +77,16 @@ private:
     int64_t m_rejected = 0;
 };
 // The recording is the raw data: closed with its frame count and kept whenever it holds frames,
-// whatever became of the rest of a pass that failed. `note` gets the line that says so.
-void KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files, const std::filesystem::path& recordTo,
-                   const std::function<void(const std::string&)>& note);
+// whatever became of the rest of a pass that failed: under its own name when that is free, else
+// beside it (see OutputFiles::Keep). `note` gets the line that says where, with the frames the
+// file holds on the disk and how to replay it. Returns where it was kept.
+std::optional<std::filesystem::path> KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
+                                                   const std::filesystem::path& recordTo,
+                                                   const std::function<void(const std::string&)>& note);
+// The frames a recording holds on the disk, every record read. Throws TelemetryFileError.
+int64_t FramesOnDisk(const std::filesystem::path& path);
+// How to replay a recording: the terminal's command line, or the console's Open recording….
+std::string ReplayAdvice(const std::filesystem::path& recording);
 // The simulated pass the options ask for.
 PassPlan PlanOfPass(const HostOptions& options);
 // The day of the run, as the LAS header writes it.

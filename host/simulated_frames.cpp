@@ -15,7 +15,6 @@
 namespace kl58::host {
 namespace {
 
-constexpr int32_t DEPTH_DECIMALS = 3;  // of SIM_DEPTH_UNITS_PER_METRE
 constexpr size_t TRUTH_WRITE_BYTES = size_t{64} << 10;  // lines gathered before they are written
 constexpr mode_t TRUTH_FILE_MODE = 0644;
 
@@ -65,18 +64,23 @@ void SimulatedPass::Close()
     if (::close(fd) != 0) TruthFailed("could not be closed", errno);
 }
 
+int64_t SimulatedPass::NextDepth() const
+{
+    const int64_t moved = m_taken < m_plan.leadInFrames ? 0 : m_taken - m_plan.leadInFrames;
+    return m_plan.fromMm + moved * m_plan.stepMm;
+}
+
 std::optional<SourceFrame> SimulatedPass::Next()
 {
     if (Finished()) return std::nullopt;
-    const int64_t moved = m_taken < m_plan.leadInFrames ? 0 : m_taken - m_plan.leadInFrames;
-    const int64_t depth = m_plan.fromMm + moved * m_plan.stepMm;
-    ++m_taken;
+    const int64_t depth = NextDepth();
     const double depthM = static_cast<double>(depth) / SIM_DEPTH_UNITS_PER_METRE;
     const std::optional<TelemetryFrame> frame = m_tool.NextFrame(depthM, m_plan.frameIntervalS);
+    if (frame || !m_plan.winchWaitsForFrames) ++m_taken;
     if (!frame) return std::nullopt;
     if (m_truth >= 0) {
         const sim::ArmRadii& r = m_tool.LastRadiiMm();
-        std::string line = FormatDepth(depth, DEPTH_DECIMALS);
+        std::string line = FormatDepth(depth, SIM_DEPTH_DECIMALS);
         for (const double radius : r) line += "," + platform::NumberTextFixed(radius, 4);
         m_truthText += line;
         m_truthText += '\n';

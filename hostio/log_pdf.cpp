@@ -117,6 +117,7 @@ void LogPdf::DrainPages(double depthM, bool all)
 {
     for (;;) {
         if (m_rows.Empty()) return;
+        if (m_betweenPages) m_betweenPages();
         const double height = PagePlotM(m_pages == 0);
         if (m_direction >= 0) {
             const double bottom = m_next + height;
@@ -149,8 +150,9 @@ void LogPdf::Took(const CaliperRow& row)
     if (m_writer) DrainPages(row.depthM, false);
 }
 
-void LogPdf::Finish()
+void LogPdf::Finish(const std::function<void()>& betweenPages)
 {
+    m_betweenPages = betweenPages;
     if (m_done) throw std::runtime_error(m_target.string() + ": the PDF log was given up");
     if (m_rows.Empty() && !m_writer) Fail("the log has no rows");
     if (!m_writer) {

@@ -11,6 +11,7 @@
 #include "hostio/output_device.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,9 @@ public:
     // behind. Throws std::runtime_error when a page cannot be written.
     void Took(const CaliperRow& row);
     // Draws what is left and the footer and renames the file to the target. Throws
-    // std::runtime_error (no file is left) when that fails.
-    void Finish();
+    // std::runtime_error (no file is left) when that fails. `betweenPages` is called before each
+    // page, and may throw to give the file up (none is left).
+    void Finish(const std::function<void()>& betweenPages = {});
 
     int Pages() const { return m_pages; }
     bool OnA4Pages() const { return m_writer != nullptr && !m_strip; }
@@ -72,6 +74,7 @@ private:
     int m_direction = 0;  // +1 logged downwards, -1 upwards, 0 not known yet
     double m_next = 0.0;  // the edge of the next page to draw: its top (downwards) or bottom (upwards)
     bool m_done = false;
+    std::function<void()> m_betweenPages;  // while Finish draws
 };
 
 }  // namespace kl58::host

@@ -76,16 +76,20 @@ QImage LogPicture::Render() const
     return image;
 }
 
-bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error) const
+bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error,
+                         const std::function<void()>& between) const
 {
     // Encoded in memory first (a few MB beside the picture itself): the PNG encoder, handed a
     // write that fails, gives up with a message of its own and loses a row's buffer.
+    const QImage image = Render();
+    if (between) between();
     QByteArray png;
     QBuffer buffer(&png);
-    if (!buffer.open(QIODevice::WriteOnly) || !Render().save(&buffer, "PNG")) {
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
         if (error) *error = path.string() + ": cannot write the plot: the PNG cannot be encoded";
         return false;
     }
+    if (between) between();
     OutputDevice file(path);
     const bool ok = file.Open() && file.Device()->write(png) == png.size() && file.Commit();
     if (!ok && error) *error = path.string() + ": cannot write the plot: " + FailureOf(file, "the PNG cannot be written");

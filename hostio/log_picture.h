@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "hostio/log_renderer.h"
@@ -39,8 +40,10 @@ public:
     LogPictureLayout Layout() const;
     QImage Render() const;
     // Writes the PNG under a temporary name beside the target and renames it when complete.
-    // False, with a message naming the file, when it cannot.
-    bool SavePng(const std::filesystem::path& path, std::string* error = nullptr) const;
+    // False, with a message naming the file, when it cannot. `between` is called between the
+    // drawing and the encoding, and may throw to give the file up (none is left).
+    bool SavePng(const std::filesystem::path& path, std::string* error = nullptr,
+                 const std::function<void()>& between = {}) const;
     const LogRenderer& Renderer() const { return m_renderer; }
     size_t BinsKept() const { return m_rows.Size(); }
 

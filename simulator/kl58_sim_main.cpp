@@ -192,6 +192,7 @@ std::optional<SimOptions> Parse(const std::vector<std::string>& args, std::strin
     tool.hole.bitSizeMm = h->bitSizeMm;
     tool.hole.seed = h->holeSeed;
     tool.plan = kl58::host::PlanOfPass(*h);
+    tool.plan.winchWaitsForFrames = false;  // no host holds the winch of a tool on a line
     tool.surface = surface;
     if (surface) tool.plan.frameIntervalS = SURFACE_FRAME_INTERVAL_S;
     tool.firstSession = FirstSession();

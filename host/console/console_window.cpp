@@ -12,6 +12,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "host/calibration_run.h"
 #include "host/command_link.h"
 #include "host/console/console_files.h"
@@ -21,6 +23,7 @@
 #include "host/instrument_setup.h"
 #include "host/log_channels.h"
 #include "host/surface_instrument.h"
+#include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
 #include "kl58r/tool_protocol.h"
 #include "simulator/simulated_tool.h"
@@ -33,6 +36,8 @@ constexpr int MESSAGE_WATCH_MS = 100;
 // repaints its label, at a cost that the log's refreshes would multiply for nothing.
 constexpr qint64 READOUT_PERIOD_MS = 200;
 constexpr const char* JOURNAL_FILE = "journal.txt";
+// A replay's files are named after its recording: pass.tlm gives pass.replay.las and so on.
+constexpr const char* REPLAY_SUFFIX = ".replay";
 constexpr const char* TIME_FORMAT = "hh:mm:ss";
 // The driver's control window and its limit-switch field.
 constexpr int32_t CONTROL_WINDOW = 132;
@@ -276,12 +281,62 @@ void ConsoleWindow::AskForRecording()
     if (!file.isEmpty()) OpenRecording(file.toStdString());
 }
 
-bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording)
+HostOptions ConsoleWindow::ReplayOptions(const std::filesystem::path& recording) const
 {
     HostOptions pass = m_options;
     pass.command = HostCommand::Replay;
     pass.recording = recording;
-    return StartPass(pass);
+    // Never the names of the pass that recorded it (X.las beside X.tlm).
+    const auto named = [&recording](const char* extension) {
+        std::filesystem::path path = recording;
+        return path.replace_filename(recording.stem().string() + REPLAY_SUFFIX + extension);
+    };
+    pass.las = named(".las");
+    if (!pass.png.empty()) pass.png = named(".png");
+    if (!pass.pdf.empty()) pass.pdf = named(".pdf");
+    pass.recordTo.clear();
+    pass.truth.clear();
+    return pass;
+}
+
+bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording) { return StartPass(ReplayOptions(recording)); }
+
+std::optional<std::filesystem::path> ConsoleWindow::GiveUpPass()
+{
+    if (!PassRunning() || !m_job) return std::nullopt;
+    m_job->Abandon();
+    const std::optional<std::filesystem::path> kept = m_job->KeptRecording();
+    QString text = QStringLiteral("the pass was given up: its files were not written.");
+    if (kept) text += QStringLiteral(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
+    Fail(text);
+    SaveJournal();
+    ClearPass();
+    return kept;
+}
+
+bool ConsoleWindow::MayWriteOver(const HostOptions& o)
+{
+    std::vector<std::filesystem::path> targets{o.las, o.png, o.pdf, o.recordTo, o.truth};
+    QStringList there;
+    for (const std::filesystem::path& target : targets) {
+        std::error_code error;
+        if (!target.empty() && std::filesystem::is_regular_file(target, error)) there << Utf8(target.string());
+    }
+    const std::filesystem::path journal = JournalPath(o);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(journal, error) &&
+        std::find(m_journals.begin(), m_journals.end(), journal) == m_journals.end()) {
+        there << Utf8(journal.string());
+    }
+    if (there.isEmpty()) return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Write over files"),
+        QStringLiteral("These files of an earlier run are there:\n%1\n\nWrite over them?").arg(there.join(QLatin1Char('\n'))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) return true;
+    Journal(QStringLiteral("not started: the files of an earlier run are left as they were (") + there.join(QStringLiteral(", ")) +
+            QLatin1Char(')'));
+    return false;
 }
 
 void ConsoleWindow::AskForCertificate()
@@ -291,12 +346,20 @@ void ConsoleWindow::AskForCertificate()
     if (!target.isEmpty()) SaveCertificate(target.toStdString());
 }
 
-void ConsoleWindow::SaveJournal(const std::filesystem::path& folder)
+std::filesystem::path ConsoleWindow::JournalPath(const HostOptions& o)
 {
-    const std::filesystem::path path = folder / JOURNAL_FILE;
+    const std::filesystem::path folder = std::filesystem::absolute(o.las).parent_path();
+    if (o.command != HostCommand::Replay) return folder / JOURNAL_FILE;
+    return folder / (o.recording.stem().string() + REPLAY_SUFFIX + "." + JOURNAL_FILE);
+}
+
+void ConsoleWindow::SaveJournal()
+{
+    const std::filesystem::path path = JournalPath(m_options);
     Journal(QStringLiteral("written: ") + Utf8(path.string()));
     if (WriteWhole(path, (m_journal->toPlainText() + QLatin1Char('\n')).toUtf8())) {
         m_written.push_back(path);
+        if (std::find(m_journals.begin(), m_journals.end(), path) == m_journals.end()) m_journals.push_back(path);
     } else {
         Journal(QStringLiteral("error: the journal could not be written to ") + Utf8(path.string()));
     }
@@ -363,7 +426,7 @@ void ConsoleWindow::Fail(const QString& what)
     SetState(ConsoleState::Failed, what);
 }
 
-bool ConsoleWindow::StartPass(const HostOptions& pass)
+bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
 {
     if (PassRunning()) {
         Journal(QStringLiteral("a pass is running already: stop it first"));
@@ -371,6 +434,13 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
     }
     HostOptions o = pass;
     o.command = pass.command == HostCommand::Replay ? HostCommand::Replay : HostCommand::Log;
+    // Every live pass keeps its raw frames, so that one ended by a gap, a fault or a stop can be
+    // replayed.
+    if (o.command == HostCommand::Log && o.recordTo.empty() && !WrittenDirectly(o.las)) {
+        o.recordTo = o.las;
+        o.recordTo.replace_extension(".tlm");
+    }
+    if (writeOver == WriteOver::Ask && !MayWriteOver(o)) return false;
     // A recording is opened first: a file that is no recording ends here, before anything is set up.
     auto job = std::make_unique<LoggingJob>(m_module, m_op, static_cast<JobEvents&>(*this));
     try {
@@ -470,9 +540,13 @@ void ConsoleWindow::PassEnded(bool written)
         NoteWritten();
         SetState(ConsoleState::Done, QStringLiteral("pass complete: %1 frames converted, %2 null").arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
-        Fail(QStringLiteral("error: ") + Utf8(m_job->ErrorText()) + QStringLiteral(". The pass's files were not written."));
+        QString text = QStringLiteral("error: ") + Utf8(m_job->ErrorText()) + QStringLiteral(". The pass's files were not written.");
+        if (const std::optional<std::filesystem::path>& kept = m_job->KeptRecording()) {
+            text += QStringLiteral(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
+        }
+        Fail(text);
     }
-    SaveJournal(std::filesystem::absolute(m_options.las).parent_path());
+    SaveJournal();
 }
 
 void ConsoleWindow::NoteWritten()

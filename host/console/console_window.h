@@ -62,6 +62,9 @@ inline constexpr int CONSOLE_REFRESH_MS = 40;
 // Commands of a complete bring-up.
 inline constexpr int BRING_UP_COMMANDS = 625;
 
+// Whether a pass may write over files of an earlier run without asking.
+enum class WriteOver { Ask, AsGiven };
+
 class ConsoleWindow : public QMainWindow, private JobEvents {
 public:
     // `op` answers the driver's dialogs when no operator sits at the display (null: the operator
@@ -70,12 +73,22 @@ public:
     ~ConsoleWindow() override;
 
     // Starts a pass with the options given (the pass dialog fills them in): a pass of the simulated
-    // tool, or with HostCommand::Replay the replay of pass.recording. False, with the reason in the
-    // journal, when a pass is already running or the recording cannot be read.
-    bool StartPass(const HostOptions& pass);
-    // Open recording…: replays a telemetry recording through the console's pass, into the pass's
-    // output files.
+    // tool, or with HostCommand::Replay the replay of pass.recording. A live pass is always
+    // recorded: without a recording named, beside its LAS file (X.las: X.tlm). With Ask, when any
+    // of its files is there already (of an earlier run), the operator is asked first whether to
+    // write over them; AsGiven (the pass named on the command line) writes them as the terminal
+    // does. False, with the reason in the journal, when a pass is already running, the operator
+    // said no, or the recording cannot be read.
+    bool StartPass(const HostOptions& pass, WriteOver writeOver = WriteOver::Ask);
+    // Open recording…: replays a telemetry recording through the console's pass, into files named
+    // after it (pass.tlm: pass.replay.las, .png, .pdf and pass.replay.journal.txt beside it), so
+    // that the files of the pass that recorded it (pass.las beside pass.tlm) stay.
     bool OpenRecording(const std::filesystem::path& recording);
+    // The replay of `recording` that Open recording… starts.
+    HostOptions ReplayOptions(const std::filesystem::path& recording) const;
+    // Gives a running pass up at once (a stop signal): its recording kept, its journal written.
+    // Where the recording was kept, if it was.
+    std::optional<std::filesystem::path> GiveUpPass();
     // Save certificate as…: after a field calibration that saved, Setup loads the saved record,
     // the tool is checked in both rings and the certificate is written to `pdf` whole. False, with
     // the reason in the journal, when there is no such calibration or the check fails.
@@ -90,6 +103,10 @@ public:
     // Frames the instrument on the surface has sent since Instrument… or Calibrate… set it up.
     int64_t SurfaceFrames() const;
     bool PassRunning() const;
+    // The driver and the simulated tool of the pass, else of the instrument on the surface; null
+    // when there is none (no tool: a replay).
+    DriverSession* Session();
+    sim::SimulatedTool* Tool();
     const HostOptions& Options() const { return m_options; }
     LiveLogView& LiveLog() { return *m_live; }
     QProgressBar& Progress() { return *m_progress; }
@@ -128,7 +145,11 @@ private:
     void ShowSurfaceBringUp();
     void UpdateReadouts();
     void NoteWritten();
-    void SaveJournal(const std::filesystem::path& folder);
+    // The journal beside the pass's LAS file.
+    void SaveJournal();
+    static std::filesystem::path JournalPath(const HostOptions& pass);
+    // Whether the pass may write its files: yes when none is there, else the operator's answer.
+    bool MayWriteOver(const HostOptions& pass);
     void LookForMessageBoxes();
     void AskForPass();
     void RunSetupOnly();
@@ -143,10 +164,6 @@ private:
     void ShowActivity();
     void EnableActions();
     void ShowInstrument();
-    // The driver and the simulated tool of the pass, else of the instrument on the surface; null
-    // when there is none (no tool: a replay).
-    DriverSession* Session();
-    sim::SimulatedTool* Tool();
 
     HostOptions m_options;  // the console's defaults, and the pass being run
     const DriverModule& m_module;
@@ -169,6 +186,7 @@ private:
     std::unique_ptr<LoggingJob> m_job;
     std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
     std::vector<std::filesystem::path> m_written;
+    std::vector<std::filesystem::path> m_journals;  // written by this console: it may go on writing them
     std::filesystem::path m_lastLas, m_lastPng, m_lastPdf;
 
     // The tool's activity, and the field calibration of this session.

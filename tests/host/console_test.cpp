@@ -242,7 +242,11 @@ TEST_F(Console, AConsoleEndedDuringAPassLeavesEarlierFilesAndKeepsTheRecording)
     {
         ConsoleWindow window(o, *module, op.get());
         window.show();
+        // The files of the earlier run are named in the question; the operator lets the pass go on.
+        op->AnswerQuestions(QMessageBox::Yes);
         ASSERT_TRUE(window.StartPass(o));
+        ASSERT_FALSE(op->Boxes().empty());
+        EXPECT_NE(op->Boxes().back().text.find(home->Path("ended.las.png").string()), std::string::npos) << op->Boxes().back().text;
         ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 100; }));
     }
     EXPECT_EQ(home->Read("ended.las"), "earlier log");
@@ -256,6 +260,33 @@ TEST_F(Console, AConsoleEndedDuringAPassLeavesEarlierFilesAndKeepsTheRecording)
     while (reader.Next(r)) {
     }
     EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
+}
+
+// A stop signal gives the console's pass up: a live pass records itself without being asked to,
+// so what it took is kept beside its LAS file, and the journal says where.
+TEST_F(Console, APassGivenUpByAStopKeepsTheRecordingItMadeOfItself)
+{
+    HostOptions o = Pass("given-up.las");
+    o.toMm = 1400000;
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 100; }));
+    const std::optional<fs::path> kept = window.GiveUpPass();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, home->Path("given-up.tlm"));
+    EXPECT_FALSE(window.PassRunning());
+    EXPECT_FALSE(fs::exists(home->Path("given-up.las")));
+    TelemetryReader reader(*kept);
+    TelemetryRecord r;
+    while (reader.Next(r)) {
+    }
+    EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
+    EXPECT_GE(reader.FramesRead(), window.FramesConverted());
+    const std::string journal = home->Read("journal.txt");
+    EXPECT_NE(journal.find("the recording " + kept->string() + " is kept (" + std::to_string(reader.FramesRead()) + " frames)"),
+              std::string::npos)
+        << journal;
 }
 
 // The driver's windows the console opens, by their templates and controls.
@@ -395,7 +426,7 @@ TEST_F(Console, OpenRecordingReplaysItThroughThePass)
         home->Loghost({"replay", "pass.tlm", "--las", "terminal_replay.las", "--png", "terminal_replay.png"});
     ASSERT_EQ(replayed.exitCode, 0) << replayed.Transcript();
 
-    HostOptions o = Pass("console_replay.las");
+    HostOptions o = Pass("console.las");
     o.rateHz = 500.0;
     ConsoleWindow window(o, *module, op.get());
     window.resize(1400, 1000);
@@ -415,10 +446,13 @@ TEST_F(Console, OpenRecordingReplaysItThroughThePass)
     EXPECT_GT(window.FramesConverted(), 100);
     EXPECT_EQ(window.Readout("instrument"), QStringLiteral("КЛ-58-Р № 58"));
     // The same driver and the same frames: the same rows as the terminal's replay.
-    const std::string las = home->Read("console_replay.las");
+    // Into files named after the recording.
+    const std::string las = home->Read("pass.replay.las");
     ASSERT_FALSE(las.empty());
     EXPECT_EQ(DataRows(las), DataRows(home->Read("terminal_replay.las")));
-    EXPECT_NE(window.JournalText().indexOf("console_replay.las (101 depths)"), -1) << window.JournalText().toStdString();
+    EXPECT_NE(window.JournalText().indexOf("pass.replay.las (101 depths)"), -1) << window.JournalText().toStdString();
+    EXPECT_TRUE(fs::exists(home->Path("pass.replay.png")));
+    EXPECT_FALSE(fs::exists(home->Path("console.las")));
 
     // A recording with no frames from 1004.1 to 1004.4 m: half a metre the plot would otherwise
     // join across. The live log leaves it empty, as the LAS file leaves its rows NULL.
@@ -441,6 +475,157 @@ TEST_F(Console, OpenRecordingReplaysItThroughThePass)
     EXPECT_EQ(CurvePixels(image, r4, *live.YOfDepth(1004.15), *live.YOfDepth(1004.35)), 0);
     EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1003.5), *live.YOfDepth(1004.0)), 0);
     EXPECT_GT(CurvePixels(image, r4, *live.YOfDepth(1004.5), *live.YOfDepth(1005.0)), 0);
+}
+
+// Every depth of a recording, in order.
+std::vector<int32_t> RecordedDepths(const fs::path& path)
+{
+    TelemetryReader reader(path);
+    std::vector<int32_t> depths;
+    TelemetryRecord r{};
+    while (reader.Next(r)) depths.push_back(r.depth);
+    EXPECT_EQ(static_cast<int64_t>(depths.size()), reader.Info().frameCount) << path;
+    return depths;
+}
+
+// A live pass records itself beside its LAS file; Open recording… replays it into files of its
+// own, so the pass's files stay, and asks before it writes over the files of an earlier replay.
+TEST_F(Console, OpenRecordingKeepsTheLastPassFilesAndAsksBeforeWritingOver)
+{
+    HostOptions o = Pass("last.las");
+    o.rateHz = 0.0;
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    ASSERT_TRUE(window.StartPass(o)) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    const std::vector<int32_t> depths = RecordedDepths(home->Path("last.tlm"));
+    EXPECT_EQ(static_cast<int64_t>(depths.size()), window.FramesConverted() + window.FramesNull());
+    EXPECT_NE(window.JournalText().indexOf(QStringLiteral("last.tlm (%1 frames)").arg(depths.size())), -1)
+        << window.JournalText().toStdString();
+    const std::vector<std::string> names{"last.las", "last.las.png", "last.tlm", "journal.txt"};
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(home->Read(name));
+
+    const size_t boxes = op->Boxes().size();
+    ASSERT_TRUE(window.OpenRecording(home->Path("last.tlm"))) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_EQ(op->Boxes().size(), boxes) << "nothing there to ask about";
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(home->Read(names[i]), before[i]) << names[i];
+    const std::string replayed = home->Read("last.replay.las");
+    EXPECT_EQ(DataRows(replayed), DataRows(before[0]));
+    EXPECT_TRUE(fs::exists(home->Path("last.replay.las.png")) || fs::exists(home->Path("last.replay.png")));
+    EXPECT_NE(home->Read("last.replay.journal.txt").find("last.replay.las"), std::string::npos);
+
+    // Again: the replay's files are there now. The operator says no: nothing starts, nothing moves.
+    home->Write("last.replay.las", "kept by the operator");
+    EXPECT_FALSE(window.OpenRecording(home->Path("last.tlm")));
+    ASSERT_EQ(op->Boxes().size(), boxes + 1);
+    EXPECT_NE(op->Boxes().back().text.find(home->Path("last.replay.las").string()), std::string::npos) << op->Boxes().back().text;
+    EXPECT_EQ(home->Read("last.replay.las"), "kept by the operator");
+    // Yes: the replay writes them.
+    op->AnswerQuestions(QMessageBox::Yes);
+    ASSERT_TRUE(window.OpenRecording(home->Path("last.tlm")));
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_EQ(DataRows(home->Read("last.replay.las")), DataRows(before[0]));
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(home->Read(names[i]), before[i]) << names[i];
+}
+
+// The tool stops sending in the middle of a pass (it lost its program) while nothing would start it
+// again: the winch waits for it, so the frames never jump in depth; the pass ends there, and its
+// recording is kept beside the complete one of an earlier pass, named with the frames it holds.
+TEST_F(Console, APassWhoseToolStopsSendingKeepsItsRecordingBesideAnEarlierOne)
+{
+    HostOptions o = Pass("silent.las");
+    o.rateHz = 0.0;
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    const std::string earlierLas = home->Read("silent.las");
+    const std::string earlierRecording = home->Read("silent.tlm");
+
+    o.toMm = 1400000;
+    o.rateHz = 2000.0;
+    op->AnswerQuestions(QMessageBox::Yes);
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 300; }));
+    ASSERT_EQ(window.State(), ConsoleState::Logging);
+    ASSERT_NE(window.Tool(), nullptr);
+    window.Tool()->PowerCycle();
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Failed);
+    const std::string state = window.StateText().toStdString();
+    EXPECT_NE(state.find("the instrument stopped sending frames at"), std::string::npos) << state;
+    const fs::path kept = home->Path("silent.interrupted-1.tlm");
+    EXPECT_NE(state.find("Its recording " + kept.string() + " is kept: Open recording… replays it."), std::string::npos) << state;
+
+    EXPECT_EQ(home->Read("silent.las"), earlierLas);
+    EXPECT_EQ(home->Read("silent.tlm"), earlierRecording);
+    const std::vector<int32_t> depths = RecordedDepths(kept);
+    ASSERT_GT(depths.size(), 300u);
+    EXPECT_EQ(static_cast<int64_t>(depths.size()), window.FramesConverted() + window.FramesNull());
+    for (size_t i = 1; i < depths.size(); ++i) {
+        ASSERT_LE(depths[i] - depths[i - 1], o.stepMm) << "a frame " << i << " jumps from " << depths[i - 1];
+    }
+    const std::string journal = home->Read("journal.txt");
+    EXPECT_NE(journal.find("the recording " + kept.string() + " is kept (" + std::to_string(depths.size()) + " frames; " +
+                           home->Path("silent.tlm").string() + " was there already and is left as it was)"),
+              std::string::npos)
+        << journal;
+    EXPECT_NE(journal.find("loghost replay " + kept.string()), std::string::npos) << journal;
+    for (const auto& entry : fs::directory_iterator(home->folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+}
+
+// An arm motion from the control window in the middle of a pass at the host's own pace: the
+// driver loads the program again, 620 lines a command at a time, and the tool sends nothing
+// meanwhile. The winch waits for it, so the log goes on from the depth it stood at, every row there.
+TEST_F(Console, AProgramLoadedAgainMidPassLeavesNoDepthJump)
+{
+    HostOptions o = Pass("reload.las");
+    o.toMm = 1000000 + 20000 * 100;
+    o.rateHz = 0.0;
+    o.png.clear();
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 2000; }));
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(PressButton(control, CLOSE_ARMS));
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.StateText().toStdString();
+    EXPECT_NE(window.JournalText().indexOf("arm motion started from the control window"), -1);
+    EXPECT_NE(window.JournalText().indexOf("reload.las (20001 depths)"), -1) << window.JournalText().toStdString();
+    const std::vector<int32_t> depths = RecordedDepths(home->Path("reload.tlm"));
+    for (size_t i = 1; i < depths.size(); ++i) ASSERT_LE(depths[i] - depths[i - 1], o.stepMm) << "frame " << i;
+}
+
+// A pass at the host's own pace over 30 km: the winch never runs ahead of the frames taken, so
+// every row of the log is there and no gap ends it.
+TEST_F(Console, APassAtTheHostsPaceOver30KmHasEveryRow)
+{
+    HostOptions o = Pass("long.las");
+    o.fromMm = 0;
+    o.toMm = 30000000;
+    o.stepMm = 100;
+    o.rateHz = 0.0;
+    o.png.clear();
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(RunEventsUntil([&] { return !window.PassRunning(); }, std::chrono::minutes(10)));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.StateText().toStdString();
+    EXPECT_NE(window.JournalText().indexOf("long.las (300001 depths)"), -1) << window.StateText().toStdString();
+    EXPECT_EQ(window.FramesNull(), 0);
+    const std::vector<int32_t> depths = RecordedDepths(home->Path("long.tlm"));
+    ASSERT_FALSE(depths.empty());
+    EXPECT_EQ(depths.back(), 30000000);
 }
 
 // Calibrate… between passes, the rings recorded and saved in the field window as an operator does

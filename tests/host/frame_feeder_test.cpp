@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kl58::test {
@@ -114,6 +115,35 @@ TEST(FrameFeeder, SlowSinkGetsBatchesOfAFewMilliseconds)
     EXPECT_EQ(fed.batches[0], size_t{256});
     EXPECT_EQ(fed.batches[1], size_t{128});
     for (size_t i = 1; i < fed.batches.size(); ++i) EXPECT_LE(fed.batches[i], size_t{128}) << i;
+}
+
+// At a set rate, a sink that holds the loop up for half a second once does not get the frames it
+// missed in a rush afterwards: the pass goes on at its rate from where it stands.
+TEST(FrameFeeder, AtARateAHostThatFellBehindSlowsThePass)
+{
+    constexpr double RATE = 1000.0;
+    constexpr int64_t STALL_AT = 100;
+    constexpr auto STALL = std::chrono::milliseconds(500);
+    constexpr auto AFTER = std::chrono::milliseconds(50);
+    Frames source(400);
+    std::vector<std::chrono::steady_clock::time_point> at;
+    int64_t nextDepth = 0;
+    bool inOrder = true;
+    FrameFeeder feeder(source, RATE, [&](const SourceFrame& f) {
+        if (f.depth != nextDepth++) inOrder = false;
+        at.push_back(std::chrono::steady_clock::now());
+        if (f.depth == STALL_AT) std::this_thread::sleep_for(STALL);
+    });
+    feeder.Start();
+    while (!feeder.Stopped()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(feeder.Error());
+    EXPECT_TRUE(inOrder);
+    ASSERT_EQ(nextDepth, 400);
+    // At 1000 frames a second, 50 ms after the stall hold some 50 frames (a few more at the
+    // turn of a timer), not the 500 the stall missed.
+    const auto resumed = at[STALL_AT] + STALL;
+    const auto within = std::count_if(at.begin() + STALL_AT + 1, at.end(), [&](auto t) { return t < resumed + AFTER; });
+    EXPECT_LT(within, 100) << "frames in the first 50 ms after the stall";
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
     char buffer[CHUNK];
     while (openPipes > 0) {
         if (stop.when && !signalled && stop.when(run)) {
-            kill(child, stop.signal);
+            for (int i = 0; i < stop.times; ++i) kill(child, stop.signal);
             signalled = true;
         }
         if (poll(fds.data(), fds.size(), stop.when && !signalled ? LOOK_EVERY_MS : -1) < 0) {

@@ -23,11 +23,13 @@ struct ProgramRun {
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                       const std::map<std::string, std::string>& environment);
 
-// As an operator who stops a run: `signal` is sent once, as soon as `when` holds for what the
-// program has printed so far (looked at every few milliseconds while the program runs).
+// As an operator who stops a run: `signal` is sent `times` times in a row, as soon as `when`
+// holds for what the program has printed so far (looked at every few milliseconds while the
+// program runs).
 struct StopRule {
     int signal = 0;
     std::function<bool(const ProgramRun& sofar)> when;
+    int times = 1;
 };
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& folder,
                       const std::map<std::string, std::string>& environment, const StopRule& stop);

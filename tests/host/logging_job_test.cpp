@@ -22,6 +22,7 @@
 #include "host/host_home.h"
 #include "host/in_process_host.h"
 #include "host/log_job.h"
+#include "host/output_files.h"
 #include "hostio/summary_report.h"
 #include "hostio/telemetry_file.h"
 #include "kl58platform/c_numbers.h"
@@ -201,6 +202,33 @@ TEST_F(Job, APassGivenUpLeavesEarlierFilesAndKeepsTheRecording)
                                 std::to_string(reader.Info().frameCount) + " frames)"),
               std::string::npos)
         << events.notes;
+}
+
+// An output kept on failure never goes over a file that is there: its own name when free, else
+// the first free X.interrupted-N beside it.
+TEST_F(Job, AKeptOutputTakesTheFirstFreeName)
+{
+    struct Case {
+        std::vector<std::string> there;
+        std::string keptAs;
+    };
+    for (const Case& c : {Case{{}, "kept.tlm"}, Case{{"kept.tlm"}, "kept.interrupted-1.tlm"},
+                          Case{{"kept.tlm", "kept.interrupted-1.tlm"}, "kept.interrupted-2.tlm"}}) {
+        SCOPED_TRACE(c.keptAs);
+        for (const std::string& name : home->OutputFiles()) fs::remove(home->Path(name));
+        for (const std::string& name : c.there) home->Write(name, "earlier " + name);
+        {
+            OutputFiles files;
+            const fs::path temporary = files.Add(home->Path("kept.tlm"));
+            files.Add(home->Path("kept.las"));
+            kl58::test::WriteFile(temporary, "the frames taken");
+            EXPECT_EQ(files.Keep(home->Path("kept.tlm")), home->Path(c.keptAs));
+        }
+        EXPECT_EQ(home->Read(c.keptAs), "the frames taken");
+        for (const std::string& name : c.there) EXPECT_EQ(home->Read(name), "earlier " + name);
+        EXPECT_FALSE(fs::exists(home->Path("kept.las")));
+        EXPECT_EQ(home->OutputFiles().size(), c.there.size() + 1) << ::testing::PrintToString(home->OutputFiles());
+    }
 }
 
 TEST_F(Job, AReplayOfARecordingCutShortWarnsAndTakesItsCompleteFrames)
