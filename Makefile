@@ -22,13 +22,17 @@ DEMO_DIR ?= demo
 demo: build
 	DEMO_DIR="$(DEMO_DIR)" BUILD_DIR="$(CURDIR)/build" bash scripts/demo.sh
 
+# The suites run one test per core: many tests wait on their programs and clocks more than they
+# compute, and the install tests take turns through a resource lock of their own.
+CTEST_JOBS ?= $(shell nproc)
+
 test-default: build
-	ctest --preset default
+	ctest --preset default -j$(CTEST_JOBS)
 
 test-asan: setup
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan -j$(CTEST_JOBS)
 
 # The fuzz targets (clang, libFuzzer, ASan and UBSan), built on their own in build-fuzz/.
 fuzz-build: setup
@@ -37,7 +41,7 @@ fuzz-build: setup
 
 # A short fixed run of each fuzz target: its corpus, then a fixed number of mutations.
 test-fuzz: fuzz-build
-	ctest --preset fuzz
+	ctest --preset fuzz -j$(CTEST_JOBS)
 
 # Each fuzz target for FUZZ_SECONDS; what it finds stays in build-fuzz/fuzz/TARGET/ (new inputs
 # in new/, crashing ones in crashes/), and a crash in any target fails the whole run.
