@@ -1,9 +1,10 @@
 #include "host/console/console_files.h"
 
+#include "hostio/output_device.h"
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 
 #include <cstdlib>
@@ -46,10 +47,15 @@ QString AskForFile(QWidget* parent, FileChoice choice, const char* folderKey, co
     return file;
 }
 
-bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes)
+bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes, std::string* reason)
 {
-    QSaveFile file(QString::fromStdString(path.string()));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    try {
+        WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        return true;
+    } catch (const std::exception& e) {
+        if (reason) *reason = e.what();
+        return false;
+    }
 }
 
 bool CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to)

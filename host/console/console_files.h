@@ -22,9 +22,10 @@ enum class FileChoice { Open, Save };
 // is then remembered there; empty when cancelled.
 QString AskForFile(QWidget* parent, FileChoice choice, const char* folderKey, const QString& title, const QString& filter);
 
-// A file written under a temporary name beside its target and renamed when complete; false when
-// it could not be (the target then stays as it was).
-bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes);
+// A file written under a temporary name beside its target, every write and the sync checked, and
+// renamed when complete; false, with the system's reason in `reason`, when it could not be (the
+// target then stays as it was).
+bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes, std::string* reason = nullptr);
 bool CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace kl58::host

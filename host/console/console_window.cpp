@@ -357,11 +357,12 @@ void ConsoleWindow::SaveJournal()
 {
     const std::filesystem::path path = JournalPath(m_options);
     Journal(QStringLiteral("written: ") + Utf8(path.string()));
-    if (WriteWhole(path, (m_journal->toPlainText() + QLatin1Char('\n')).toUtf8())) {
+    std::string reason;
+    if (WriteWhole(path, (m_journal->toPlainText() + QLatin1Char('\n')).toUtf8(), &reason)) {
         m_written.push_back(path);
         if (std::find(m_journals.begin(), m_journals.end(), path) == m_journals.end()) m_journals.push_back(path);
     } else {
-        Journal(QStringLiteral("error: the journal could not be written to ") + Utf8(path.string()));
+        Journal(QStringLiteral("error: the journal could not be written: ") + Utf8(reason));
     }
 }
 
