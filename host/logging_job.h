@@ -44,6 +44,8 @@ class OutputFiles;
 class FrameFeeder;
 class PassSink;
 class RecordedFrames;
+class ToolLineLink;
+struct LineCounts;
 
 enum class JobState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 
@@ -99,6 +101,8 @@ public:
     // without a PNG or a PDF (and its summary on the converting thread, where they read it).
     virtual bool FollowsRows() const { return false; }
     virtual void Row(const CaliperRow&, const CaliperSummary&) {}
+    // The tool's line, over one: its state and counts, when they change and as the frames come.
+    virtual void Line(const LineCounts&) {}
 };
 
 class LoggingJob {
@@ -148,6 +152,11 @@ public:
     // The session and, for a pass of the simulated tool, the tool: null before SetUp.
     DriverSession* Session() { return m_session.get(); }
     sim::SimulatedTool* SimulatedTool() { return m_tool.get(); }
+    // The tool behind a line (--link): null otherwise, and before SetUp.
+    const ToolLineLink* Line() const { return m_line.get(); }
+    // The bring-up left the tool sending frames; the terminal's line saying so.
+    bool ToolUp() const;
+    std::string UpLine() const;
     const CalibrationVerdict& Calibration() const { return m_calibration; }
     // What the source says of itself: the tool's report, or the recording's instrument and frames.
     std::string SourceReport() const;
@@ -162,6 +171,7 @@ private:
     void SetState(JobState state);
     void Fail(std::exception_ptr error);
     void MakeTool();
+    void MakeLine();
     CaliperLogOptions LogOptions();
     void Note(JobNote kind, const std::string& text) { m_events.Note(kind, text); }
 
@@ -183,6 +193,7 @@ private:
     std::unique_ptr<sim::BoreholeModel> m_hole;
     std::unique_ptr<sim::SimulatedTool> m_tool;
     RecordedFrames* m_recording = nullptr;  // m_source, when it is one
+    std::unique_ptr<ToolLineLink> m_line;   // the tool behind a line: outlives the session that sends to it
     std::unique_ptr<DriverSession> m_session;
     std::unique_ptr<OutputFiles> m_files;
     std::unique_ptr<FrameSource> m_source;
