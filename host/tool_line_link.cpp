@@ -13,6 +13,7 @@
 #include "host/host_error.h"
 #include "hostio/tool_line_messages.h"
 #include "kl58platform/c_numbers.h"
+#include "simulator/simulated_tool.h"
 
 namespace kl58::host {
 namespace {
@@ -116,6 +117,7 @@ void ToolLineLink::Lose(const std::string& why)
 {
     m_report = why;
     if (m_reconnectTimer.isActive()) return;
+    m_lossSinceFrame = true;
     if (Up()) {
         m_counts.state = LineState::Lost;
         m_lostClock.start();
@@ -227,6 +229,12 @@ void ToolLineLink::Read()
 
 void ToolLineLink::Handle(const line::LineMessageView& message)
 {
+    // The tool numbers every message it makes, sent or not, but its replies (they carry the
+    // command's number): a skipped number is a message lost.
+    if (message.type != line::MSG_REPLY) {
+        if (m_nextToolSequence && message.sequence != *m_nextToolSequence) m_lossSinceFrame = true;
+        m_nextToolSequence = message.sequence + 1;
+    }
     switch (message.type) {
     case line::MSG_TOOL_HELLO: {
         line::ToolHello hello;
@@ -240,7 +248,7 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
                 ++m_counts.reconnects;
                 m_restoring = true;
             }
-            Heard(hello.session);
+            HeardSession(hello.session);
             Changed();
             if (m_command) {
                 m_command->sends = std::max(0, m_command->sends - 1);  // lost with the line: not a repeat of its own
@@ -248,7 +256,7 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
             }
             return;
         }
-        Heard(hello.session);
+        HeardSession(hello.session);
         return;
     }
     case line::MSG_REPLY: {
@@ -269,7 +277,8 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
             ++m_counts.framesBeforeBringUp;
             return;
         }
-        m_frames.push_back(SourceFrame{frame.depth, frame.frameCode, frame.frame});
+        m_frames.push_back(Heard{SourceFrame{frame.depth, frame.frameCode, frame.frame}, m_lossSinceFrame});
+        m_lossSinceFrame = false;
         return;
     }
     case line::MSG_STATUS: {
@@ -277,7 +286,7 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
         if (!line::DecodeStatus(message.payload, status)) return;
         m_limitSwitchCurrent = status.limitSwitchCurrent;
         HeardDepth(status.depth);
-        Heard(status.session);
+        HeardSession(status.session);
         return;
     }
     case line::MSG_PASS_END: {
@@ -300,7 +309,7 @@ void ToolLineLink::HeardDepth(int64_t depth)
     m_lostAt.reset();
 }
 
-void ToolLineLink::Heard(uint32_t session)
+void ToolLineLink::HeardSession(uint32_t session)
 {
     if (!m_session) {
         m_session = session;
@@ -343,12 +352,42 @@ LineFrames::LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<v
     m_total = m_leadIn + (m_to - m_from) / m_step + 1;
 }
 
-std::optional<SourceFrame> LineFrames::Take()
+int64_t LineFrames::SettleFrames() { return 2 * static_cast<int64_t>(sim::SimulatedTool::SettleFrames()); }
+
+void LineFrames::Settle(SourceFrame& f)
 {
-    std::deque<SourceFrame>& frames = m_line.Frames();
+    if (m_settleLeft <= 0) return;
+    --m_settleLeft;
+    f.settling = true;
+    m_line.CountSettling();
+}
+
+void LineFrames::ReleaseLeadIn()
+{
+    m_leadInDone = true;
+    const bool whole = static_cast<int64_t>(m_held.size()) == m_leadIn + 1;
+    if (!whole && !m_leadInLoss) {
+        m_leadInLoss = true;
+        m_heldSinceLoss = 0;
+    }
+    if (m_leadInLoss) {
+        for (SourceFrame& f : m_held) {
+            f.settling = true;
+            m_line.CountSettling();
+        }
+        m_settleLeft = std::max<int64_t>(0, SettleFrames() - m_heldSinceLoss);
+    }
+    m_ready.insert(m_ready.end(), m_held.begin(), m_held.end());
+    m_held.clear();
+}
+
+void LineFrames::Collect()
+{
+    std::deque<ToolLineLink::Heard>& frames = m_line.Frames();
     while (!frames.empty() && !m_done) {
-        const SourceFrame f = frames.front();
+        const ToolLineLink::Heard heard = frames.front();
         frames.pop_front();
+        SourceFrame f = heard.frame;
         const bool before = m_step > 0 ? f.depth < m_from : f.depth > m_from;
         const bool past = m_step > 0 ? f.depth > m_to : f.depth < m_to;
         if (past) {
@@ -356,36 +395,57 @@ std::optional<SourceFrame> LineFrames::Take()
             break;
         }
         if (before) continue;
+        // One frame per depth step after the lead-in: anything else means frames were lost.
+        const bool inStep = m_last ? (f.depth == m_from ? *m_last == m_from : f.depth == *m_last + m_step)
+                                   : f.depth == m_from;
+        // Before the first frame of the pass, only frames lost count.
+        const bool lost = (m_last && heard.afterLoss) || !inStep;
+        m_last = f.depth;
         m_taken = std::min(m_total, std::max(m_taken + 1, m_leadIn + (f.depth - m_from) / m_step + 1));
-        return f;
+        if (!m_leadInDone && f.depth == m_from) {
+            if (lost) {
+                m_leadInLoss = true;
+                m_heldSinceLoss = 0;
+            }
+            m_held.push_back(f);
+            if (m_leadInLoss) ++m_heldSinceLoss;
+            if (static_cast<int64_t>(m_held.size()) == m_leadIn + 1) ReleaseLeadIn();
+            continue;
+        }
+        if (!m_leadInDone) ReleaseLeadIn();
+        if (lost) m_settleLeft = SettleFrames();
+        Settle(f);
+        m_ready.push_back(f);
     }
     if (!m_done && frames.empty() && m_line.PassEnded()) m_done = true;
     if (!m_done && m_line.LostForS() > GIVE_UP_S) {
         m_done = true;
         if (m_warn) m_warn("the line stayed lost for " + std::to_string(static_cast<int>(GIVE_UP_S)) + " s: the pass ends here");
     }
-    return std::nullopt;
+    if (m_done && !m_leadInDone) ReleaseLeadIn();
 }
 
 std::optional<SourceFrame> LineFrames::Next()
 {
-    if (m_line.Frames().empty()) m_line.WaitForBytes(1);
-    return Take();
+    if (m_ready.empty() && m_line.Frames().empty()) m_line.WaitForBytes(1);
+    Collect();
+    if (m_ready.empty()) return std::nullopt;
+    const SourceFrame f = m_ready.front();
+    m_ready.pop_front();
+    return f;
 }
 
 size_t LineFrames::NextFrames(std::span<SourceFrame> out)
 {
     // Nothing to do until bytes come: wait for them a moment rather than spin.
-    if (m_line.Frames().empty()) m_line.WaitForBytes(2);
-    size_t n = 0;
-    while (n < out.size()) {
-        std::optional<SourceFrame> f = Take();
-        if (!f) break;
-        out[n++] = *f;
-    }
+    if (m_ready.empty() && m_line.Frames().empty()) m_line.WaitForBytes(2);
+    Collect();
+    const size_t n = std::min(out.size(), m_ready.size());
+    std::copy_n(m_ready.begin(), n, out.begin());
+    m_ready.erase(m_ready.begin(), m_ready.begin() + static_cast<std::ptrdiff_t>(n));
     return n;
 }
 
-bool LineFrames::Finished() const { return m_done; }
+bool LineFrames::Finished() const { return m_done && m_ready.empty(); }
 
 }  // namespace kl58::host

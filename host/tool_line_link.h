@@ -48,6 +48,7 @@ struct LineCounts {
     int64_t reconnects = 0;   // a lost line restored
     int64_t bringUps = 0;     // bring-ups that ended with the tool running
     int64_t framesBeforeBringUp = 0;  // frames heard from a tool not (yet again) brought up: not taken
+    int64_t framesSettling = 0;       // frames converted after a loss while the driver's filters settled: not logged
 };
 
 struct ToolLineEvents {
@@ -84,8 +85,14 @@ public:
     // The tool's last word: the reason of its latest reply, or why the host heard none.
     const std::string& Report() const { return m_report; }
     int32_t DepthUnitsPerMetre() const { return m_depthUnits; }
-    // The frames heard from a running tool, oldest first; the caller takes them out.
-    std::deque<SourceFrame>& Frames() { return m_frames; }
+    // A frame heard from a running tool, and whether messages of the tool were lost since the
+    // frame before it (their sequence numbers skipped, or the line lost).
+    struct Heard {
+        SourceFrame frame;
+        bool afterLoss;
+    };
+    // Oldest first; the caller takes them out.
+    std::deque<Heard>& Frames() { return m_frames; }
     // The tool said its pass has ended: no more frames come.
     bool PassEnded() const { return m_passEnded; }
     // Seconds the line has been lost for (0 while it is up).
@@ -93,6 +100,7 @@ public:
     // Waits up to `ms` for bytes from the line (while it is up), handling what comes.
     void WaitForBytes(int ms);
     const LineCounts& Counts() const { return m_counts; }
+    void CountSettling() { ++m_counts.framesSettling; }
     std::string DepthText(int64_t depth) const;
 
 private:
@@ -108,7 +116,7 @@ private:
     void ReplyTimedOut();
     void Read();
     void Handle(const line::LineMessageView& message);
-    void Heard(uint32_t session);
+    void HeardSession(uint32_t session);
     void HeardDepth(int64_t depth);
     void Answer(bool taken);
     void Lose(const std::string& why);
@@ -144,7 +152,9 @@ private:
     bool m_restoring = false;         // restored, and the first depth since not yet heard
     float m_limitSwitchCurrent = 0.0f;
     std::string m_report;
-    std::deque<SourceFrame> m_frames;
+    std::deque<Heard> m_frames;
+    std::optional<uint32_t> m_nextToolSequence;
+    bool m_lossSinceFrame = false;
     LineCounts m_counts;
 };
 
@@ -152,6 +162,10 @@ class LineFrames final : public FrameSource {
 public:
     // How long the line may stay lost before the pass ends where it stands.
     static constexpr double GIVE_UP_S = 120.0;
+    // Frames whose values are not logged after frames were lost: the driver's zero filters take
+    // a share of every frame, so what a lost frame would have given still shows in the values for
+    // a while. Twice the frames the filters take to settle from nothing.
+    static int64_t SettleFrames();
 
     LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<void(const std::string&)> warn);
 
@@ -164,8 +178,11 @@ public:
     int64_t StepsTotal() const override { return m_total; }
 
 private:
-    // The next frame of the interval from the line, if one has come; sets m_done once past it.
-    std::optional<SourceFrame> Take();
+    // Moves what has come from the line to m_ready; sets m_done once past the interval.
+    void Collect();
+    // The frames at the first depth to m_ready, all of them held back from the log if any was lost.
+    void ReleaseLeadIn();
+    void Settle(SourceFrame& f);
 
     ToolLineLink& m_line;
     int64_t m_from;  // depth units of the line
@@ -174,6 +191,15 @@ private:
     int64_t m_leadIn;
     int64_t m_total = 0;
     int64_t m_taken = 0;
+    std::optional<int64_t> m_last;  // depth of the latest frame of the interval
+    // The frames at the first depth wait until the lead-in is whole: the log keeps the last frame
+    // at a depth, so the lead-in's row can be left empty when one of its frames was lost.
+    std::vector<SourceFrame> m_held;
+    bool m_leadInDone = false;
+    bool m_leadInLoss = false;
+    int64_t m_heldSinceLoss = 0;
+    int64_t m_settleLeft = 0;
+    std::deque<SourceFrame> m_ready;
     bool m_done = false;
     std::function<void(const std::string&)> m_warn;
 };
