@@ -78,9 +78,9 @@ void PrintReport(const JobReport& r, const RunConsole& console)
 // What the line carried and what it cost.
 void PrintLine(const LineCounts& c, std::FILE* out)
 {
-    std::fprintf(out, "line: %lld frames heard, %lld messages dropped (CRC, length or framing), %lld commands repeated, "
+    std::fprintf(out, "line: %lld frames heard, %lld messages dropped (CRC, length or framing), %lld commands, %lld of them repeated, "
                       "%lld reconnects, %lld bring-ups; %lld frames not logged while the driver's filters settled after a loss\n",
-                 static_cast<long long>(c.frames), static_cast<long long>(c.crcErrors), static_cast<long long>(c.repeats),
+                 static_cast<long long>(c.frames), static_cast<long long>(c.crcErrors), static_cast<long long>(c.commands), static_cast<long long>(c.repeats),
                  static_cast<long long>(c.reconnects), static_cast<long long>(c.bringUps),
                  static_cast<long long>(c.framesSettling));
     std::fflush(out);

@@ -152,6 +152,7 @@ void ToolLineLink::Send(int32_t code, std::span<const uint8_t> data, std::functi
     line::EncodeCommand(c.sequence, line::CommandMessage{code, data}, c.bytes);
     c.answered = std::move(answered);
     m_command = std::move(c);
+    ++m_counts.commands;
     Transmit();
 }
 
@@ -366,16 +367,14 @@ void LineFrames::ReleaseLeadIn()
 {
     m_leadInDone = true;
     const bool whole = static_cast<int64_t>(m_held.size()) == m_leadIn + 1;
-    if (!whole && !m_leadInLoss) {
-        m_leadInLoss = true;
-        m_heldSinceLoss = 0;
-    }
-    if (m_leadInLoss) {
+    if (!whole || m_leadInLoss) {
         for (SourceFrame& f : m_held) {
             f.settling = true;
             m_line.CountSettling();
         }
-        m_settleLeft = std::max<int64_t>(0, SettleFrames() - m_heldSinceLoss);
+        // In the lead-in the filters are still on their way from nothing, so a frame lost there
+        // weighs more than one lost later: the frames after the lead-in settle in full.
+        m_settleLeft = SettleFrames();
     }
     m_ready.insert(m_ready.end(), m_held.begin(), m_held.end());
     m_held.clear();
@@ -403,12 +402,8 @@ void LineFrames::Collect()
         m_last = f.depth;
         m_taken = std::min(m_total, std::max(m_taken + 1, m_leadIn + (f.depth - m_from) / m_step + 1));
         if (!m_leadInDone && f.depth == m_from) {
-            if (lost) {
-                m_leadInLoss = true;
-                m_heldSinceLoss = 0;
-            }
+            m_leadInLoss = m_leadInLoss || lost;
             m_held.push_back(f);
-            if (m_leadInLoss) ++m_heldSinceLoss;
             if (static_cast<int64_t>(m_held.size()) == m_leadIn + 1) ReleaseLeadIn();
             continue;
         }

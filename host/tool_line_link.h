@@ -44,7 +44,8 @@ struct LineCounts {
     LineState state = LineState::Connecting;
     int64_t frames = 0;       // good frame messages heard
     int64_t crcErrors = 0;    // messages dropped: the CRC, the length or the framing wrong
-    int64_t repeats = 0;      // commands sent again for want of a reply
+    int64_t commands = 0;     // commands of the driver carried
+    int64_t repeats = 0;      // of them, sent again for want of a reply (each time counted)
     int64_t reconnects = 0;   // a lost line restored
     int64_t bringUps = 0;     // bring-ups that ended with the tool running
     int64_t framesBeforeBringUp = 0;  // frames heard from a tool not (yet again) brought up: not taken
@@ -62,7 +63,7 @@ struct ToolLineEvents {
 
 class ToolLineLink final : public RemoteTool {
 public:
-    static constexpr int REPLY_WAIT_MS = 400;
+    static constexpr int REPLY_WAIT_MS = 200;
     static constexpr int MAX_SENDS = 10;
     static constexpr int FIRST_RECONNECT_WAIT_MS = 100;
     static constexpr int MAX_RECONNECT_WAIT_MS = 3200;
@@ -197,7 +198,6 @@ private:
     std::vector<SourceFrame> m_held;
     bool m_leadInDone = false;
     bool m_leadInLoss = false;
-    int64_t m_heldSinceLoss = 0;
     int64_t m_settleLeft = 0;
     std::deque<SourceFrame> m_ready;
     bool m_done = false;

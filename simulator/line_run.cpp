@@ -145,8 +145,10 @@ bool LineRun::StepOnce(bool carrying)
     } else if (m_config.rateHz > 0.0 && m_endpoint.Pending() + static_cast<int64_t>(m_out.size()) > OVERRUN_BYTES) {
         ++m_counts.framesUnsentOverrun;
     } else {
+        const int64_t damaged = m_counts.messagesDamaged;
         Emit();
         ++m_counts.framesSent;
+        m_counts.framesDamaged += m_counts.messagesDamaged - damaged;
     }
     return true;
 }
@@ -203,6 +205,7 @@ void LineRun::Finish(int ms, std::FILE* out)
         {"bytes-dropped-from-host", m_fromHost.BytesDropped()},
         {"frames-made", t.framesMade},
         {"frames-sent", m_counts.framesSent},
+        {"frames-damaged", m_counts.framesDamaged},
         {"frames-unsent-closed", m_counts.framesUnsentClosed},
         {"frames-unsent-stalled", m_counts.framesUnsentStalled},
         {"frames-unsent-overrun", m_counts.framesUnsentOverrun},

@@ -37,6 +37,7 @@ struct LineRunCounts {
     int64_t messagesSent = 0;     // messages put on the line
     int64_t messagesDamaged = 0;  // of them, changed by a bit error or a lost byte
     int64_t framesSent = 0;
+    int64_t framesDamaged = 0;        // of them, changed on the way
     int64_t framesUnsentClosed = 0;   // the winch passed them while the line was closed or cut
     int64_t framesUnsentStalled = 0;  // ... while it stalled
     int64_t framesUnsentOverrun = 0;  // paced faster than the line carries: the line's buffer was full
