@@ -59,6 +59,7 @@ private:
     void Closed();
     void Received(const uint8_t* bytes, size_t size);
     void Decode(std::vector<uint8_t>& bytes);
+    void DecodeHeld();
     void Pump();
     void Schedule(double now);
     // One step of the winch; false when stepping should stop for now.
@@ -81,7 +82,7 @@ private:
     std::vector<uint8_t> m_message;  // the message being made
     std::vector<uint8_t> m_out;      // messages waiting for the end of the turn
     std::vector<uint8_t> m_in;       // bytes from the host being decoded
-    std::vector<uint8_t> m_held;     // bytes that came during a stall
+    std::vector<uint8_t> m_held;     // bytes from the host not yet decoded (a stall holds them)
     double m_credit = 0.0;           // steps owed to the clock
     double m_lastStep = 0.0;
     double m_lastSent = 0.0;         // when a message last went out
