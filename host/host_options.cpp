@@ -338,6 +338,11 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
         error = "--link takes a tool behind a line: a replay, --truth and --fault need the simulated tool in the host";
         return std::nullopt;
     }
+    if (!o.link.empty() && o.command == HostCommand::Calibrate) {
+        error = "--link: a field calibration over a line is not available yet; calibrate without --link (the simulated "
+                "tool in the host), then log over the line";
+        return std::nullopt;
+    }
     if (!CheckPass(o, step, error) || !CheckOutputFiles(o, error)) return std::nullopt;
     return o;
 }
