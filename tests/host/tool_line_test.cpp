@@ -158,19 +158,18 @@ struct Fault {
     const char* name;
     std::vector<std::string> args;
     std::vector<std::string> happened;  // kl58-sim's counts that show the fault took place
+    const char* rate = "200";           // the sim's frames a second: the faults that come with time fall within the pass
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.name; }
 
 class ToolLineFault : public ToolLine, public ::testing::WithParamInterface<Fault> {};
 
-// The sim paced, so that the faults that come with time fall within the pass (about 3 s of frames).
-const std::vector<std::string> PACE = {"--rate", "200"};
 
 TEST_P(ToolLineFault, PutsNoWrongValueIntoTheLog)
 {
     ASSERT_EQ(cleanTcp.host.exitCode, 0) << cleanTcp.host.Transcript();
-    const LineRun r = Run(Joined(Joined({"--listen", "tcp:127.0.0.1:0"}, PACE), GetParam().args), {"--las", "fault.las"});
+    const LineRun r = Run(Joined({"--listen", "tcp:127.0.0.1:0", "--rate", GetParam().rate}, GetParam().args), {"--las", "fault.las"});
     const ProgramRun& run = r.host;
     const std::map<std::string, int64_t>& sent = r.sent;
     ASSERT_EQ(run.exitCode, 0) << run.Transcript();
@@ -217,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"AllTogether",
                             {"--bit-errors", "1e-5", "--drop-bytes", "5e-5", "--fault-seed", "5", "--cut-after", "3.3",
                              "--stall", "400", "--power-cycle-after", "0.3"},
-                            {"bits-flipped-to-host", "bytes-dropped-to-host", "cuts", "stalls", "power-cycles"}}),
+                            {"bits-flipped-to-host", "bytes-dropped-to-host", "cuts", "stalls", "power-cycles"},
+                            // a second bring-up through all of them has time before the pass ends
+                            "100"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 // Over a noisy line in both directions commands and replies are lost on the way: commands are sent
