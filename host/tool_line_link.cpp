@@ -174,8 +174,8 @@ void ToolLineLink::ReplyTimedOut()
         Changed();
         return;
     }
-    m_report = "no reply to a command sent " + std::to_string(MAX_SENDS) + " times" +
-               (m_report.empty() ? std::string() : "; the tool's last word: " + m_report);
+    m_report = "no reply to a command sent " + std::to_string(MAX_SENDS) + " times; " +
+               (m_report.empty() ? std::string("the tool had said nothing") : "the tool's last word: " + m_report);
     Answer(false);
 }
 
@@ -264,7 +264,7 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
         line::ReplyMessage reply;
         if (!line::DecodeReply(message.payload, reply) || !m_command || message.sequence != m_command->sequence) return;
         m_limitSwitchCurrent = reply.limitSwitchCurrent;
-        m_report = reply.reason;
+        if (!reply.reason.empty()) m_report = reply.reason;  // the tool's last word
         Answer(reply.taken);
         return;
     }

@@ -5,9 +5,11 @@
 // says it did.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/host_home.h"
@@ -237,6 +239,28 @@ TEST_F(ToolLine, ACommandOrAReplyLostIsTakenOnce)
     EXPECT_GT(sent.at("crc-errors-from-host") + sent.at("framing-errors-from-host") + sent.at("length-errors-from-host"), 0);
     EXPECT_GT(h.repeats, sent.at("replies-repeated"));
     EXPECT_EQ(sent.at("commands-taken"), h.commands);
+}
+
+// A tool that falls silent in the middle of its bring-up, its line still open: each command is
+// sent a bounded number of times, then the bring-up fails with the tool's last word and nothing
+// is logged.
+TEST_F(ToolLine, ASilentToolFailsTheBringUpWithItsLastWord)
+{
+    SimProcess sim(Joined({"--listen", "tcp:127.0.0.1:0"}, PASS));
+    std::thread hold([&sim] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sim.Signal(SIGSTOP);
+    });
+    const ProgramRun run = home->Loghost(Joined(Joined({"log", "--link", sim.where, "--las", "silent.las", "--no-png"}, PASS), DATE));
+    hold.join();
+    sim.Signal(SIGCONT);
+    const std::map<std::string, int64_t> sent = sim.Stop();
+    EXPECT_NE(run.exitCode, 0) << run.Transcript();
+    EXPECT_NE(run.err.find("the instrument did not start: no reply to a command sent 10 times; the tool "), std::string::npos)
+        << run.Transcript();
+    EXPECT_EQ(run.out.find(" is up: "), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(home->Path("silent.las")));
+    EXPECT_LT(sent.at("commands-taken"), cleanTcp.sent.at("commands-taken"));
 }
 
 }  // namespace
