@@ -33,9 +33,15 @@ int32_t CommandLink::Send(int32_t code, int32_t length, const void* data)
     return g_activeLink ? g_activeLink->Take(code, length, data) : 0;
 }
 
+void CommandLink::SetRemote(RemoteTool* remote)
+{
+    m_remote = remote;
+    UpdateStatus();
+}
+
 void CommandLink::UpdateStatus()
 {
-    m_status.limitSwitchCurrent = m_tool ? m_tool->LimitSwitchCurrent() : 0.0f;
+    m_status.limitSwitchCurrent = m_remote ? m_remote->LimitSwitchCurrent() : m_tool ? m_tool->LimitSwitchCurrent() : 0.0f;
 }
 
 int32_t CommandLink::Take(int32_t code, int32_t length, const void* data)
@@ -43,6 +49,16 @@ int32_t CommandLink::Take(int32_t code, int32_t length, const void* data)
     ++m_sent;
     const auto* bytes = static_cast<const uint8_t*>(data);
     m_payload.assign(bytes, bytes + (bytes && length > 0 ? length : 0));
+    if (m_remote) {
+        // On its way: the reply advances the sequencer.
+        ++m_pending;
+        std::weak_ptr<CommandLink*> self = m_self;
+        m_remote->Send(code, m_payload, [self](bool taken) {
+            const auto link = self.lock();
+            if (link && *link) (*link)->Answered(taken);
+        });
+        return 1;
+    }
     int32_t accepted = 0;
     if (m_tool) {
         const bool delivered = !m_fault || m_fault->Pass(code, m_payload);
@@ -55,6 +71,14 @@ int32_t CommandLink::Take(int32_t code, int32_t length, const void* data)
     if (!accepted) ++m_refused;
     PostAdvance(accepted);
     return accepted;
+}
+
+void CommandLink::Answered(bool taken)
+{
+    if (!taken) ++m_refused;
+    UpdateStatus();
+    if (m_driver) m_driver->Advance(taken ? 1 : 0);
+    --m_pending;
 }
 
 void CommandLink::PostAdvance(int32_t ok)

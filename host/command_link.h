@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ class SimulatedTool;
 }
 
 namespace kl58::host {
+
+// An instrument at the far end of a line: each command is answered later, taken or refused, by a
+// call of `answered` from the event loop (never from inside Send).
+class RemoteTool {
+public:
+    virtual ~RemoteTool() = default;
+    virtual void Send(int32_t code, std::span<const uint8_t> data, std::function<void(bool)> answered) = 0;
+    virtual float LimitSwitchCurrent() const = 0;
+};
 
 class CommandLink {
 public:
@@ -42,6 +53,9 @@ public:
     void SetDriver(IToolDriver* driver) { m_driver = driver; }
     // The instrument; null when no tool is connected (every command is then refused).
     void SetTool(sim::SimulatedTool* tool);
+    // The instrument behind a line in place of the simulated tool: the sequencer advances on
+    // each of its replies.
+    void SetRemote(RemoteTool* remote);
     void SetFault(const LinkFault& fault) { m_fault.emplace(fault); }
 
     // Copies the tool's limit-switch current into the status block (also done after each command).
@@ -56,10 +70,12 @@ public:
 private:
     int32_t Take(int32_t code, int32_t length, const void* data);
     void PostAdvance(int32_t ok);
+    void Answered(bool taken);
 
     HostStatus& m_status;
     IToolDriver* m_driver = nullptr;
     sim::SimulatedTool* m_tool = nullptr;
+    RemoteTool* m_remote = nullptr;
     std::optional<LinkFaultInjector> m_fault;
     std::vector<uint8_t> m_payload;  // the command's copy: the driver's bytes live only during the call
     int64_t m_pending = 0;

@@ -14,6 +14,9 @@ struct SourceFrame {
     int64_t depth;      // depth units of the source (DepthUnitsPerMetre)
     int32_t frameCode;  // as received
     TelemetryFrame frame;
+    // Converted, so that the driver's filters follow the tool, but not logged: frames were lost
+    // just before it, and the driver's filters do not yet stand where they would without the loss.
+    bool settling = false;
 };
 
 class FrameSource {

@@ -79,6 +79,9 @@ const char* const USAGE =
     "  --paper a4|strip  the PDF log on A4 pages or on one strip (default strip)\n"
     "  --max-rows N      the most depth rows a log may have (default 2000000)\n"
     "  --max-gap M       the longest depth gap between two frames, metres (default 100)\n"
+    "  --link tcp:HOST:PORT | DEVICE  log: the tool behind a line (kl58-sim, or a telemetry panel)\n"
+    "                    in place of the simulated tool; the pass is logged as the tool passes\n"
+    "                    --from to --to. --baud N the serial device's speed (default 115200)\n"
     "  --fault drop-line:N | alter-line:N\n"
     "                    for tests: damage program line N (0 to 619) of the first upload on its way\n";
 
@@ -250,6 +253,13 @@ std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
              PaperSize paper{};
              if (!ParsePaperName(v, paper)) return false;
              o.job.paper = paper;
+             return true;
+         })},
+        {"--link", text(o.link)},
+        {"--baud", Setter([&o](const std::string& v) {
+             uint64_t baud = 0;
+             if (!ParseUnsigned(v, baud) || baud == 0 || baud > INT32_MAX) return false;
+             o.baud = static_cast<int32_t>(baud);
              return true;
          })},
         {"--fault", Setter([&o](const std::string& v) {
@@ -441,6 +451,15 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     if (read == ArgumentsRead::Failed) return std::nullopt;
     if (o.command == HostCommand::Replay && o.recording.empty()) {
         error = "replay needs the recording to read";
+        return std::nullopt;
+    }
+    if (!o.link.empty() && (o.command == HostCommand::Replay || !o.truth.empty() || o.fault.kind != LinkFaultKind::None)) {
+        error = "--link takes a tool behind a line: a replay, --truth and --fault need the simulated tool in the host";
+        return std::nullopt;
+    }
+    if (!o.link.empty() && o.command == HostCommand::Calibrate) {
+        error = "--link: a field calibration over a line is not available yet; calibrate without --link (the simulated "
+                "tool in the host), then log over the line";
         return std::nullopt;
     }
     if (!CheckPass(o, step, error) || !CheckRings(o, error) || !CheckOutputFiles(o, error) || !CheckJob(o, error)) {

@@ -45,6 +45,10 @@ struct HostOptions {
     double ring1Mm = 200.0;
     double ring2Mm = 100.0;
     LinkFault fault;
+    // The tool behind a line in place of the simulated tool in the host: "tcp:HOST:PORT" or a
+    // serial device, empty for none.
+    std::string link;
+    int32_t baud = 115200;
     bool uncalibrated = false;  // log and replay without a usable calibration: raw curves only
 
     // Bounds of the log: depth rows in all, and the longest depth gap between two frames.

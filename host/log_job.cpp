@@ -7,6 +7,7 @@
 #include "host/logging_job.h"
 #include "host/pass_outputs.h"
 #include "host/progress_line.h"
+#include "host/tool_line_link.h"
 #include "hostio/summary_report.h"
 #include "simulator/simulated_tool.h"
 
@@ -74,6 +75,17 @@ void PrintReport(const JobReport& r, const RunConsole& console)
     std::fflush(out);
 }
 
+// What the line carried and what it cost.
+void PrintLine(const LineCounts& c, std::FILE* out)
+{
+    std::fprintf(out, "line: %lld frames heard, %lld messages dropped (CRC, length or framing), %lld commands, %lld of them repeated, "
+                      "%lld reconnects, %lld bring-ups; %lld frames not logged while the driver's filters settled after a loss\n",
+                 static_cast<long long>(c.frames), static_cast<long long>(c.crcErrors), static_cast<long long>(c.commands), static_cast<long long>(c.repeats),
+                 static_cast<long long>(c.reconnects), static_cast<long long>(c.bringUps),
+                 static_cast<long long>(c.framesSettling));
+    std::fflush(out);
+}
+
 // One run of the job, waiting on the event loop between its steps.
 CaliperLogResult RunPass(const HostOptions& o, const DriverModule& module, const RunConsole& console)
 {
@@ -85,15 +97,13 @@ CaliperLogResult RunPass(const HostOptions& o, const DriverModule& module, const
     job.Open(o);
     job.SetUp();
     job.WaitForBringUp();
-    if (job.SimulatedTool() && job.SimulatedTool()->Streaming()) {
-        std::fprintf(console.out, "instrument %s %s is up: %s\n", job.Session()->TypeName().c_str(), job.Number().c_str(),
-                     job.SourceReport().c_str());
-    }
+    if (job.ToolUp()) std::fprintf(console.out, "%s\n", job.UpLine().c_str());
     job.BeginPass();
     job.WaitForFeed();
     events.FeedEnded();
     const JobReport report = job.Finish();
     PrintReport(report, console);
+    if (job.Line()) PrintLine(job.Line()->Counts(), console.out);
     return report.log;
 }
 

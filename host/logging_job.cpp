@@ -11,6 +11,7 @@
 #include "host/simulated_frames.h"
 #include "host/stop_signal.h"
 #include "hostio/las_format.h"
+#include "host/tool_line_link.h"
 #include "simulator/borehole_model.h"
 #include "simulator/simulated_tool.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 // How often the job's watch looks at the bring-up and at the frames of a pass started by Start.
 constexpr int WATCH_MS = 50;
+// How long a tool behind a line has to say hello.
+constexpr int LINE_CONNECT_MS = 10000;
 
 }  // namespace
 
@@ -68,6 +71,21 @@ void LoggingJob::MakeTool()
     m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, m_hole.get());
 }
 
+void LoggingJob::MakeLine()
+{
+    ToolLineEvents e;
+    e.note = [this](bool warning, const std::string& text) { Note(warning ? JobNote::Warning : JobNote::Info, text); };
+    e.changed = [this](const LineCounts& counts) { m_events.Line(counts); };
+    // Not from inside the line's reading: the driver starts its sequence from the event loop.
+    e.lostProgram = [this] { QTimer::singleShot(0, &m_watch, [this] { m_session->Driver().StartMeasurement(); }); };
+    e.up = [this](const std::string&) {
+        if (m_state == JobState::Logging) Note(JobNote::Info, UpLine());
+    };
+    m_line = std::make_unique<ToolLineLink>(m_options.link, m_options.baud, std::move(e));
+    m_line->Connect(LINE_CONNECT_MS);
+    m_session->Link().SetRemote(m_line.get());
+}
+
 void LoggingJob::SetUp()
 {
     SetState(JobState::SettingUp);
@@ -76,6 +94,8 @@ void LoggingJob::SetUp()
         // No instrument is connected: every command of the bring-up is answered as not carried
         // out, so the driver gives the sequence up at once.
         m_session->Link().SetTool(nullptr);
+    } else if (!m_options.link.empty()) {
+        MakeLine();
     } else {
         MakeTool();
         m_session->Link().SetTool(m_tool.get());
@@ -114,10 +134,13 @@ CaliperLogOptions LoggingJob::LogOptions()
 
 void LoggingJob::BeginPass()
 {
-    if (m_tool && !m_tool->Streaming()) throw InstrumentSilent(m_tool->Report());
+    if ((m_tool || m_line) && !ToolUp()) throw InstrumentSilent(SourceReport());
     m_files = std::make_unique<OutputFiles>();
     AddOutputs(*m_files, m_options, m_calibration);
-    if (!IsReplay()) {
+    if (m_line) {
+        m_source = std::make_unique<LineFrames>(*m_line, PlanOfPass(m_options),
+                                                [this](const std::string& text) { Note(JobNote::Warning, text); });
+    } else if (!IsReplay()) {
         auto pass = std::make_unique<SimulatedPass>(
             *m_tool, PlanOfPass(m_options), m_options.truth.empty() ? std::filesystem::path() : m_files->Add(m_options.truth));
         m_simulated = pass.get();
@@ -144,9 +167,11 @@ void LoggingJob::BeginPass()
         const ValueArray cells = m_sink->Take(f);
         m_events.Frame(f, cells.get());
     };
-    m_feeder = std::make_unique<FrameFeeder>(*m_source, FeedRateHz(m_options), take, [this] {
+    // Over a line the frames come at the tool's pace.
+    m_feeder = std::make_unique<FrameFeeder>(*m_source, m_line ? 0.0 : FeedRateHz(m_options), take, [this] {
         m_session->Link().UpdateStatus();
         CheckToolSending();
+        if (m_line) m_events.Line(m_line->Counts());
         m_events.Stepped(m_source->StepsTaken(), m_source->StepsTotal());
     });
     m_feeder->FeedInBulk([take](std::span<const SourceFrame> frames) {
@@ -271,8 +296,16 @@ void LoggingJob::SetState(JobState state)
     m_events.StateChanged(state);
 }
 
+bool LoggingJob::ToolUp() const { return m_line ? m_line->ToolRunning() : m_tool && m_tool->Streaming(); }
+
+std::string LoggingJob::UpLine() const
+{
+    return "instrument " + m_session->TypeName() + " " + m_number + " is up: " + SourceReport();
+}
+
 std::string LoggingJob::SourceReport() const
 {
+    if (m_line) return m_line->Report();
     if (m_tool) return m_tool->Report();
     if (!m_recording) return {};
     return "recording of instrument " + m_recording->Info().instrumentNumber + ", " +

@@ -45,6 +45,8 @@ class FrameFeeder;
 class PassSink;
 class RecordedFrames;
 class SimulatedPass;
+class ToolLineLink;
+struct LineCounts;
 
 enum class JobState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 
@@ -100,6 +102,8 @@ public:
     // without a PNG or a PDF (and its summary on the converting thread, where they read it).
     virtual bool FollowsRows() const { return false; }
     virtual void Row(const CaliperRow&, const CaliperSummary&) {}
+    // The tool's line, over one: its state and counts, when they change and as the frames come.
+    virtual void Line(const LineCounts&) {}
 };
 
 class LoggingJob {
@@ -149,6 +153,11 @@ public:
     // The session and, for a pass of the simulated tool, the tool: null before SetUp.
     DriverSession* Session() { return m_session.get(); }
     sim::SimulatedTool* SimulatedTool() { return m_tool.get(); }
+    // The tool behind a line (--link): null otherwise, and before SetUp.
+    const ToolLineLink* Line() const { return m_line.get(); }
+    // The bring-up left the tool sending frames; the terminal's line saying so.
+    bool ToolUp() const;
+    std::string UpLine() const;
     const CalibrationVerdict& Calibration() const { return m_calibration; }
     // What the source says of itself: the tool's report, or the recording's instrument and frames.
     std::string SourceReport() const;
@@ -168,6 +177,7 @@ private:
     // Throws HostError when the simulated tool has stopped sending with no command on its way
     // that would start it again.
     void CheckToolSending() const;
+    void MakeLine();
     CaliperLogOptions LogOptions();
     void Note(JobNote kind, const std::string& text) { m_events.Note(kind, text); }
 
@@ -191,6 +201,7 @@ private:
     RecordedFrames* m_recording = nullptr;  // m_source, when it is one
     SimulatedPass* m_simulated = nullptr;   // m_source, when it is one
     std::optional<std::filesystem::path> m_kept;
+    std::unique_ptr<ToolLineLink> m_line;   // the tool behind a line: outlives the session that sends to it
     std::unique_ptr<DriverSession> m_session;
     std::unique_ptr<OutputFiles> m_files;
     std::unique_ptr<FrameSource> m_source;

@@ -152,6 +152,7 @@ ValueArray PassSink::Take(const SourceFrame& f)
         ++m_rejected;
         return cells;
     }
+    if (f.settling) return nullptr;  // its depth stays empty, as a gap
     m_log.Take(f.depth, cells.get());
     return cells;
 }

@@ -1,5 +1,6 @@
 #include "hostio/tool_line_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -68,7 +69,9 @@ void EncodeMessage(uint8_t type, uint32_t sequence, std::span<const uint8_t> pay
     for (const uint8_t b : payload) crc = CRC_TABLE[(crc ^ b) & 0xFFu] ^ (crc >> 8);
     crc ^= CRC_FINAL_XOR;
 
-    out.reserve(out.size() + 1 + 2 * (LINE_HEADER_BYTES + payload.size() + LINE_CRC_BYTES));
+    // Room for every byte escaped; growing by doubling, as messages are appended one after another.
+    const size_t most = out.size() + 1 + 2 * (LINE_HEADER_BYTES + payload.size() + LINE_CRC_BYTES);
+    if (most > out.capacity()) out.reserve(std::max(most, 2 * out.capacity()));
     out.push_back(LINE_SYNC);
     for (const uint8_t b : header) PutStuffed(b, out);
     for (const uint8_t b : payload) PutStuffed(b, out);

@@ -62,13 +62,19 @@ void LineRun::Closed()
 
 void LineRun::Received(const uint8_t* bytes, size_t size)
 {
-    if (Now() < m_stallUntil) {
-        m_held.insert(m_held.end(), bytes, bytes + size);
-        return;
-    }
-    m_in.assign(bytes, bytes + size);
-    Decode(m_in);
+    // Behind what a stall held back, in the order they came.
+    m_held.insert(m_held.end(), bytes, bytes + size);
+    if (Now() < m_stallUntil) return;
+    DecodeHeld();
     FlushOut();
+}
+
+void LineRun::DecodeHeld()
+{
+    m_in.swap(m_held);
+    m_held.clear();
+    Decode(m_in);
+    m_in.clear();
 }
 
 void LineRun::Decode(std::vector<uint8_t>& bytes)
@@ -145,8 +151,10 @@ bool LineRun::StepOnce(bool carrying)
     } else if (m_config.rateHz > 0.0 && m_endpoint.Pending() + static_cast<int64_t>(m_out.size()) > OVERRUN_BYTES) {
         ++m_counts.framesUnsentOverrun;
     } else {
+        const int64_t damaged = m_counts.messagesDamaged;
         Emit();
         ++m_counts.framesSent;
+        m_counts.framesDamaged += m_counts.messagesDamaged - damaged;
     }
     return true;
 }
@@ -156,11 +164,7 @@ void LineRun::Pump()
     const double now = Now();
     Schedule(now);
     const bool carrying = Carrying(now);
-    if (carrying && !m_held.empty()) {
-        std::vector<uint8_t> held;
-        held.swap(m_held);
-        Decode(held);
-    }
+    if (carrying && !m_held.empty()) DecodeHeld();
     if (m_config.rateHz <= 0.0 && carrying && m_tool.Streaming()) {
         m_credit = 0.0;
         m_lastStep = now;
@@ -203,6 +207,7 @@ void LineRun::Finish(int ms, std::FILE* out)
         {"bytes-dropped-from-host", m_fromHost.BytesDropped()},
         {"frames-made", t.framesMade},
         {"frames-sent", m_counts.framesSent},
+        {"frames-damaged", m_counts.framesDamaged},
         {"frames-unsent-closed", m_counts.framesUnsentClosed},
         {"frames-unsent-stalled", m_counts.framesUnsentStalled},
         {"frames-unsent-overrun", m_counts.framesUnsentOverrun},

@@ -37,6 +37,7 @@ struct LineRunCounts {
     int64_t messagesSent = 0;     // messages put on the line
     int64_t messagesDamaged = 0;  // of them, changed by a bit error or a lost byte
     int64_t framesSent = 0;
+    int64_t framesDamaged = 0;        // of them, changed on the way
     int64_t framesUnsentClosed = 0;   // the winch passed them while the line was closed or cut
     int64_t framesUnsentStalled = 0;  // ... while it stalled
     int64_t framesUnsentOverrun = 0;  // paced faster than the line carries: the line's buffer was full
@@ -58,6 +59,7 @@ private:
     void Closed();
     void Received(const uint8_t* bytes, size_t size);
     void Decode(std::vector<uint8_t>& bytes);
+    void DecodeHeld();
     void Pump();
     void Schedule(double now);
     // One step of the winch; false when stepping should stop for now.
@@ -80,7 +82,7 @@ private:
     std::vector<uint8_t> m_message;  // the message being made
     std::vector<uint8_t> m_out;      // messages waiting for the end of the turn
     std::vector<uint8_t> m_in;       // bytes from the host being decoded
-    std::vector<uint8_t> m_held;     // bytes that came during a stall
+    std::vector<uint8_t> m_held;     // bytes from the host not yet decoded (a stall holds them)
     double m_credit = 0.0;           // steps owed to the clock
     double m_lastStep = 0.0;
     double m_lastSent = 0.0;         // when a message last went out

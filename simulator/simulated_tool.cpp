@@ -319,7 +319,15 @@ std::optional<TelemetryFrame> SimulatedTool::NextFrame(double depthM, double tim
 {
     m_timeS += timeStepS;
     m_motor.Step(timeStepS, m_motorNoise);
-    if (m_state != ToolState::Running) return std::nullopt;
+    if (m_state != ToolState::Running) {
+        // In the hole the readings go on whether the tool sends them or not (it lost its program
+        // on the way): what it sends at a depth does not depend on what it sent before.
+        if (m_hole) {
+            MeasureRadii(depthM);
+            Readings();
+        }
+        return std::nullopt;
+    }
 
     m_lastRadii = MeasureRadii(depthM);
     std::array<double, ARM_COUNT> units;

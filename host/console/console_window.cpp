@@ -61,6 +61,7 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     auto* side = new QVBoxLayout;
     m_readouts = new ReadoutPanel(BRING_UP_COMMANDS);
     side->addWidget(m_readouts);
+    side->addWidget(m_linePanel = new LinePanel);
     m_stateLabel = &m_readouts->StateLine();
     m_progress = &m_readouts->Progress();
     side->addStretch(1);

@@ -36,6 +36,7 @@
 #include "host/logging_job.h"
 #include "host/console/console_files.h"
 #include "host/console/field_calibration.h"
+#include "host/console/line_panel.h"
 #include "host/console/live_log_view.h"
 #include "host/console/pass_figures.h"
 #include "host/console/readout_panel.h"
@@ -131,6 +132,7 @@ private:
     void Frame(const SourceFrame& frame, const float* cells) override;
     bool FollowsRows() const override { return true; }  // the live log
     void Row(const CaliperRow& row, const CaliperSummary& summary) override;
+    void Line(const LineCounts& counts) override { m_linePanel->Show(counts); }
     void PassEnded(bool written);
     void JobFailed();
 
@@ -174,6 +176,7 @@ private:
     QLabel* m_stateLabel;
     QPlainTextEdit* m_journal;
     ReadoutPanel* m_readouts;
+    LinePanel* m_linePanel;
     QTimer m_refresh;
     QTimer m_messageWatch;
     std::vector<QPointer<QWidget>> m_messagesSeen;

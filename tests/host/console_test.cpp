@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "hostio/log_renderer.h"
 #include "hostio/telemetry_file.h"
 #include "kl58platform/com_runtime.h"
+#include "simulator/line_client.h"
 #include "simulator/simulated_tool.h"
 
 namespace {
@@ -164,6 +167,38 @@ TEST_F(Console, BringUpAndAPassShowTheLogAsItGrowsAndLeaveCompleteFiles)
     EXPECT_TRUE(fs::exists(home->Path("pass.las.png")));
     const std::string saved = home->Read("journal.txt");
     EXPECT_NE(saved.find("pass complete"), std::string::npos) << saved;
+}
+
+// The tool behind a line (kl58-sim on 127.0.0.1), the line cut once during the pass: the line
+// panel shows what the line carried and that it came back, the journal where it was lost.
+TEST_F(Console, APassOverALineShowsTheLinePanelAndTheLossInTheJournal)
+{
+    kl58::test::SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--from", "1000", "--to", "1020",
+                                "--rate", "100", "--cut-after", "2.5"});
+    HostOptions o = Pass("line.las");
+    o.link = sim.where;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    auto* panel = window.findChild<LinePanel*>(QStringLiteral("linePanel"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(window.StartPass(window.Options())) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::BringingUp; }));
+    ASSERT_EQ(window.State(), ConsoleState::Logging) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::Logging; }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    QApplication::processEvents();
+    Screenshot(window, "5_line");
+    const std::map<std::string, int64_t> sent = sim.Stop();
+    ASSERT_EQ(sent.at("cuts"), 1);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->Text("state"), QStringLiteral("up"));
+    EXPECT_EQ(panel->Text("frames").toLongLong(), sent.at("frames-sent"));
+    EXPECT_EQ(panel->Text("crc"), QStringLiteral("0"));
+    EXPECT_EQ(panel->Text("reconnects"), QStringLiteral("1"));
+    const std::string journal = window.JournalText().toStdString();
+    EXPECT_TRUE(std::regex_search(journal, std::regex(R"(line lost at 10\d\d\.\d m, restored at 10\d\d\.\d m)"))) << journal;
+    EXPECT_NE(journal.find("pass complete"), std::string::npos) << journal;
 }
 
 TEST_F(Console, ABrokenUploadShowsTheRefusalAndNothingStreams)

@@ -57,7 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"LongestLeadIn", {"log", "--from", "1000", "--to", "1001", "--rate", "1000000", "--lead-in", "1000000000"}, ""},
         BoundCase{"LeadInOneFrameTooLong",
                   {"log", "--from", "1000", "--to", "1001", "--rate", "1000000", "--lead-in", "1000000001"},
-                  "bad value for --lead-in: \"1000000001\""}),
+                  "bad value for --lead-in: \"1000000001\""},
+        // A tool behind a line: only what has a tool to talk to over it.
+        BoundCase{"LinkLog", {"log", "--link", "tcp:127.0.0.1:4000", "--baud", "2147483647"}, ""},
+        BoundCase{"LinkBaudTooHigh", {"log", "--link", "/dev/ttyS0", "--baud", "2147483648"}, "bad value for --baud: \"2147483648\""},
+        BoundCase{"LinkReplay", {"replay", "pass.tlm", "--link", "tcp:127.0.0.1:4000"},
+                  "--link takes a tool behind a line: a replay, --truth and --fault need the simulated tool in the host"},
+        BoundCase{"LinkCalibrate", {"calibrate", "--link", "tcp:127.0.0.1:4000"},
+                  "--link: a field calibration over a line is not available yet; calibrate without --link (the simulated "
+                  "tool in the host), then log over the line"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct JobCase {

@@ -92,6 +92,12 @@ public:
         return counts;
     }
 
+    // SIGSTOP holds the tool where it stands (its line stays open and silent), SIGCONT lets it go on.
+    void Signal(int signal) const
+    {
+        if (m_pid > 0) ::kill(m_pid, signal);
+    }
+
     std::string where;
     bool exitedCleanly = false;
 
