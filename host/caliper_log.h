@@ -25,6 +25,7 @@
 #include "host/log_channels.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
+#include "hostio/mnemonic_map.h"
 #include "hostio/reduced_log.h"
 
 namespace kl58::host {
@@ -68,6 +69,9 @@ struct CaliperLogOptions {
     // The LAS rows formatted and written on a thread of their own (see LasWriterThread), for a run
     // that feeds its frames in bulk; a log fed frame by frame as they come keeps to one thread.
     bool writeOnThread = false;
+    // The client's curve names (null: the LAS file's own). Throws MnemonicMapError from the
+    // constructor when the map does not fit the channels.
+    std::shared_ptr<const MnemonicMap> curveNames;
 };
 
 struct CaliperLogResult {
@@ -168,6 +172,6 @@ private:
 };
 
 // The LAS header's curves: the channels' in order.
-LasHeader WithCurves(const LasHeader& header, const LogChannels& channels);
+LasHeader WithCurves(const LasHeader& header, const LogChannels& channels, const MnemonicMap* names = nullptr);
 
 }  // namespace kl58::host

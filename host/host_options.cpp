@@ -128,6 +128,11 @@ bool ParseInterval(const std::string& text, std::optional<DepthInterval>& out)
 
 const char* HostUsage() { return USAGE; }
 
+bool HostOptions::Given(const std::string& option) const
+{
+    return std::find(given.begin(), given.end(), option) != given.end();
+}
+
 double FeedRateHz(const HostOptions& o) { return o.rateHz >= 0.0 ? o.rateHz : o.gui ? GUI_RATE_HZ : 0.0; }
 
 bool ParseMillimetres(const std::string& metres, int64_t& out)
@@ -295,11 +300,13 @@ ArgumentsRead ReadArguments(const std::vector<std::string>& args, HostOptions& o
             o.uncalibrated = true;
         } else if (a == "--no-png") {
             o.png.clear();
+            o.given.push_back(a);
         } else if (auto setter = valued.find(a); setter != valued.end()) {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
                 return ArgumentsRead::Failed;
             }
+            o.given.push_back(a);
             if (!setter->second(args[++i])) {
                 error = "bad value for " + a + ": \"" + args[i] + "\"";
                 return ArgumentsRead::Failed;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "hostio/host_language.h"
 #include "hostio/job_header.h"
 #include "hostio/las_writer.h"
+#include "hostio/mnemonic_map.h"
 #include "host/link_fault.h"
 
 namespace kl58::host {
@@ -70,6 +72,13 @@ struct HostOptions {
     // the ~Well names.
     std::filesystem::path jobFolder;  // empty: no job
     JobFields job;
+    // Put there by the job, not by the command line: the ~Parameter lines of its LAS files (empty:
+    // the instrument and the bit size alone) and the client's curve names (null: none).
+    std::vector<LasParameter> lasParameters;
+    std::shared_ptr<const MnemonicMap> mnemonicMap;
+    // The valued options the command line gave ("--las", "--png"), in order.
+    std::vector<std::string> given;
+    bool Given(const std::string& option) const;
 };
 
 // The instrument number when none is given (and the recording names none).

@@ -71,6 +71,7 @@ LasHeader PassLasHeader(DriverSession& session, const LogChannels& channels, con
         LasParameter{SERIAL_MNEMONIC, "", number, SERIAL_DESCRIPTION},
         LasParameter{BIT_MNEMONIC, BIT_UNIT, Number(o.bitSizeMm, 1), BIT_DESCRIPTION},
     };
+    if (!o.lasParameters.empty()) header.parameters = o.lasParameters;
     if (channels.firstCalibrated >= 0) header.otherText = session.ChannelInfo(channels.firstCalibrated);
     if (!out.calibration.usable) {
         header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason + ")\n" + header.otherText;
@@ -119,6 +120,8 @@ CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& chan
     lo.plot.radiusMinMm = o.radiusMinMm;
     lo.plot.radiusMaxMm = o.radiusMaxMm;
     lo.plot.casingMm = o.casingMm;
+    lo.plot.a4Pages = o.job.paper == PaperSize::A4;
+    lo.curveNames = o.mnemonicMap;
     return lo;
 }
 
