@@ -21,6 +21,8 @@ enum class HostCommand {
     Log,        // Setup, bring-up and a pass against the simulated tool
     Calibrate,  // field calibration of the simulated tool in two rings
     Replay,     // a recorded pass converted again
+    Check,      // the after-survey check of the simulated tool in two rings
+    Print,      // the log print of a job, from its folder
     Help,
 };
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/calibration_run.h"
+#include "host/check_run.h"
+
 #include "host/console/console_window.h"
 #include "host/log_job.h"
 #include "host/stop_signal.h"
@@ -69,6 +71,8 @@ int Run(const HostOptions& options)
         break;
     case HostCommand::Calibrate: RunFieldCalibration(options, module, console); break;
     case HostCommand::Replay: RunReplay(options, module, console); break;
+    case HostCommand::Check: RunAfterSurveyCheck(options, module, console); break;
+    case HostCommand::Print: break;
     case HostCommand::Help: break;
     }
     return EXIT_OK;

@@ -74,13 +74,7 @@ private:
 
 CalibrationOutcome JudgeCheck(const std::array<RingCheck, 2>& rings, double toleranceMm)
 {
-    for (const RingCheck& ring : rings) {
-        for (int arm = 0; arm < ARM_COUNT; ++arm) {
-            // Written so that NaN fails.
-            if (!(std::fabs(ring.ResidualMm(arm)) <= toleranceMm)) return CalibrationOutcome::Fail;
-        }
-    }
-    return CalibrationOutcome::Pass;
+    return CheckPasses(rings, toleranceMm) ? CalibrationOutcome::Pass : CalibrationOutcome::Fail;
 }
 
 std::optional<std::array<std::array<double, ARM_COUNT>, 2>> DriftOf(const CheckRecord& check, const CheckRecord& reference)

@@ -2,7 +2,7 @@
 // made after a field calibration was saved (calibration.json), and the after-survey check made
 // when the tool is out of the hole again (check.json). Each holds the instrument, when, the
 // coefficients in use, per ring its radius and mark and per arm the medians, the tolerance and
-// the verdict; the after-survey check also holds its drift against the certificate's check.
+// the verdict.
 // Written whole (as OutputDevice writes) in UTF-8 JSON; described in docs/job-folder.md.
 #pragma once
 
