@@ -10,6 +10,7 @@
 #include "host/calibration_verdict.h"
 #include "host/dialog_operator.h"
 #include "host/instrument_setup.h"
+#include "host/job_folder.h"
 #include "host/log_channels.h"
 #include "host/ring_check.h"
 #include "host/surface_instrument.h"
@@ -25,18 +26,16 @@ struct CheckText {
     Q_DECLARE_TR_FUNCTIONS(CheckText)
 };
 
-std::string Date(const QDateTime& when) { return when.isValid() ? when.toString(Qt::ISODate).toStdString() : std::string(); }
+constexpr const char* DATE_TIME_FORMAT = "yyyy-MM-dd HH:mm:ss";
+
+std::string Date(const QDateTime& when)
+{
+    return when.isValid() ? when.toString(QString::fromLatin1(DATE_TIME_FORMAT)).toStdString() : std::string();
+}
+
 QString Fixed(double v, int decimals) { return QString::fromStdString(platform::NumberTextFixed(v, decimals)); }
 QString Signed(double v, int decimals) { return (std::signbit(v) ? QString() : QStringLiteral("+")) + Fixed(v, decimals); }
 
-// The job folder made and its header written, for a command that is the first of its job.
-void OpenJobFolder(const HostOptions& o)
-{
-    std::error_code error;
-    std::filesystem::create_directories(o.jobFolder, error);
-    if (error) throw HostError("the job folder " + o.jobFolder.string() + " cannot be made: " + error.message());
-    WriteJobHeader(o.jobFolder / JOB_HEADER_FILE, JobHeader{o.well, o.job});
-}
 
 CheckRecord MeasureChecks(SurfaceInstrument& instrument, const HostOptions& o, const std::string& number)
 {
@@ -70,8 +69,8 @@ CheckRecord MeasureChecks(SurfaceInstrument& instrument, const HostOptions& o, c
 HostOptions CalibrationOfJob(const HostOptions& given)
 {
     if (given.jobFolder.empty()) return given;
-    HostOptions o = given;
-    OpenJobFolder(o);
+    HostOptions o = WithJobHeader(given);
+    MakeJobFolder(o);
     if (!o.gui && !o.Given("--certificate")) o.certificate = o.jobFolder / CERTIFICATE_FILE_NAME;
     return o;
 }
@@ -139,8 +138,9 @@ std::string AfterSurveyCheckText(const CheckRecord& c, const CheckRecord* refere
     return out.toStdString();
 }
 
-CheckRecord RunAfterSurveyCheck(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+CheckRecord RunAfterSurveyCheck(const HostOptions& given, const DriverModule& module, const RunConsole& console)
 {
+    const HostOptions o = WithJobHeader(given);
     const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     const std::optional<CheckRecord> reference = CertificateCheckOfJob(o.jobFolder, number);
     SurfaceInstrument instrument(module, number, o.toolSeed, FeedRateHz(o), o.fault);
@@ -148,7 +148,7 @@ CheckRecord RunAfterSurveyCheck(const HostOptions& o, const DriverModule& module
     std::fputs(AfterSurveyCheckText(check, reference ? &*reference : nullptr).c_str(), console.out);
     if (!o.jobFolder.empty()) {
         std::error_code unused;
-        if (!std::filesystem::exists(o.jobFolder / JOB_HEADER_FILE, unused)) OpenJobFolder(o);
+        if (!std::filesystem::exists(o.jobFolder / JOB_HEADER_FILE, unused)) MakeJobFolder(o);
         WriteCheckRecord(o.jobFolder / AFTER_SURVEY_CHECK_FILE, check);
         std::fprintf(console.out, "after-survey check: %s\n", (o.jobFolder / AFTER_SURVEY_CHECK_FILE).c_str());
     }

@@ -78,6 +78,8 @@ struct HostOptions {
     // the instrument and the bit size alone) and the client's curve names (null: none).
     std::vector<LasParameter> lasParameters;
     std::shared_ptr<const MnemonicMap> mnemonicMap;
+    std::string jobPass;        // the pass of the job ("main"): its record is kept beside its LAS
+    std::string moduleVersion;  // the driver module's, for the job's records
     // The valued options the command line gave ("--las", "--png"), in order.
     std::vector<std::string> given;
     bool Given(const std::string& option) const;

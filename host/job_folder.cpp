@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "host/calibration_store.h"
 #include "host/pass_outputs.h"
@@ -53,7 +54,43 @@ JobLasFacts LasFactsOf(const HostOptions& o)
     return facts;
 }
 
+// The header's fields by the options that set them.
+struct TextOption {
+    const char* option;
+    std::string* field;
+};
+std::vector<TextOption> TextOptions(HostOptions& o)
+{
+    return {{"--company", &o.well.company},   {"--well", &o.well.well},         {"--field", &o.well.field},
+            {"--location", &o.well.location}, {"--country", &o.well.country},   {"--service", &o.well.serviceCompany},
+            {"--uwi", &o.well.uwi},           {"--date", &o.well.date},         {"--engineer", &o.job.engineer},
+            {"--witness", &o.job.witness},    {"--depth-reference", &o.job.depthReference},
+            {"--ring1-id", &o.job.ring1Id},   {"--ring2-id", &o.job.ring2Id}};
+}
+
 }  // namespace
+
+HostOptions WithJobHeader(const HostOptions& given)
+{
+    HostOptions o = given;
+    std::error_code unused;
+    if (o.jobFolder.empty() || !std::filesystem::exists(o.jobFolder / JOB_HEADER_FILE, unused)) return o;
+    JobHeader kept = ReadJobHeader(o.jobFolder / JOB_HEADER_FILE);
+    HostOptions from;
+    from.well = kept.well;
+    from.job = kept.job;
+    const std::vector<TextOption> mine = TextOptions(o);
+    const std::vector<TextOption> theirs = TextOptions(from);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        if (!o.Given(mine[i].option)) *mine[i].field = *theirs[i].field;
+    }
+    if (!o.Given("--run")) o.job.run = kept.job.run;
+    if (!o.Given("--elevation") && !o.Given("--depth-reference")) o.job.elevationM = kept.job.elevationM;
+    if (!o.Given("--mnemonics")) o.job.mnemonics = kept.job.mnemonics;
+    if (!o.Given("--tolerance")) o.job.toleranceMm = kept.job.toleranceMm;
+    if (!o.Given("--paper")) o.job.paper = kept.job.paper;
+    return o;
+}
 
 std::filesystem::path PassFile(const HostOptions& o, const char* pass, const char* extension)
 {
@@ -64,19 +101,25 @@ JobHeader JobHeaderOf(const HostOptions& o) { return JobHeader{o.well, o.job}; }
 
 HostOptions OpenJob(const HostOptions& given)
 {
-    HostOptions o = given;
+    HostOptions o = WithJobHeader(given);
+    if (!o.job.mnemonics.empty()) o.mnemonicMap = std::make_shared<const MnemonicMap>(ReadMnemonicMap(o.job.mnemonics));
+    o.lasParameters = JobLasParameters(LasFactsOf(o));
+    MakeJobFolder(o);
+    return o;
+}
+
+void MakeJobFolder(const HostOptions& o)
+{
     std::error_code error;
     std::filesystem::create_directories(o.jobFolder, error);
     if (error) throw HostError("the job folder " + o.jobFolder.string() + " cannot be made: " + error.message());
-    if (!o.job.mnemonics.empty()) o.mnemonicMap = std::make_shared<const MnemonicMap>(ReadMnemonicMap(o.job.mnemonics));
-    o.lasParameters = JobLasParameters(LasFactsOf(o));
     WriteJobHeader(o.jobFolder / JOB_HEADER_FILE, JobHeaderOf(o));
-    return o;
 }
 
 HostOptions PassOfJob(const HostOptions& job, const char* pass)
 {
     HostOptions o = job;
+    o.jobPass = pass;
     const bool main = std::string(pass) == MAIN_PASS;
     if (!main || !o.Given("--las")) o.las = PassFile(job, pass, LAS_EXTENSION);
     if (!main || !o.Given("--record")) o.recordTo = PassFile(job, pass, RECORDING_EXTENSION);
@@ -98,10 +141,11 @@ HostOptions PassOfJob(const HostOptions& job, const char* pass)
     return o;
 }
 
-CaliperLogResult RunLoggingJob(const HostOptions& given, const std::function<CaliperLogResult(const HostOptions&)>& runPass,
+CaliperLogResult RunLoggingJob(const HostOptions& given, const std::string& moduleVersion, const std::function<CaliperLogResult(const HostOptions&)>& runPass,
                                const RunConsole& console)
 {
     HostOptions o = OpenJob(given);
+    o.moduleVersion = moduleVersion;
     if (o.well.date.empty()) o.well.date = Today();
     const CaliperLogResult main = runPass(PassOfJob(o, MAIN_PASS));
     if (o.job.repeat) {

@@ -26,6 +26,11 @@ inline constexpr const char* LOG_PRINT_FILE = "log-print.pdf";
 // The file of a pass in the job folder: "main.las", "repeat.tlm".
 std::filesystem::path PassFile(const HostOptions& o, const char* pass, const char* extension);
 
+// The options with what the job's header (when the folder has one) holds for every header
+// option the command line does not give: a later command of the job keeps the job's fields.
+// Throws JobHeaderError when the header cannot be read.
+HostOptions WithJobHeader(const HostOptions& o);
+
 // The header the options give.
 JobHeader JobHeaderOf(const HostOptions& o);
 
@@ -34,13 +39,18 @@ JobHeader JobHeaderOf(const HostOptions& o);
 // options. Throws HostError, JobHeaderError.
 HostOptions OpenJob(const HostOptions& o);
 
+// The folder made (when missing) and the header the options give written in it. Throws HostError,
+// JobHeaderError.
+void MakeJobFolder(const HostOptions& o);
+
 // The options of a pass of the job: its outputs in the folder unless named on the command line;
 // the repeat pass over the repeat interval, with a recording and a LAS file of its own.
 HostOptions PassOfJob(const HostOptions& job, const char* pass);
 
 // A logging job: the main pass, then the repeat pass and its repeatability when one is asked for,
-// then the header again. `runPass` runs one pass as the terminal runs it.
-CaliperLogResult RunLoggingJob(const HostOptions& o, const std::function<CaliperLogResult(const HostOptions&)>& runPass,
+// then the header again. `runPass` runs one pass as the terminal runs it; the driver module's
+// version goes into the passes' records.
+CaliperLogResult RunLoggingJob(const HostOptions& o, const std::string& moduleVersion, const std::function<CaliperLogResult(const HostOptions&)>& runPass,
                                const RunConsole& console);
 
 }  // namespace kl58::host

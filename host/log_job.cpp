@@ -105,7 +105,7 @@ CaliperLogResult RunLog(const HostOptions& o, const DriverModule& module, const 
     HostOptions log = o;
     log.command = HostCommand::Log;
     if (!log.jobFolder.empty()) {
-        return RunLoggingJob(log, [&](const HostOptions& pass) { return RunPass(pass, module, console); }, console);
+        return RunLoggingJob(log, module.Version(), [&](const HostOptions& pass) { return RunPass(pass, module, console); }, console);
     }
     return RunPass(log, module, console);
 }

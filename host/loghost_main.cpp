@@ -12,6 +12,7 @@
 
 #include "host/calibration_run.h"
 #include "host/check_run.h"
+#include "host/print_run.h"
 
 #include "host/console/console_window.h"
 #include "host/log_job.h"
@@ -72,7 +73,7 @@ int Run(const HostOptions& options)
     case HostCommand::Calibrate: RunFieldCalibration(options, module, console); break;
     case HostCommand::Replay: RunReplay(options, module, console); break;
     case HostCommand::Check: RunAfterSurveyCheck(options, module, console); break;
-    case HostCommand::Print: break;
+    case HostCommand::Print: RunLogPrint(options, console); break;
     case HostCommand::Help: break;
     }
     return EXIT_OK;

@@ -99,12 +99,16 @@ std::vector<std::string> RepeatabilityLines(const Repeatability& r)
     return lines;
 }
 
+std::string RepeatabilityHeading(const Repeatability& r)
+{
+    return RepeatText::tr("Repeatability, repeat pass minus main pass, on %1 common depths:")
+        .arg(static_cast<qlonglong>(r.commonDepths))
+        .toStdString();
+}
+
 std::string RepeatabilityText(const Repeatability& r)
 {
-    std::string out = RepeatText::tr("Repeatability, repeat pass minus main pass, on %1 common depths:")
-                          .arg(static_cast<qlonglong>(r.commonDepths))
-                          .toStdString() +
-                      "\n";
+    std::string out = RepeatabilityHeading(r) + "\n";
     for (const std::string& line : RepeatabilityLines(r)) out += "  " + line + "\n";
     return out;
 }

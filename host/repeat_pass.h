@@ -24,7 +24,8 @@ Repeatability RepeatabilityOfFiles(const std::filesystem::path& main, const std:
 // Lines of "  diameter: mean |d| 0.12 mm, largest 0.61 mm at 1234.5 m (2001 depths)", under a
 // heading; texts in the host's language.
 std::string RepeatabilityText(const Repeatability& r);
-// The lines of the figures without the heading, one per curve.
+// The heading and the lines of the figures, one per curve.
+std::string RepeatabilityHeading(const Repeatability& r);
 std::vector<std::string> RepeatabilityLines(const Repeatability& r);
 
 // Written whole. Throws std::runtime_error naming the file.

@@ -71,6 +71,7 @@ LasTable ParseLasTable(std::string_view text, const std::string& source)
         }
         if (section == 'W' && Mnemonic(line) == "NULL" && !Number(Value(line), null)) fail("the NULL value is no number");
         if (section == 'C') t.curves.emplace_back(Mnemonic(line));
+        if (section == 'P') t.parameters[std::string(Mnemonic(line))] = std::string(Value(line));
         if (section != 'A') continue;
         std::vector<double> row;
         row.reserve(t.curves.size());
