@@ -378,7 +378,7 @@
     </message>
     <message>
         <source>UWI</source>
-        <translation>Идентификатор скважины (UWI)</translation>
+        <translation>Уникальный номер скважины</translation>
     </message>
     <message>
         <source>Date</source>
