@@ -48,6 +48,19 @@ QString Verdict(const CheckRecord& c)
 {
     return JudgeCheck(c.rings, c.toleranceMm) == CalibrationOutcome::Pass ? LogPrint::tr("PASS") : LogPrint::tr("FAIL");
 }
+// The LAS file's words for the calibration, in the reader's language.
+QString KindWord(const std::string& kind)
+{
+    if (kind == "measured") return LogPrint::tr("measured in the rings");
+    if (kind == "typed") return LogPrint::tr("typed in");
+    return OrUnknown(kind);
+}
+QString VerdictWord(const std::string& verdict)
+{
+    if (verdict == OutcomeName(CalibrationOutcome::Pass)) return LogPrint::tr("PASS");
+    if (verdict == OutcomeName(CalibrationOutcome::Fail)) return LogPrint::tr("FAIL");
+    return verdict.empty() ? LogPrint::tr("none: not checked in the rings") : Q(verdict);
+}
 QString Tolerance(double mm) { return LogPrint::tr("tolerance %1 mm").arg(Q(platform::NumberTextG(mm, 6))); }
 
 // A block of text: a heading and rows of cells at columns (mm from the left of the text).
@@ -155,10 +168,8 @@ std::vector<TextBlock> HeaderBlocks(const LogPrintData& d)
         {LogPrint::tr("Repeat pass"), d.repeat ? Interval(d.repeat->record.fromM, d.repeat->record.toM) : LogPrint::tr("none")},
     }));
     const QString calibration = LogPrint::tr("%1, kind %2, verdict %3 (%4)")
-                                    .arg(OrUnknown(d.calibrationDate), OrUnknown(d.calibrationKind),
-                                         d.calibrationVerdict.empty() ? LogPrint::tr("none: not checked in the rings")
-                                                                      : Q(d.calibrationVerdict),
-                                         Tolerance(j.toleranceMm));
+                                    .arg(OrUnknown(d.calibrationDate).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                         KindWord(d.calibrationKind), VerdictWord(d.calibrationVerdict), Tolerance(j.toleranceMm));
     out.push_back(Pairs(LogPrint::tr("Instrument"), {
         {LogPrint::tr("Instrument"), Q(m.instrumentType) + QStringLiteral(" № ") + Q(m.instrumentNumber)},
         {LogPrint::tr("Calibration in use"), calibration},

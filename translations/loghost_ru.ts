@@ -588,6 +588,14 @@
         <source>Tail</source>
         <translation>Заключительная часть</translation>
     </message>
+    <message>
+        <source>measured in the rings</source>
+        <translation>по калибровочным кольцам</translation>
+    </message>
+    <message>
+        <source>typed in</source>
+        <translation>коэффициенты введены вручную</translation>
+    </message>
 </context>
 <context>
     <name>RepeatText</name>
