@@ -416,7 +416,7 @@ bool CheckRings(const HostOptions& o, std::string& error)
 bool CheckJob(const HostOptions& o, std::string& error)
 {
     if (o.command == HostCommand::Replay && (!o.jobFolder.empty() || o.job != JobFields{})) {
-        error = "the job options (--job, --run, --engineer, --repeat, ...) are for log and calibrate, not replay";
+        error = "the job options (--job, --run, --engineer, --repeat, ...) are for log, calibrate, check and print, not replay";
         return false;
     }
     if (o.command == HostCommand::Print && o.jobFolder.empty()) {
