@@ -13,6 +13,7 @@
 #include "host/driver_session.h"
 #include "host/event_wait.h"
 #include "host/instrument_setup.h"
+#include "host/check_run.h"
 #include "host/output_files.h"
 #include "host/ring_check.h"
 #include "host/simulated_frames.h"
@@ -199,7 +200,8 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::func
 
 CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
-                                   const std::optional<StoredCalibration>& previous, double rateHz)
+                                   const std::optional<StoredCalibration>& previous, double rateHz,
+                                   const CertificateTerms& terms)
 {
     const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
     if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
@@ -214,6 +216,8 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
     if (previous) d.previous = previous->coefficients;
     d.check[0] = CheckInRing(session, tool, ringsMm[0], rateHz);
     d.check[1] = CheckInRing(session, tool, ringsMm[1], rateHz);
+    d.toleranceMm = terms.toleranceMm;
+    d.ringIds = terms.ringIds;
     return d;
 }
 
@@ -221,11 +225,12 @@ CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::Si
                              const std::string& number, const std::array<double, 2>& ringsMm,
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,
-                             const std::function<void(const CertificateData&)>& checked)
+                             const std::function<void(const CertificateData&)>& checked,
+                             const CertificateTerms& terms)
 {
     OutputFiles files;
     files.Add(pdf);
-    const CertificateData d = CertifyCalibration(session, op, tool, number, ringsMm, previous, rateHz);
+    const CertificateData d = CertifyCalibration(session, op, tool, number, ringsMm, previous, rateHz, terms);
     if (checked) checked(d);
     std::string error;
     if (!SaveCertificatePdf(files.PathOf(pdf), d, &error)) throw HostError(error);
@@ -233,8 +238,9 @@ CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::Si
     return d;
 }
 
-void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const RunConsole& console)
+void RunFieldCalibration(const HostOptions& given, const DriverModule& module, const RunConsole& console)
 {
+    const HostOptions o = CalibrationOfJob(given);
     if (o.gui && !o.certificate.empty()) {
         throw HostError("the certificate needs the check in the rings that the unattended calibration runs: "
                         "leave out --gui or --certificate");
@@ -271,9 +277,12 @@ void RunFieldCalibration(const HostOptions& o, const DriverModule& module, const
     std::fprintf(console.out, "coefficients saved for instrument %s (%lld frames taken by the window)\n", number.c_str(),
                  static_cast<long long>(instrument.Frames()));
     if (o.certificate.empty()) return;
-    CertifyToPdf(instrument.Session(), &*op, tool, number, {o.ring1Mm, o.ring2Mm}, previous, FeedRateHz(o),
-                 o.certificate, [&console](const CertificateData& d) { std::fputs(CertificateText(d).c_str(), console.out); });
+    const CertificateData d =
+        CertifyToPdf(instrument.Session(), &*op, tool, number, {o.ring1Mm, o.ring2Mm}, previous, FeedRateHz(o), o.certificate,
+                     [&console](const CertificateData& c) { std::fputs(CertificateText(c).c_str(), console.out); },
+                     CertificateTerms{o.job.toleranceMm, {o.job.ring1Id, o.job.ring2Id}});
     std::fprintf(console.out, "certificate: %s\n", o.certificate.c_str());
+    KeepCalibrationInJob(o, d, console);
     std::fflush(console.out);
 }
 

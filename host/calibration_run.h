@@ -38,12 +38,19 @@ inline constexpr const char* CALIBRATION_SAVED = "Калибровки запи�
 // Throws HostError when the window has no record buttons.
 void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::function<void(const std::string&, bool)>& say);
 
+// What a certificate states besides the figures: the tolerance on every residual and the rings' marks.
+struct CertificateTerms {
+    double toleranceMm = JobFields::DEFAULT_TOLERANCE_MM;
+    std::array<std::string, 2> ringIds;
+};
+
 // After a field calibration that saved: Setup loads the saved record and the tool is checked in
 // both rings (radii in mm); the certificate's figures, the coefficients as the store holds them.
 // `previous` is the store's record from before the calibration. Throws HostError.
 CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
-                                   const std::optional<StoredCalibration>& previous, double rateHz);
+                                   const std::optional<StoredCalibration>& previous, double rateHz,
+                                   const CertificateTerms& terms = {});
 
 // The same, and the certificate written to `pdf` whole (put in place only once complete);
 // `checked` (may be empty) is given the figures before they are written.
@@ -51,7 +58,8 @@ CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::Si
                              const std::string& number, const std::array<double, 2>& ringsMm,
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,
-                             const std::function<void(const CertificateData&)>& checked = {});
+                             const std::function<void(const CertificateData&)>& checked = {},
+                             const CertificateTerms& terms = {});
 
 // Throws HostError when the calibration cannot be completed or the driver did not confirm that
 // the coefficients were saved.

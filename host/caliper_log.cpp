@@ -23,10 +23,11 @@ CaliperSummaryOptions WithStep(CaliperSummaryOptions summary, const LasDepthAxis
 
 }  // namespace
 
-LasHeader WithCurves(const LasHeader& header, const LogChannels& channels)
+LasHeader WithCurves(const LasHeader& header, const LogChannels& channels, const MnemonicMap* names)
 {
     LasHeader out = header;
     out.channels = channels.curves;
+    if (names) ApplyMnemonicMap(*names, out.channels);
     return out;
 }
 
@@ -57,7 +58,7 @@ constexpr double GAP_MARK = 1.0;
 
 CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& options)
     : m_channels(channels),
-      m_writer(options.las, WithCurves(options.header, channels), options.lasInPlace ? LasFile::InPlace : LasFile::ViaTemporary),
+      m_writer(options.las, WithCurves(options.header, channels, options.curveNames.get()), options.lasInPlace ? LasFile::InPlace : LasFile::ViaTemporary),
       m_step(options.header.depth.step),
       m_summary(WithStep(options.summary, options.header.depth)),
       m_png(options.png),

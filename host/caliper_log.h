@@ -25,6 +25,7 @@
 #include "host/log_channels.h"
 #include "hostio/log_pdf.h"
 #include "hostio/log_picture.h"
+#include "hostio/mnemonic_map.h"
 #include "hostio/reduced_log.h"
 
 namespace kl58::host {
@@ -71,6 +72,9 @@ struct CaliperLogOptions {
     // Called between the long steps of Finish (the LAS completed, the picture drawn, each page of
     // the PDF): it may throw to give the log up, which then leaves no file.
     std::function<void()> betweenSteps;
+    // The client's curve names (null: the LAS file's own). Throws MnemonicMapError from the
+    // constructor when the map does not fit the channels.
+    std::shared_ptr<const MnemonicMap> curveNames;
 };
 
 struct CaliperLogResult {
@@ -172,6 +176,6 @@ private:
 };
 
 // The LAS header's curves: the channels' in order.
-LasHeader WithCurves(const LasHeader& header, const LogChannels& channels);
+LasHeader WithCurves(const LasHeader& header, const LogChannels& channels, const MnemonicMap* names = nullptr);
 
 }  // namespace kl58::host

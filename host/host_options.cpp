@@ -31,6 +31,10 @@ const char* const USAGE =
     "  calibrate         field calibration of the simulated tool in two rings; prints and saves\n"
     "                    the coefficients\n"
     "  replay FILE       convert a recorded pass (raw telemetry) again: LAS, PNG and summary\n"
+    "  check             after-survey check: the simulated tool in the two rings (--ring1,\n"
+    "                    --ring2) with the coefficients in use, the residuals and the drift\n"
+    "                    against the certificate's check kept in the job (--job); nothing saved\n"
+    "  print             the log print of a job (--job DIR): DIR/log-print.pdf from its files\n"
     "\n"
     "Options:\n"
     "  --module PATH     driver module to load (default: the kl58r.so installed with loghost)\n"
@@ -66,7 +70,8 @@ const char* const USAGE =
     "  --truth FILE      log: what the simulated tool really measured, per frame, as CSV\n"
     "  --uncalibrated    log or replay without a usable calibration: the raw readings only, the\n"
     "                    millimetre curves NULL\n"
-    "  --job DIR         log, calibrate: the folder of the job, with its header (job.json)\n"
+    "  --job DIR         log, calibrate, check, print: the folder of the job, with its header\n"
+    "                    (job.json)\n"
     "  --run N           the run number\n"
     "  --engineer NAME, --witness NAME  the logging engineer and the client's witness\n"
     "  --depth-reference TEXT  what depths are measured from (e.g. KB)\n"
@@ -76,7 +81,8 @@ const char* const USAGE =
     "                    client's ('#' starts a comment)\n"
     "  --tolerance MM    the most a ring residual of the check may be (default 0.5)\n"
     "  --ring1-id TEXT, --ring2-id TEXT  the calibration rings' marks\n"
-    "  --paper a4|strip  the PDF log on A4 pages or on one strip (default strip)\n"
+    "  --paper a4|strip  the PDF log on A4 pages or on one strip (log: default strip; print:\n"
+    "                    default a4)\n"
     "  --max-rows N      the most depth rows a log may have (default 2000000)\n"
     "  --max-gap M       the longest depth gap between two frames, metres (default 100)\n"
     "  --link tcp:HOST:PORT | DEVICE  log: the tool behind a line (kl58-sim, or a telemetry panel)\n"
@@ -130,6 +136,11 @@ bool ParseInterval(const std::string& text, std::optional<DepthInterval>& out)
 }  // namespace
 
 const char* HostUsage() { return USAGE; }
+
+bool HostOptions::Given(const std::string& option) const
+{
+    return std::find(given.begin(), given.end(), option) != given.end();
+}
 
 double FeedRateHz(const HostOptions& o) { return o.rateHz >= 0.0 ? o.rateHz : o.gui ? GUI_RATE_HZ : 0.0; }
 
@@ -277,6 +288,10 @@ bool ReadCommand(const std::string& word, HostOptions& o, std::string& error)
         o.command = HostCommand::Calibrate;
     } else if (word == "replay") {
         o.command = HostCommand::Replay;
+    } else if (word == "check") {
+        o.command = HostCommand::Check;
+    } else if (word == "print") {
+        o.command = HostCommand::Print;
     } else {
         error = "unknown command " + word;
         return false;
@@ -305,11 +320,13 @@ ArgumentsRead ReadArguments(const std::vector<std::string>& args, HostOptions& o
             o.uncalibrated = true;
         } else if (a == "--no-png") {
             o.png.clear();
+            o.given.push_back(a);
         } else if (auto setter = valued.find(a); setter != valued.end()) {
             if (i + 1 >= args.size()) {
                 error = a + " needs a value";
                 return ArgumentsRead::Failed;
             }
+            o.given.push_back(a);
             if (!setter->second(args[++i])) {
                 error = "bad value for " + a + ": \"" + args[i] + "\"";
                 return ArgumentsRead::Failed;
@@ -409,7 +426,11 @@ bool CheckRings(const HostOptions& o, std::string& error)
 bool CheckJob(const HostOptions& o, std::string& error)
 {
     if (o.command == HostCommand::Replay && (!o.jobFolder.empty() || o.job != JobFields{})) {
-        error = "the job options (--job, --run, --engineer, --repeat, ...) are for log and calibrate, not replay";
+        error = "the job options (--job, --run, --engineer, --repeat, ...) are for log, calibrate, check and print, not replay";
+        return false;
+    }
+    if (o.command == HostCommand::Print && o.jobFolder.empty()) {
+        error = "print needs the job's folder: give --job DIR";
         return false;
     }
     std::error_code unused;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "hostio/host_language.h"
 #include "hostio/job_header.h"
 #include "hostio/las_writer.h"
+#include "hostio/mnemonic_map.h"
 #include "host/link_fault.h"
 
 namespace kl58::host {
@@ -19,6 +21,8 @@ enum class HostCommand {
     Log,        // Setup, bring-up and a pass against the simulated tool
     Calibrate,  // field calibration of the simulated tool in two rings
     Replay,     // a recorded pass converted again
+    Check,      // the after-survey check of the simulated tool in two rings
+    Print,      // the log print of a job, from its folder
     Help,
 };
 
@@ -74,6 +78,15 @@ struct HostOptions {
     // the ~Well names.
     std::filesystem::path jobFolder;  // empty: no job
     JobFields job;
+    // Put there by the job, not by the command line: the ~Parameter lines of its LAS files (empty:
+    // the instrument and the bit size alone) and the client's curve names (null: none).
+    std::vector<LasParameter> lasParameters;
+    std::shared_ptr<const MnemonicMap> mnemonicMap;
+    std::string jobPass;        // the pass of the job ("main"): its record is kept beside its LAS
+    std::string moduleVersion;  // the driver module's, for the job's records
+    // The valued options the command line gave ("--las", "--png"), in order.
+    std::vector<std::string> given;
+    bool Given(const std::string& option) const;
 };
 
 // The instrument number when none is given (and the recording names none).

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/dialog_operator.h"
+#include "host/job_folder.h"
 #include "host/logging_job.h"
 #include "host/pass_outputs.h"
 #include "host/progress_line.h"
@@ -113,6 +114,9 @@ CaliperLogResult RunLog(const HostOptions& o, const DriverModule& module, const 
 {
     HostOptions log = o;
     log.command = HostCommand::Log;
+    if (!log.jobFolder.empty()) {
+        return RunLoggingJob(log, module.Version(), [&](const HostOptions& pass) { return RunPass(pass, module, console); }, console);
+    }
     return RunPass(log, module, console);
 }
 

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "host/calibration_run.h"
+#include "host/check_run.h"
+#include "host/print_run.h"
+
 #include "host/console/console_window.h"
 #include "host/log_job.h"
 #include "host/pass_outputs.h"
@@ -86,6 +89,8 @@ int Run(const HostOptions& options)
         break;
     case HostCommand::Calibrate: RunFieldCalibration(options, module, console); break;
     case HostCommand::Replay: RunReplay(options, module, console); break;
+    case HostCommand::Check: RunAfterSurveyCheck(options, module, console); break;
+    case HostCommand::Print: RunLogPrint(options, console); break;
     case HostCommand::Help: break;
     }
     return EXIT_OK;

@@ -12,6 +12,8 @@
 #include "host/driver_session.h"
 #include "host/output_files.h"
 #include "host/simulated_frames.h"
+#include "hostio/output_device.h"
+#include "hostio/pass_record.h"
 #include "hostio/telemetry_file.h"
 #include "host/units.h"
 #include "kl58platform/c_numbers.h"
@@ -73,6 +75,7 @@ LasHeader PassLasHeader(DriverSession& session, const LogChannels& channels, con
         LasParameter{SERIAL_MNEMONIC, "", number, SERIAL_DESCRIPTION},
         LasParameter{BIT_MNEMONIC, BIT_UNIT, Number(o.bitSizeMm, 1), BIT_DESCRIPTION},
     };
+    if (!o.lasParameters.empty()) header.parameters = o.lasParameters;
     if (channels.firstCalibrated >= 0) header.otherText = session.ChannelInfo(channels.firstCalibrated);
     if (!out.calibration.usable) {
         header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason + ")\n" + header.otherText;
@@ -99,6 +102,35 @@ LogHeaderData PassPlotHeader(DriverSession& session, const PassOutputs& out, con
     return h;
 }
 
+// The job's record of the pass, beside its LAS file.
+std::filesystem::path PassRecordPath(const HostOptions& o) { return o.jobFolder / (o.jobPass + ".json"); }
+
+void WritePassRecord(const std::filesystem::path& file, DriverSession& session, const PassOutputs& out,
+                     const CaliperLogOptions& lo, const std::string& number)
+{
+    const HostOptions& o = out.options;
+    PassRecord r;
+    r.pass = o.jobPass;
+    r.lasFile = o.las.filename().string();
+    r.date = out.date;
+    r.instrumentType = session.TypeName();
+    r.instrumentNumber = number;
+    r.calibrationText = lo.plotHeader.calibrationText;
+    r.uncalibrated = lo.uncalibrated;
+    r.fromM = static_cast<double>(o.fromMm) / SIM_DEPTH_UNITS_PER_METRE;
+    r.toM = static_cast<double>(o.toMm) / SIM_DEPTH_UNITS_PER_METRE;
+    r.stepM = static_cast<double>(o.stepMm) / SIM_DEPTH_UNITS_PER_METRE;
+    r.speedMPerH = o.speedMPerH;
+    r.bitSizeMm = o.bitSizeMm;
+    r.casingMm = o.casingMm;
+    r.scale = o.scale;
+    r.radiusMinMm = o.radiusMinMm;
+    r.radiusMaxMm = o.radiusMaxMm;
+    r.softwareVersion = KL58_HOST_VERSION;
+    r.moduleVersion = o.moduleVersion;
+    WriteWholeFile(file, FormatPassRecord(r));
+}
+
 }  // namespace
 
 CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& channels, OutputFiles& files,
@@ -121,6 +153,9 @@ CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& chan
     lo.plot.radiusMinMm = o.radiusMinMm;
     lo.plot.radiusMaxMm = o.radiusMaxMm;
     lo.plot.casingMm = o.casingMm;
+    lo.plot.a4Pages = o.job.paper == PaperSize::A4;
+    lo.curveNames = o.mnemonicMap;
+    if (!o.jobPass.empty()) WritePassRecord(files.PathOf(PassRecordPath(o)), session, out, lo, number);
     return lo;
 }
 
@@ -211,6 +246,7 @@ void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdi
         files.Add(o.recordTo);
         files.KeepIfKilled(o.recordTo);
     }
+    if (!o.jobPass.empty()) files.Add(PassRecordPath(o));
 }
 
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,

@@ -25,6 +25,7 @@ constexpr double PAGE_WIDTH_MM = 210.0;
 constexpr double MARGIN_MM = 20.0;
 constexpr double TITLE_MM = 5.5;
 constexpr double TEXT_MM = 3.2;
+constexpr double VERDICT_MM = 9.0;
 constexpr double LINE_MM = 5.2;
 
 struct Certificate {
@@ -66,6 +67,9 @@ std::vector<Section> Sections(const CertificateData& d)
     instrument.rows.push_back({{Text(Certificate::tr("Kind")), Text(Certificate::tr("field calibration in two rings"))}});
     instrument.rows.push_back({{Text(Certificate::tr("Ring radii")), Text(Certificate::tr("ring 1: %1 mm, ring 2: %2 mm")
                                                                    .arg(Fixed(d.ringRadiiMm[0], 3), Fixed(d.ringRadiiMm[1], 3)))}});
+    const auto mark = [](const std::string& id) { return id.empty() ? Certificate::tr("not given") : QString::fromStdString(id); };
+    instrument.rows.push_back({{Text(Certificate::tr("Ring marks")), Text(Certificate::tr("ring 1: %1, ring 2: %2")
+                                                                   .arg(mark(d.ringIds[0]), mark(d.ringIds[1])))}});
     out.push_back(instrument);
 
     Section coefficients{Text(Certificate::tr("Coefficients of Ri = ai*ri + bi")), {0, 12, 45, 80, 115, 145}, {}};
@@ -104,14 +108,27 @@ std::vector<Section> Sections(const CertificateData& d)
                                     .arg(static_cast<qlonglong>(d.check[1].frames)))}});
     out.push_back(check);
 
-    Section sign{Text(Certificate::tr("Operator")), {0, 45}, {}};
-    sign.rows.push_back({{Text(Certificate::tr("Name")), "________________________________"}});
-    sign.rows.push_back({{Text(Certificate::tr("Signature")), "________________________________"}});
-    out.push_back(sign);
+    for (const QString& who : {Certificate::tr("Operator"), Certificate::tr("Supervisor")}) {
+        Section sign{Text(who), {0, 45}, {}};
+        sign.rows.push_back({{Text(Certificate::tr("Name")), "________________________________"}});
+        sign.rows.push_back({{Text(Certificate::tr("Signature")), "________________________________"}});
+        out.push_back(sign);
+    }
     return out;
 }
 
 QString Title() { return Certificate::tr("Calibration certificate"); }
+
+// "PASS" or "FAIL", large under the title.
+QString Verdict(const CertificateData& d)
+{
+    return CheckPasses(d.check, d.toleranceMm) ? Certificate::tr("PASS") : Certificate::tr("FAIL");
+}
+QString ToleranceLine(const CertificateData& d)
+{
+    return Certificate::tr("tolerance %1 mm on every residual of the check in the rings")
+        .arg(QString::fromStdString(platform::NumberTextG(d.toleranceMm, 6)));
+}
 
 QFont Font(double mm, double unitsPerMm, bool bold = false)
 {
@@ -125,6 +142,17 @@ QFont Font(double mm, double unitsPerMm, bool bold = false)
 
 }  // namespace
 
+bool CheckPasses(const std::array<RingCheck, 2>& check, double toleranceMm)
+{
+    for (const RingCheck& ring : check) {
+        for (int arm = 0; arm < ARM_COUNT; ++arm) {
+            // Written so that a residual that is no number fails.
+            if (!(std::fabs(ring.ResidualMm(arm)) <= toleranceMm)) return false;
+        }
+    }
+    return true;
+}
+
 double CalibrationMedian(std::span<double> samples)
 {
     if (samples.empty()) return std::numeric_limits<double>::quiet_NaN();
@@ -136,6 +164,7 @@ double CalibrationMedian(std::span<double> samples)
 std::string CertificateText(const CertificateData& data)
 {
     std::string out = Text(Title()) + ": " + data.instrumentType + " № " + data.instrumentNumber + "\n";
+    out += "  " + Text(Verdict(data)) + " (" + Text(ToleranceLine(data)) + ")\n";
     for (const Section& s : Sections(data)) {
         out += "  " + s.title + "\n";
         for (const Row& r : s.rows) {
@@ -164,6 +193,12 @@ void DrawCertificate(QPainter& p, const CertificateData& data)
     p.setPen(Qt::black);
     p.setFont(Font(TITLE_MM, u, true));
     p.drawText(QPointF(at(MARGIN_MM), at(y)), Title());
+    y += VERDICT_MM + LINE_MM * 0.8;
+    p.setFont(Font(VERDICT_MM, u, true));
+    p.drawText(QPointF(at(MARGIN_MM), at(y)), Verdict(data));
+    y += LINE_MM * 1.2;
+    p.setFont(Font(TEXT_MM, u));
+    p.drawText(QPointF(at(MARGIN_MM), at(y)), ToleranceLine(data));
     y += LINE_MM * 1.6;
     for (const Section& s : Sections(data)) {
         p.setFont(Font(TEXT_MM, u, true));

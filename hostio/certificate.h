@@ -43,7 +43,12 @@ struct CertificateData {
     ArmCoefficients coefficients;              // as saved in the calibration store
     std::optional<ArmCoefficients> previous;   // the store's before the calibration; none: first one
     std::array<RingCheck, 2> check;
+    std::array<std::string, 2> ringIds;  // the rings' own marks (UTF-8); empty: not given
+    double toleranceMm = 0.5;            // on every residual of the check
 };
+
+// Whether every residual of the check lies within the tolerance (one that is no number does not).
+bool CheckPasses(const std::array<RingCheck, 2>& check, double toleranceMm);
 
 // The median as the field calibration takes it: element n / 2 of the ascending order (for 512
 // samples the 257th smallest). The samples are reordered. NaN for no samples.

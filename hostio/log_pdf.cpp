@@ -146,7 +146,8 @@ void LogPdf::Took(const CaliperRow& row)
     if (m_done || !std::isfinite(row.depthM)) return;
     if (!m_firstDepth) m_firstDepth = row.depthM;
     if (m_direction == 0 && row.depthM != *m_firstDepth) m_direction = row.depthM > *m_firstDepth ? 1 : -1;
-    if (!m_writer && m_rows.BottomM() - m_rows.TopM() > StripCapacityM()) StartPages();
+    const bool paged = m_options.a4Pages && m_direction != 0;
+    if (!m_writer && (paged || m_rows.BottomM() - m_rows.TopM() > StripCapacityM())) StartPages();
     if (m_writer) DrainPages(row.depthM, false);
 }
 
@@ -155,6 +156,7 @@ void LogPdf::Finish(const std::function<void()>& betweenPages)
     m_betweenPages = betweenPages;
     if (m_done) throw std::runtime_error(m_target.string() + ": the PDF log was given up");
     if (m_rows.Empty() && !m_writer) Fail("the log has no rows");
+    if (!m_writer && m_options.a4Pages) StartPages();
     if (!m_writer) {
         m_strip = true;
         const double span = m_rows.BottomM() - m_rows.TopM();

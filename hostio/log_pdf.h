@@ -1,6 +1,6 @@
 // The caliper log as a PDF: vector drawing with selectable text, at the chosen depth scale. A log
-// that fits is one continuous strip (a page up to the PDF page-size limit of 200 inches); a longer
-// one goes on A4 pages, each drawn and written as soon as the pass has left it behind, so memory
+// that fits is one continuous strip (a page up to the PDF page-size limit of 200 inches) unless A4
+// pages are asked for (LogRenderOptions::a4Pages); a longer one goes on A4 pages, each drawn and written as soon as the pass has left it behind, so memory
 // does not grow with the length of the log. Pages come in the order the pass met them.
 //
 // The file is written under a temporary name beside the target and renamed to it only by a

@@ -45,6 +45,8 @@ struct LogRenderOptions {
     // Text of the track heads, depth labels and volume ticks this many times its size on paper,
     // for a screen read at arm's length (the heads grow taller to hold it).
     double textScale = 1.0;
+    // A PDF of the log on A4 pages however short it is (else one strip while it fits).
+    bool a4Pages = false;
 };
 
 inline constexpr int LOG_SCALES[] = {200, 500};

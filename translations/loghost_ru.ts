@@ -107,6 +107,73 @@
         <source>Calibration certificate</source>
         <translation>Протокол калибровки</translation>
     </message>
+    <message>
+        <source>not given</source>
+        <translation>не указано</translation>
+    </message>
+    <message>
+        <source>Ring marks</source>
+        <translation>Маркировка колец</translation>
+    </message>
+    <message>
+        <source>ring 1: %1, ring 2: %2</source>
+        <translation>кольцо 1: %1, кольцо 2: %2</translation>
+    </message>
+    <message>
+        <source>Supervisor</source>
+        <translation>Руководитель работ</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>ГОДЕН</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>НЕ ГОДЕН</translation>
+    </message>
+    <message>
+        <source>tolerance %1 mm on every residual of the check in the rings</source>
+        <translation>допуск %1 мм на каждую невязку контроля в кольцах</translation>
+    </message>
+</context>
+<context>
+    <name>CheckText</name>
+    <message>
+        <source>After-survey check: instrument %1</source>
+        <translation>Контроль после каротажа: прибор %1</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>ГОДЕН</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>НЕ ГОДЕН</translation>
+    </message>
+    <message>
+        <source>tolerance %1 mm</source>
+        <translation>допуск %1 мм</translation>
+    </message>
+    <message>
+        <source>no certificate&apos;s check in the job: no drift</source>
+        <translation>в работе нет контроля по протоколу калибровки: уход не определён</translation>
+    </message>
+    <message>
+        <source>the certificate&apos;s check was made in rings of other radii: no drift</source>
+        <translation>контроль по протоколу выполнен в кольцах других радиусов: уход не определён</translation>
+    </message>
+    <message>
+        <source>drift against the certificate&apos;s check of %1</source>
+        <translation>уход относительно контроля по протоколу от %1</translation>
+    </message>
+    <message>
+        <source>arm  ring           raw median  calibrated, mm  residual, mm  drift, mm</source>
+        <translation>рыч. кольцо         отсчёт      радиус, мм      невязка, мм   уход, мм</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
 </context>
 <context>
     <name>LogHead</name>
@@ -253,6 +320,304 @@
     <message>
         <source>Depth %1 - %2 m   Hole volume %3 m³   Washouts %4</source>
         <translation>Интервал %1 - %2 м   Объём ствола %3 м³   Каверн: %4</translation>
+    </message>
+</context>
+<context>
+    <name>LogPrint</name>
+    <message>
+        <source>unknown</source>
+        <translation>неизвестно</translation>
+    </message>
+    <message>
+        <source>not given</source>
+        <translation>не указано</translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation>ГОДЕН</translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation>НЕ ГОДЕН</translation>
+    </message>
+    <message>
+        <source>tolerance %1 mm</source>
+        <translation>допуск %1 мм</translation>
+    </message>
+    <message>
+        <source>%1 - %2 m</source>
+        <translation>%1 - %2 м</translation>
+    </message>
+    <message>
+        <source>, elevation %1 m</source>
+        <translation>, альтитуда %1 м</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Компания</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Площадь</translation>
+    </message>
+    <message>
+        <source>Country</source>
+        <translation>Страна</translation>
+    </message>
+    <message>
+        <source>Service company</source>
+        <translation>Сервисная компания</translation>
+    </message>
+    <message>
+        <source>UWI</source>
+        <translation>Уникальный номер скважины</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Дата</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Рейс</translation>
+    </message>
+    <message>
+        <source>Run number</source>
+        <translation>Номер рейса</translation>
+    </message>
+    <message>
+        <source>Depth reference</source>
+        <translation>Глубины от</translation>
+    </message>
+    <message>
+        <source>Engineer</source>
+        <translation>Инженер</translation>
+    </message>
+    <message>
+        <source>Witness</source>
+        <translation>Представитель заказчика</translation>
+    </message>
+    <message>
+        <source>Main pass</source>
+        <translation>Основной замер</translation>
+    </message>
+    <message>
+        <source>Repeat pass</source>
+        <translation>Повторный замер</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>нет</translation>
+    </message>
+    <message>
+        <source>%1, kind %2, verdict %3 (%4)</source>
+        <translation>%1, вид: %2, заключение: %3 (%4)</translation>
+    </message>
+    <message>
+        <source>none: not checked in the rings</source>
+        <translation>нет: контроль в кольцах не выполнялся</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Calibration in use</source>
+        <translation>Действующая калибровка</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Программа</translation>
+    </message>
+    <message>
+        <source>Driver module</source>
+        <translation>Модуль драйвера</translation>
+    </message>
+    <message>
+        <source>LAS files</source>
+        <translation>Файлы LAS</translation>
+    </message>
+    <message>
+        <source>Arm</source>
+        <translation>Рычаг</translation>
+    </message>
+    <message>
+        <source>Ring</source>
+        <translation>Кольцо</translation>
+    </message>
+    <message>
+        <source>Raw median</source>
+        <translation>Отсчёт, ед.</translation>
+    </message>
+    <message>
+        <source>Calibrated, mm</source>
+        <translation>Радиус, мм</translation>
+    </message>
+    <message>
+        <source>Residual, mm</source>
+        <translation>Невязка, мм</translation>
+    </message>
+    <message>
+        <source>Drift, mm</source>
+        <translation>Уход, мм</translation>
+    </message>
+    <message>
+        <source>the certificate&apos;s check was made in rings of other radii: no drift</source>
+        <translation>контроль по протоколу выполнен в кольцах других радиусов: уход не определён</translation>
+    </message>
+    <message>
+        <source>Calibration record</source>
+        <translation>Сведения о калибровке</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Вид калибровки</translation>
+    </message>
+    <message>
+        <source>field calibration in two rings</source>
+        <translation>полевая, в двух калибровочных кольцах</translation>
+    </message>
+    <message>
+        <source>Ring 1</source>
+        <translation>Кольцо 1</translation>
+    </message>
+    <message>
+        <source>%1 mm, mark %2</source>
+        <translation>%1 мм, маркировка %2</translation>
+    </message>
+    <message>
+        <source>Ring 2</source>
+        <translation>Кольцо 2</translation>
+    </message>
+    <message>
+        <source>Arm %1</source>
+        <translation>Рычаг %1</translation>
+    </message>
+    <message>
+        <source>The certificate&apos;s check</source>
+        <translation>Контроль по протоколу калибровки</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Контроль</translation>
+    </message>
+    <message>
+        <source>none in the job</source>
+        <translation>в работе нет</translation>
+    </message>
+    <message>
+        <source>After-survey check</source>
+        <translation>Контроль после каротажа</translation>
+    </message>
+    <message>
+        <source>Parameters</source>
+        <translation>Параметры</translation>
+    </message>
+    <message>
+        <source>Bit size</source>
+        <translation>Диаметр долота</translation>
+    </message>
+    <message>
+        <source>%1 mm</source>
+        <translation>%1 мм</translation>
+    </message>
+    <message>
+        <source>Casing</source>
+        <translation>Обсадная колонна</translation>
+    </message>
+    <message>
+        <source>Depth scale</source>
+        <translation>Масштаб глубин</translation>
+    </message>
+    <message>
+        <source>Radius scale</source>
+        <translation>Шкала радиусов</translation>
+    </message>
+    <message>
+        <source>%1 - %2 mm</source>
+        <translation>%1 - %2 мм</translation>
+    </message>
+    <message>
+        <source>Logging speed</source>
+        <translation>Скорость каротажа</translation>
+    </message>
+    <message>
+        <source>%1 m/h</source>
+        <translation>%1 м/ч</translation>
+    </message>
+    <message>
+        <source>Depth step</source>
+        <translation>Шаг по глубине</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 м</translation>
+    </message>
+    <message>
+        <source>Driver&apos;s calibration text</source>
+        <translation>Сведения драйвера о калибровке</translation>
+    </message>
+    <message>
+        <source>Sign-off</source>
+        <translation>Подписи</translation>
+    </message>
+    <message>
+        <source>Logging engineer</source>
+        <translation>Инженер-каротажник</translation>
+    </message>
+    <message>
+        <source>Caliper log</source>
+        <translation>Кавернограмма</translation>
+    </message>
+    <message>
+        <source>Repeat section</source>
+        <translation>Повторный замер</translation>
+    </message>
+    <message>
+        <source>The main pass is drawn faintly behind the repeat pass, in the same tracks.</source>
+        <translation>Основной замер показан бледно под повторным, на тех же дорожках.</translation>
+    </message>
+    <message>
+        <source>Tail</source>
+        <translation>Заключительная часть</translation>
+    </message>
+    <message>
+        <source>measured in the rings</source>
+        <translation>по калибровочным кольцам</translation>
+    </message>
+    <message>
+        <source>typed in</source>
+        <translation>коэффициенты введены вручную</translation>
+    </message>
+</context>
+<context>
+    <name>RepeatText</name>
+    <message>
+        <source>%1: not compared at any depth</source>
+        <translation>%1: ни на одной глубине не сравнивалось</translation>
+    </message>
+    <message>
+        <source>%1: mean |difference| %2 mm, largest %3 mm at %4 m (%5 depths)</source>
+        <translation>%1: среднее |расхождение| %2 мм, наибольшее %3 мм на %4 м (глубин: %5)</translation>
+    </message>
+    <message>
+        <source>mean diameter</source>
+        <translation>средний диаметр</translation>
+    </message>
+    <message>
+        <source>radius %1</source>
+        <translation>радиус %1</translation>
+    </message>
+    <message>
+        <source>Repeatability, repeat pass minus main pass, on %1 common depths:</source>
+        <translation>Повторяемость, повторный замер минус основной, на %1 общих глубинах:</translation>
     </message>
 </context>
 <context>

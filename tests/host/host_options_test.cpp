@@ -132,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         JobCase{"RepeatOfACalibration", {"calibrate", "--repeat", "1050:1060"}, {},
                 "--repeat is for log: a repeat pass follows the main pass"},
         JobCase{"JobOptionOfAReplay", {"replay", "pass.tlm", "--run", "2"}, {},
-                "the job options (--job, --run, --engineer, --repeat, ...) are for log and calibrate, not replay"},
+                "the job options (--job, --run, --engineer, --repeat, ...) are for log, calibrate, check and print, not replay"},
+        JobCase{"PrintWithoutAJob", {"print", "--paper", "a4"}, {}, "print needs the job's folder: give --job DIR"},
+        JobCase{"RepeatOfACheck", {"check", "--job", "J", "--repeat", "1050:1060"}, {},
+                "--repeat is for log: a repeat pass follows the main pass"},
         JobCase{"EmptyMnemonicsFile", Log({"--mnemonics", ""}), {}, "bad value for --mnemonics: \"\""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,85 @@
+#include "hostio/pass_record.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kl58::host {
+namespace {
+
+constexpr const char* FORMAT_NAME = "loghost-pass";
+constexpr int FORMAT_VERSION = 1;
+
+struct Texts {
+    const char* key;
+    std::string PassRecord::*field;
+};
+constexpr Texts TEXTS[] = {
+    {"pass", &PassRecord::pass},
+    {"las_file", &PassRecord::lasFile},
+    {"date", &PassRecord::date},
+    {"instrument_type", &PassRecord::instrumentType},
+    {"instrument_number", &PassRecord::instrumentNumber},
+    {"calibration_text", &PassRecord::calibrationText},
+    {"software_version", &PassRecord::softwareVersion},
+    {"module_version", &PassRecord::moduleVersion},
+};
+struct Numbers {
+    const char* key;
+    double PassRecord::*field;
+};
+constexpr Numbers NUMBERS[] = {
+    {"from_m", &PassRecord::fromM},
+    {"to_m", &PassRecord::toM},
+    {"step_m", &PassRecord::stepM},
+    {"speed_m_per_h", &PassRecord::speedMPerH},
+    {"bit_size_mm", &PassRecord::bitSizeMm},
+    {"casing_mm", &PassRecord::casingMm},
+    {"radius_min_mm", &PassRecord::radiusMinMm},
+    {"radius_max_mm", &PassRecord::radiusMaxMm},
+};
+
+}  // namespace
+
+std::string FormatPassRecord(const PassRecord& r)
+{
+    QJsonObject o;
+    o["format"] = QLatin1String(FORMAT_NAME);
+    o["version"] = FORMAT_VERSION;
+    for (const Texts& t : TEXTS) o[QLatin1String(t.key)] = QString::fromStdString(r.*t.field);
+    for (const Numbers& n : NUMBERS) o[QLatin1String(n.key)] = r.*n.field;
+    o["scale"] = r.scale;
+    o["uncalibrated"] = r.uncalibrated;
+    return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
+}
+
+PassRecord ReadPassRecord(const std::filesystem::path& file)
+{
+    const auto fail = [&file](const std::string& what) {
+        throw PassRecordError(file.string() + ": " + what + "; log the pass again with loghost");
+    };
+    QFile f(QString::fromStdString(file.string()));
+    if (!f.open(QIODevice::ReadOnly)) fail("cannot be read (" + f.errorString().toStdString() + ")");
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    const QJsonObject o = doc.object();
+    if (o.value("format").toString() != QLatin1String(FORMAT_NAME) || o.value("version").toInt() != FORMAT_VERSION) {
+        fail("is no pass record of this loghost's format");
+    }
+    PassRecord r;
+    for (const Texts& t : TEXTS) {
+        const QJsonValue v = o.value(QLatin1String(t.key));
+        if (!v.isString()) fail(std::string("\"") + t.key + "\" must be a text");
+        r.*t.field = v.toString().toStdString();
+    }
+    for (const Numbers& n : NUMBERS) {
+        const QJsonValue v = o.value(QLatin1String(n.key));
+        if (!v.isDouble()) fail(std::string("\"") + n.key + "\" must be a number");
+        r.*n.field = v.toDouble();
+    }
+    if (!o.value("scale").isDouble() || !o.value("uncalibrated").isBool()) fail("\"scale\" and \"uncalibrated\" are missing");
+    r.scale = o.value("scale").toInt();
+    r.uncalibrated = o.value("uncalibrated").toBool();
+    return r;
+}
+
+}  // namespace kl58::host
