@@ -33,10 +33,11 @@ public:
     ~ReadAhead()
     {
         {
+            // Told under the lock, as every change the other thread waits for is.
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_stopping = true;
+            m_changed.notify_all();
         }
-        m_changed.notify_all();
         m_thread.join();
     }
     ReadAhead(const ReadAhead&) = delete;
@@ -126,8 +127,8 @@ private:
                     m_partialBytes = m_reader.PartialRecordBytes();
                     m_partialOffset = m_reader.PartialRecordOffset();
                 }
+                m_changed.notify_all();
             }
-            m_changed.notify_all();
             if (c.count == 0) return;
         }
     }
