@@ -10,9 +10,8 @@
 namespace kl58::host {
 namespace {
 
-// Frames per chunk and chunks in all: a chunk is about 112 KiB of frames (a read of 96 KiB of the
-// file), small enough to stay in the cache between the two cores, and four of them let the reading
-// thread run a few batches ahead of the taking one.
+// Frames per chunk and chunks in all: a chunk is 112 KiB of frames (a read of 96 KiB of the file),
+// and four of them let the reading thread run a few of the feeder's batches ahead.
 constexpr size_t CHUNK_FRAMES = 4096;
 constexpr size_t CHUNKS = 4;
 
