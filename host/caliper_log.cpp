@@ -52,7 +52,7 @@ std::unique_ptr<RowConsumer> MakeConsumer(Fn take)
 
 // With a writing thread each row carries one value more, after the curves: whether it is a gap
 // row, for the summary that takes the rows there.
-constexpr double GAP_MARK = 1.0;
+constexpr float GAP_MARK = 1.0F;
 
 }  // namespace
 
@@ -87,28 +87,21 @@ CaliperLog::CaliperLog(const LogChannels& channels, const CaliperLogOptions& opt
         m_ownConsumers.push_back(MakeConsumer([this](const LogRow& row) { Summarize(row); }));
         m_consumers.push_back(m_ownConsumers.back().get());
     }
+    if (!options.writeOnThread) return;
+    // The rows come as the driver's floats; the writer and the summary take doubles, made here on
+    // the writing thread (a float is exact in a double).
     const size_t count = m_values.size();
-    if (!options.writeOnThread) {
-        m_lasRows = MakeConsumer([this](const LogRow& row) { m_writer.AddRow(row.depth, row.values); });
-        return;
-    }
     m_writerThread = std::make_unique<LasWriterThread>(
-        [this, count](std::span<const int64_t> depths, std::span<const double> values) {
+        [this, count, rowValues = std::vector<double>(count)](std::span<const int64_t> depths,
+                                                              std::span<const float> values) mutable {
             for (size_t row = 0; row < depths.size(); ++row) {
-                const std::span<const double> rowValues = values.subspan(row * (count + 1), count);
+                const float* const cells = values.data() + row * (count + 1);
+                std::copy(cells, cells + count, rowValues.begin());
                 m_writer.AddRow(depths[row], rowValues);
-                if (m_summaryOnThread) Summarize(LogRow{depths[row], rowValues, values[row * (count + 1) + count] == GAP_MARK});
+                if (m_summaryOnThread) Summarize(LogRow{depths[row], rowValues, cells[count] == GAP_MARK});
             }
         },
         count + 1);
-    // The row's values stand where the writing thread takes them (filled there by Take) but for a
-    // gap row's.
-    m_lasRows = MakeConsumer([this, count](const LogRow& row) {
-        double* const values = m_writerThread->NextRow();
-        if (row.values.data() != values) std::copy(row.values.begin(), row.values.end(), values);
-        values[count] = row.gap ? GAP_MARK : 0.0;
-        m_writerThread->Commit(row.depth);
-    });
 }
 
 CaliperLog::~CaliperLog()
@@ -156,15 +149,24 @@ void CaliperLog::Take(int64_t depth, const float* cells)
         }
     }
     // With a writing thread the row is filled where that thread takes it.
-    double* const values = m_writerThread ? m_writerThread->NextRow() : m_values.data();
-    const size_t count = m_values.size();
-    for (size_t i = 0; i < count; ++i) values[i] = cells[1 + m_channels.records[i]];
-    if (m_uncalibrated) {
-        for (int32_t position : m_channels.calibratedCurves) values[position] = std::numeric_limits<double>::quiet_NaN();
+    if (m_writerThread) {
+        FillRow(m_writerThread->NextRow(), cells);
+    } else {
+        FillRow(m_values.data(), cells);
     }
     m_pending = true;
     m_pendingDepth = depth;
     m_pendingRow = row;
+}
+
+template <typename Value>
+void CaliperLog::FillRow(Value* values, const float* cells) const
+{
+    const size_t count = m_values.size();
+    for (size_t i = 0; i < count; ++i) values[i] = cells[1 + m_channels.records[i]];
+    if (m_uncalibrated) {
+        for (int32_t position : m_channels.calibratedCurves) values[position] = std::numeric_limits<Value>::quiet_NaN();
+    }
 }
 
 void CaliperLog::TooManyRows(int64_t depth) const
@@ -186,7 +188,13 @@ void CaliperLog::Flush()
     if (!m_pending) return;
     m_result.rows = m_pendingRow + 1;
     m_pending = false;
-    Hand(LogRow{m_pendingDepth, {m_writerThread ? m_writerThread->NextRow() : m_values.data(), m_values.size()}, false});
+    // With a writing thread the row stands in its block, as floats: the consumers here (if any)
+    // take it as doubles.
+    if (m_writerThread && !m_consumers.empty()) {
+        const float* const values = m_writerThread->NextRow();
+        std::copy(values, values + m_values.size(), m_values.begin());
+    }
+    Hand(LogRow{m_pendingDepth, m_values, false});
 }
 
 void CaliperLog::FillGap(int64_t row)
@@ -199,7 +207,16 @@ void CaliperLog::Hand(const LogRow& row)
 {
     for (RowConsumer* consumer : m_consumers) consumer->Take(row);
     // The LAS file last: with a writing thread it hands the row's storage over.
-    m_lasRows->Take(row);
+    if (!m_writerThread) {
+        m_writer.AddRow(row.depth, row.values);
+        return;
+    }
+    // A row of values stands in its block already (filled by Take); a gap row's is filled here.
+    const size_t count = m_values.size();
+    float* const values = m_writerThread->NextRow();
+    if (row.gap) std::fill_n(values, count, std::numeric_limits<float>::quiet_NaN());
+    values[count] = row.gap ? GAP_MARK : 0.0F;
+    m_writerThread->Commit(row.depth);
 }
 
 void CaliperLog::Summarize(const LogRow& row)

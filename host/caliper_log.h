@@ -123,6 +123,9 @@ private:
     // Hands on the gap rows between the row last handed on and `row` (rows from the first depth).
     void FillGap(int64_t row);
     void Hand(const LogRow& row);
+    // The pending row's values from the driver's array `cells` (NULL where uncalibrated).
+    template <typename Value>
+    void FillRow(Value* values, const float* cells) const;
     // The row into the summary (a gap row passed over), the reduced rows, the PDF and onRow.
     void Summarize(const LogRow& row);
     // Throw HostError when `depth` lies more than maxGap from the pending row, or when `row`
@@ -152,27 +155,30 @@ private:
     std::unique_ptr<LogPdf> m_pdf;
     std::filesystem::path m_png;
     double m_metresPerCount;
-    std::vector<double> m_values;  // of the pending row, without a writing thread
+    // Of the pending row: without a writing thread, or for the consumers on this thread.
+    std::vector<double> m_values;
     std::vector<double> m_gapValues;  // NaN in every curve
-    // In the order they take a row, and then the LAS file's (last: with a writing thread it hands
+    // In the order they take a row, before the LAS file (last: with a writing thread it hands
     // the row's storage over).
     std::vector<RowConsumer*> m_consumers;
     std::vector<std::unique_ptr<RowConsumer>> m_ownConsumers;
-    std::unique_ptr<RowConsumer> m_lasRows;
     bool m_uncalibrated;
     bool m_summarized;        // the rows go into the summary: a calibrated caliper log
     bool m_summaryOnThread = false;  // ... on the writing thread, where nothing else reads it
     int64_t m_maxRows;
     int64_t m_maxGap;
     int32_t m_decimals;
-    bool m_pending = false;
+    std::function<void(const CaliperRow&, const CaliperSummary&)> m_onRow;
+    std::function<void()> m_betweenSteps;  // read by Finish only
+    // What this thread writes frame by frame, on lines of its own: the writing thread reads the
+    // members above for every row, and a line shared with these would go back and forth between
+    // the cores at every frame.
+    alignas(CACHE_LINE) bool m_pending = false;
     int64_t m_pendingDepth = 0;
     int64_t m_pendingRow = 0;  // from the first depth, in steps
     bool m_started = false;
     int64_t m_firstDepth = 0;
     CaliperLogResult m_result;
-    std::function<void(const CaliperRow&, const CaliperSummary&)> m_onRow;
-    std::function<void()> m_betweenSteps;
 };
 
 // The LAS header's curves: the channels' in order.

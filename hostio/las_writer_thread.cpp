@@ -6,7 +6,7 @@ namespace {
 // Rows per block (BLOCK_ROWS): a hand-over costs a lock and a wake-up, a few microseconds, and a
 // block's rows are written on one core and read on another, so that blocks small enough to stay in
 // the writing core's cache make the converting one wait for each line it fills again. 8192 rows,
-// four blocks, are about 3.4 MB for a caliper's 12 curves, more than a core's own cache; in a
+// four blocks, are about 1.7 MB for a caliper's 12 curves, more than a core's own cache; in a
 // replay they measured about 6 % less time on the converting thread than blocks of 1024.
 // Blocks in all: one filled, one written and two queued between them.
 constexpr size_t BLOCKS = 4;

@@ -24,8 +24,9 @@ namespace kl58::host {
 
 class LasWriterThread {
 public:
-    // A block of rows: their depths, and valuesPerRow values for each, row after row.
-    using WriteRows = std::function<void(std::span<const int64_t> depths, std::span<const double> values)>;
+    // A block of rows: their depths, and valuesPerRow values for each, row after row. The values
+    // are floats, as the driver gives them: half the bytes the converting thread stores.
+    using WriteRows = std::function<void(std::span<const int64_t> depths, std::span<const float> values)>;
 
     // Starts the thread that hands the rows, of `valuesPerRow` values each, to `write` in order,
     // a block at a time.
@@ -37,7 +38,7 @@ public:
 
     // The values of the next row, filled in place (as often as need be) until Commit hands the row
     // over at `depth`; then the next row's. Commit throws what writing a row threw.
-    double* NextRow()
+    float* NextRow()
     {
         Block& b = m_blocks[m_pipe.Filling()];
         return b.values.data() + b.rows * m_valuesPerRow;
@@ -56,7 +57,7 @@ public:
 private:
     struct Block {
         std::vector<int64_t> depths;  // counts of the depth axis, one per row
-        std::vector<double> values;   // valuesPerRow per row
+        std::vector<float> values;    // valuesPerRow per row
         size_t rows = 0;
     };
     void HandOver();

@@ -32,16 +32,19 @@ TEST_P(LasWriterThreadRows, EveryRowReachesTheFileInOrder)
     LasWriter writer(path, header);
     {
         LasWriterThread thread(
-            [&writer](std::span<const int64_t> depths, std::span<const double> values) {
-                for (size_t row = 0; row < depths.size(); ++row) writer.AddRow(depths[row], values.subspan(row * CHANNELS, CHANNELS));
+            [&writer](std::span<const int64_t> depths, std::span<const float> values) {
+                for (size_t row = 0; row < depths.size(); ++row) {
+                    const double rowValues[CHANNELS] = {values[row * CHANNELS], values[row * CHANNELS + 1]};
+                    writer.AddRow(depths[row], rowValues);
+                }
             },
             CHANNELS);
         for (int64_t row = 0; row < rows; ++row) {
             // A row is filled in place as often as need be; what stands at Commit is written.
-            double* values = thread.NextRow();
-            values[0] = values[1] = -1.0;
+            float* values = thread.NextRow();
+            values[0] = values[1] = -1.0f;
             values = thread.NextRow();
-            for (size_t c = 0; c < CHANNELS; ++c) values[c] = ValueOf(row, c);
+            for (size_t c = 0; c < CHANNELS; ++c) values[c] = static_cast<float>(ValueOf(row, c));
             thread.Commit(row * 100);
         }
         thread.Drain();
