@@ -167,6 +167,7 @@ private:
 
     ConsoleState m_state = ConsoleState::Idle;
     std::unique_ptr<LoggingJob> m_job;
+    bool m_stopped = false;  // Stop pass ended the job's frames part-way
     std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
     std::vector<std::filesystem::path> m_written;
     std::filesystem::path m_lastLas, m_lastPng, m_lastPdf;

@@ -1,5 +1,7 @@
 #include "host/console/readout_panel.h"
 
+#include "host/console/console_text.h"
+
 #include <QFontMetrics>
 #include <QVBoxLayout>
 
@@ -22,24 +24,24 @@ ReadoutPanel::ReadoutPanel(int bringUpCommands, QWidget* parent) : QWidget(paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto* grid = new QGridLayout;
-    Add(grid, 0, 0, "depth", QStringLiteral("Depth, m"), Figure::Live);
-    Add(grid, 0, 1, "speed", QStringLiteral("Speed, m/h"), Figure::Live);
-    Add(grid, 1, 0, "fps", QStringLiteral("Frames/s"), Figure::Live);
-    Add(grid, 1, 1, "switch", QStringLiteral("Limit switch"), Figure::Live);
-    Add(grid, 2, 0, "converted", QStringLiteral("Frames converted"), Figure::Live);
-    Add(grid, 2, 1, "null", QStringLiteral("Frames null"), Figure::Live);
-    Add(grid, 3, 0, "instrument", QStringLiteral("Instrument"), Figure::Steady);
-    Add(grid, 3, 1, "bit", QStringLiteral("Bit size, mm"), Figure::Steady);
-    Add(grid, 4, 0, "current", QStringLiteral("Tool current"), Figure::Live);
+    Add(grid, 0, 0, "depth", Console::tr("Depth, m"), Figure::Live);
+    Add(grid, 0, 1, "speed", Console::tr("Speed, m/h"), Figure::Live);
+    Add(grid, 1, 0, "fps", Console::tr("Frames/s"), Figure::Live);
+    Add(grid, 1, 1, "switch", Console::tr("Limit switch"), Figure::Live);
+    Add(grid, 2, 0, "converted", Console::tr("Frames converted"), Figure::Live);
+    Add(grid, 2, 1, "null", Console::tr("Frames null"), Figure::Live);
+    Add(grid, 3, 0, "instrument", Console::tr("Instrument"), Figure::Steady);
+    Add(grid, 3, 1, "bit", Console::tr("Bit size, mm"), Figure::Steady);
+    Add(grid, 4, 0, "current", Console::tr("Tool current"), Figure::Live);
     column->addLayout(grid);
-    column->addWidget(new QLabel(QStringLiteral("Calibration")));
+    column->addWidget(new QLabel(Console::tr("Calibration")));
     auto* calibration = new QLabel(QStringLiteral("—"));
     calibration->setObjectName(QStringLiteral("calibration"));
     calibration->setWordWrap(true);
     m_labels["calibration"] = calibration;
     column->addWidget(calibration);
 
-    m_state = new QLabel(QStringLiteral("idle"));
+    m_state = new QLabel(Console::tr("idle"));
     m_state->setObjectName(QStringLiteral("state"));
     m_state->setWordWrap(true);
     QFont stateFont = m_state->font();
@@ -51,7 +53,7 @@ ReadoutPanel::ReadoutPanel(int bringUpCommands, QWidget* parent) : QWidget(paren
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, bringUpCommands);
     m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("%v of %m commands"));
+    m_progress->setFormat(Console::tr("%v of %m commands"));
     m_progress->setMinimumHeight(PROGRESS_MIN_HEIGHT);
     column->addWidget(m_progress);
 }
