@@ -77,7 +77,7 @@ QString JournalDateTime(const QDateTime& when)
     if (!when.isValid()) return QString();
     const QLocale locale = DocumentLocale();
     // The C locale's short date names the month; a journal reads better in figures.
-    const QString date = locale == QLocale::c() ? QStringLiteral("yyyy-MM-dd") : locale.dateFormat(QLocale::ShortFormat);
+    const QString date = locale.language() == QLocale::C ? QStringLiteral("yyyy-MM-dd") : locale.dateFormat(QLocale::ShortFormat);
     return locale.toString(when, date + QStringLiteral(" HH:mm:ss"));
 }
 

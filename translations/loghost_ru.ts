@@ -109,7 +109,7 @@
     </message>
 </context>
 <context>
-    <name>Console</name>
+    <name>ConsoleText</name>
     <message>
         <source>not recorded</source>
         <translation>не записана</translation>

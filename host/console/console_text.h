@@ -1,12 +1,13 @@
 // The console's own texts, in the language the host installed (see hostio/translation.h): every
-// text the console shows or writes into its journal is Console::tr("…"), in the translation's
-// "Console" context.
+// text the console shows or writes into its journal is ConsoleText::tr("…"), in the translation's
+// "ConsoleText" context, which the terminal's messages never use.
 #pragma once
 
 #include <QCoreApplication>
 #include <QString>
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "host/driver_module.h"
@@ -14,13 +15,18 @@
 
 namespace kl58::host {
 
-struct Console {
-    Q_DECLARE_TR_FUNCTIONS(Console)
+struct ConsoleText {
+    Q_DECLARE_TR_FUNCTIONS(ConsoleText)
 };
 
 inline QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 // With the decimal point under any locale, as the driver's windows write numbers.
 inline QString Fixed(double value, int decimals) { return Utf8(platform::NumberTextFixed(value, decimals)); }
+// The same, or a dash for a figure not measured.
+inline QString FigureText(const std::optional<double>& value, int decimals)
+{
+    return value ? Fixed(*value, decimals) : QStringLiteral("—");
+}
 
 // The version of the module's record, or that it carries none.
 QString ModuleVersion(const DriverModule& module);

@@ -59,7 +59,7 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     row->addLayout(side, 1);
     setCentralWidget(central);
 
-    auto* dock = new QDockWidget(Console::tr("Journal"), this);
+    auto* dock = new QDockWidget(ConsoleText::tr("Journal"), this);
     dock->setObjectName(QStringLiteral("journalDock"));
     m_journal = new QPlainTextEdit;
     m_journal->setObjectName(QStringLiteral("journal"));
@@ -88,17 +88,17 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     });
     m_messageWatch.start();
     m_clock.start();
-    Journal(Console::tr("console started, driver module %1, version %2").arg(Utf8(m_module.Path().string()), ModuleVersion(m_module)));
+    Journal(ConsoleText::tr("console started, driver module %1, version %2").arg(Utf8(m_module.Path().string()), ModuleVersion(m_module)));
 }
 
 ConsoleWindow::~ConsoleWindow() { ClearPass(); }
 
 void ConsoleWindow::BuildActions()
 {
-    QMenu* pass = menuBar()->addMenu(Console::tr("&Pass"));
-    QMenu* tool = menuBar()->addMenu(Console::tr("&Instrument"));
-    QMenu* view = menuBar()->addMenu(Console::tr("&View"));
-    QToolBar* bar = addToolBar(Console::tr("Actions"));
+    QMenu* pass = menuBar()->addMenu(ConsoleText::tr("&Pass"));
+    QMenu* tool = menuBar()->addMenu(ConsoleText::tr("&Instrument"));
+    QMenu* view = menuBar()->addMenu(ConsoleText::tr("&View"));
+    QToolBar* bar = addToolBar(ConsoleText::tr("Actions"));
     bar->setObjectName(QStringLiteral("actions"));
     auto add = [&](QMenu* menu, const QString& text, const QKeySequence& key, auto slot) {
         auto* action = new QAction(text, this);
@@ -108,33 +108,34 @@ void ConsoleWindow::BuildActions()
         bar->addAction(action);
         return action;
     };
-    add(tool, Console::tr("Instrument…"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { RunSetupOnly(); })
+    add(tool, ConsoleText::tr("Instrument…"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { RunSetupOnly(); })
         ->setObjectName(QStringLiteral("instrument"));
-    add(tool, Console::tr("Arms…"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowArms(); })
+    add(tool, ConsoleText::tr("Arms…"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowArms(); })
         ->setObjectName(QStringLiteral("arms"));
-    add(tool, Console::tr("Calibrate…"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { RunCalibrate(); })
+    add(tool, ConsoleText::tr("Calibrate…"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { RunCalibrate(); })
         ->setObjectName(QStringLiteral("calibrate"));
-    m_start = add(pass, Console::tr("Start pass…"), QKeySequence(Qt::Key_F5), [this] { AskForPass(); });
-    m_stop = add(pass, Console::tr("Stop pass"), QKeySequence(Qt::Key_F6), [this] { StopPass(); });
+    m_start = add(pass, ConsoleText::tr("Start pass…"), QKeySequence(Qt::Key_F5), [this] { AskForPass(); });
+    m_start->setObjectName(QStringLiteral("startPass"));
+    m_stop = add(pass, ConsoleText::tr("Stop pass"), QKeySequence(Qt::Key_F6), [this] { StopPass(); });
     m_stop->setEnabled(false);
-    add(pass, Console::tr("Open recording…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { AskForRecording(); })
+    add(pass, ConsoleText::tr("Open recording…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { AskForRecording(); })
         ->setObjectName(QStringLiteral("openRecording"));
     pass->addSeparator();
-    add(pass, Console::tr("Save LAS as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+    add(pass, ConsoleText::tr("Save LAS as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
         [this] { SaveCopy(m_lastLas, QStringLiteral("LAS (*.las)")); });
-    add(pass, Console::tr("Save PNG as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+    add(pass, ConsoleText::tr("Save PNG as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
         [this] { SaveCopy(m_lastPng, QStringLiteral("PNG (*.png)")); });
-    add(pass, Console::tr("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+    add(pass, ConsoleText::tr("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [this] { SaveCopy(m_lastPdf, QStringLiteral("PDF (*.pdf)")); });
-    m_certificate = add(tool, Console::tr("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+    m_certificate = add(tool, ConsoleText::tr("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                         [this] { AskForCertificate(); });
     m_certificate->setObjectName(QStringLiteral("saveCertificate"));
     m_certificate->setEnabled(false);
     pass->addSeparator();
-    add(pass, Console::tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
-    add(view, Console::tr("Scale 1:200"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { m_live->SetScale(200); });
-    add(view, Console::tr("Scale 1:500"), QKeySequence(Qt::CTRL | Qt::Key_5), [this] { m_live->SetScale(500); });
-    add(view, Console::tr("Follow the newest depth"), QKeySequence(Qt::Key_End), [this] { m_live->Follow(); });
+    add(pass, ConsoleText::tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); })->setObjectName(QStringLiteral("quit"));
+    add(view, ConsoleText::tr("Scale 1:200"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { m_live->SetScale(200); });
+    add(view, ConsoleText::tr("Scale 1:500"), QKeySequence(Qt::CTRL | Qt::Key_5), [this] { m_live->SetScale(500); });
+    add(view, ConsoleText::tr("Follow the newest depth"), QKeySequence(Qt::Key_End), [this] { m_live->Follow(); });
 }
 
 QString ConsoleWindow::Readout(const char* name) const { return m_readouts->Text(name); }
@@ -175,9 +176,9 @@ void ConsoleWindow::ShowActivity()
         QWidget* control = FindWindow(CONTROL_WINDOW);
         const QString limit = control ? ControlText(control, LIMIT_TEXT) : QStringLiteral("—");
         const int32_t direction = Tool() ? Tool()->MotorDirection() : 0;
-        text = Console::tr("arm motion%1: limit switch %2 (control window)")
-                   .arg(direction > 0   ? Console::tr(", opening")
-                        : direction < 0 ? Console::tr(", closing")
+        text = ConsoleText::tr("arm motion%1: limit switch %2 (control window)")
+                   .arg(direction > 0   ? ConsoleText::tr(", opening")
+                        : direction < 0 ? ConsoleText::tr(", closing")
                                         : QString(),
                         limit);
     } else if (m_activity == ToolActivity::CalibrationView) {
@@ -195,9 +196,9 @@ void ConsoleWindow::WatchTool()
     const bool moving = Tool() && Tool()->Mode() == MODE_ARM_MOTION;
     if (moving != m_armsMoving) {
         m_armsMoving = moving;
-        Journal(moving ? Console::tr("arm motion started from the control window") : Console::tr("arm motion ended"));
+        Journal(moving ? ConsoleText::tr("arm motion started from the control window") : ConsoleText::tr("arm motion ended"));
     }
-    if (m_field.Closed(Tool())) Journal(Console::tr("the field calibration window was closed"));
+    if (m_field.Closed(Tool())) Journal(ConsoleText::tr("the field calibration window was closed"));
     // The driver's word that the field calibration saved, as the operator answered it.
     if (m_op) {
         for (size_t i = m_boxesSeen; i < m_op->Boxes().size(); ++i) {
@@ -222,7 +223,7 @@ void ConsoleWindow::LookForMessageBoxes()
         for (const QPointer<QWidget>& s : m_messagesSeen) seen = seen || s == box;
         if (seen) continue;
         m_messagesSeen.emplace_back(box);
-        Journal(Console::tr("message: ") + box->text());
+        Journal(ConsoleText::tr("message: ") + box->text());
         if (!m_op && box->text() == QString::fromUtf8(CALIBRATION_SAVED)) {
             m_field.NoteSaved();
             EnableActions();
@@ -254,24 +255,24 @@ void ConsoleWindow::ShowInstrument()
 void ConsoleWindow::ShowArms()
 {
     if (Session() && !Tool()) {
-        Journal(Console::tr("Arms…: no instrument is connected to a replay"));
+        Journal(ConsoleText::tr("Arms…: no instrument is connected to a replay"));
         return;
     }
     QWidget* control = FindWindow(CONTROL_WINDOW);
     if (!control || !Session()) {
-        Journal(Console::tr("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
+        Journal(ConsoleText::tr("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
         return;
     }
     control->showNormal();
     control->raise();
     control->activateWindow();
-    Journal(Console::tr("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
+    Journal(ConsoleText::tr("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
 }
 
 void ConsoleWindow::AskForRecording()
 {
-    const QString file = AskForFile(this, FileChoice::Open, "recordingFolder", Console::tr("Open recording"),
-                                    Console::tr("Telemetry recordings (*.tlm);;All files (*)"));
+    const QString file = AskForFile(this, FileChoice::Open, "recordingFolder", ConsoleText::tr("Open recording"),
+                                    ConsoleText::tr("Telemetry recordings (*.tlm);;All files (*)"));
     if (!file.isEmpty()) OpenRecording(file.toStdString());
 }
 
@@ -285,7 +286,7 @@ bool ConsoleWindow::OpenRecording(const std::filesystem::path& recording)
 
 void ConsoleWindow::AskForCertificate()
 {
-    const QString target = AskForFile(this, FileChoice::Save, "folder", Console::tr("Save certificate as"),
+    const QString target = AskForFile(this, FileChoice::Save, "folder", ConsoleText::tr("Save certificate as"),
                                       QStringLiteral("PDF (*.pdf)"));
     if (!target.isEmpty()) SaveCertificate(target.toStdString());
 }
@@ -293,29 +294,29 @@ void ConsoleWindow::AskForCertificate()
 void ConsoleWindow::SaveJournal(const std::filesystem::path& folder)
 {
     const std::filesystem::path path = folder / JOURNAL_FILE;
-    Journal(Console::tr("written: ") + Utf8(path.string()));
+    Journal(ConsoleText::tr("written: ") + Utf8(path.string()));
     const QString heading = JournalHeading(m_options.well.well, m_job->Session() ? m_job->Session()->TypeName() : "",
                                            m_job->Number(), m_module);
     if (WriteWhole(path, (heading + m_journal->toPlainText() + QLatin1Char('\n')).toUtf8())) {
         m_written.push_back(path);
     } else {
-        Journal(Console::tr("error: the journal could not be written to ") + Utf8(path.string()));
+        Journal(ConsoleText::tr("error: the journal could not be written to ") + Utf8(path.string()));
     }
 }
 
 void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& filter)
 {
     if (file.empty() || !std::filesystem::exists(file)) {
-        Journal(Console::tr("nothing to save: no pass has written this file yet"));
+        Journal(ConsoleText::tr("nothing to save: no pass has written this file yet"));
         return;
     }
-    const QString target = AskForFile(this, FileChoice::Save, "folder", Console::tr("Save as"), filter);
+    const QString target = AskForFile(this, FileChoice::Save, "folder", ConsoleText::tr("Save as"), filter);
     if (target.isEmpty()) return;
     if (!CopyWhole(file, target.toStdString())) {
-        Journal(Console::tr("error: could not save ") + target);
+        Journal(ConsoleText::tr("error: could not save ") + target);
         return;
     }
-    Journal(Console::tr("written: ") + target);
+    Journal(ConsoleText::tr("written: ") + target);
 }
 
 // The console's close ends the application: the question while a pass runs comes first, then the
@@ -323,8 +324,8 @@ void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& f
 void ConsoleWindow::closeEvent(QCloseEvent* event)
 {
     if (m_state == ConsoleState::Logging) {
-        const auto answer = QMessageBox::question(this, Console::tr("Quit"),
-                                                  Console::tr("A pass is running. Stop it, write its files and quit?"));
+        const auto answer = QMessageBox::question(this, ConsoleText::tr("Quit"),
+                                                  ConsoleText::tr("A pass is running. Stop it, write its files and quit?"));
         if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
@@ -368,7 +369,7 @@ void ConsoleWindow::Fail(const QString& what)
 bool ConsoleWindow::StartPass(const HostOptions& pass)
 {
     if (PassRunning()) {
-        Journal(Console::tr("a pass is running already: stop it first"));
+        Journal(ConsoleText::tr("a pass is running already: stop it first"));
         return false;
     }
     HostOptions o = pass;
@@ -378,7 +379,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass)
     try {
         job->Open(o);
     } catch (const std::exception& e) {
-        Journal(Console::tr("error: ") + Utf8(e.what()));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
         return false;
     }
     ClearPass();
@@ -403,7 +404,7 @@ void ConsoleWindow::ClearReadouts()
     m_figures.Clear(m_clock.elapsed());
     m_progress->setRange(0, BRING_UP_COMMANDS);
     m_progress->setValue(0);
-    m_progress->setFormat(Console::tr("%v of %m commands"));
+    m_progress->setFormat(ConsoleText::tr("%v of %m commands"));
     m_stateLabel->setStyleSheet(QString());
 }
 
@@ -411,7 +412,7 @@ void ConsoleWindow::Note(JobNote, const std::string& text) { JournalLines(text);
 
 void ConsoleWindow::SetupShown(const std::vector<std::string>& shown)
 {
-    for (const std::string& message : shown) Journal(Console::tr("message: ") + Utf8(message));
+    for (const std::string& message : shown) Journal(ConsoleText::tr("message: ") + Utf8(message));
 }
 
 void ConsoleWindow::BringUp(int64_t commandsSent)
@@ -438,23 +439,23 @@ void ConsoleWindow::StateChanged(JobState state)
     switch (state) {
     case JobState::Idle: break;
     case JobState::SettingUp:
-        SetState(ConsoleState::SettingUp, Console::tr("Setup of instrument %1").arg(Utf8(m_job->Number())));
-        if (replay) Journal(Console::tr("replaying ") + Utf8(std::filesystem::absolute(m_options.recording).string()));
+        SetState(ConsoleState::SettingUp, ConsoleText::tr("Setup of instrument %1").arg(Utf8(m_job->Number())));
+        if (replay) Journal(ConsoleText::tr("replaying ") + Utf8(std::filesystem::absolute(m_options.recording).string()));
         break;
     case JobState::BringingUp:
         ShowInstrument();
-        SetState(ConsoleState::BringingUp, replay ? Console::tr("bring-up: no instrument is connected to a replay")
-                                                  : Console::tr("bring-up: loading the program into the instrument"));
+        SetState(ConsoleState::BringingUp, replay ? ConsoleText::tr("bring-up: no instrument is connected to a replay")
+                                                  : ConsoleText::tr("bring-up: loading the program into the instrument"));
         break;
     case JobState::Logging: {
         const QString report = Utf8(m_job->SourceReport());
         m_progress->setValue(BRING_UP_COMMANDS);
-        Journal((replay ? Console::tr("replay: ") : Console::tr("instrument is up: ")) + report);
+        Journal((replay ? ConsoleText::tr("replay: ") : ConsoleText::tr("instrument is up: ")) + report);
         m_progress->setFormat(report);
         m_figures.Clear(m_clock.elapsed());
         SetState(ConsoleState::Logging,
-                 replay ? Console::tr("replaying %1").arg(Utf8(m_options.recording.filename().string()))
-                        : Console::tr("logging %1 → %2 m")
+                 replay ? ConsoleText::tr("replaying %1").arg(Utf8(m_options.recording.filename().string()))
+                        : ConsoleText::tr("logging %1 → %2 m")
                               .arg(Fixed(m_options.fromMm / MM_PER_M, 2), Fixed(m_options.toMm / MM_PER_M, 2)));
         break;
     }
@@ -470,11 +471,10 @@ void ConsoleWindow::PassEnded(bool written)
     m_live->RefreshIfChanged();
     if (written) {
         NoteWritten();
-        const QString end = m_stopped ? Console::tr("stopped at %1 m").arg(m_figures.DepthM() ? Fixed(*m_figures.DepthM(), 1) : QStringLiteral("—"))
-                                      : Console::tr("pass complete");
-        SetState(ConsoleState::Done, Console::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
+        const QString end = m_stopped ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1)) : ConsoleText::tr("pass complete");
+        SetState(ConsoleState::Done, ConsoleText::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
-        Fail(Console::tr("error: ") + Utf8(m_job->ErrorText()) + Console::tr(". The pass's files were not written."));
+        Fail(ConsoleText::tr("error: ") + Utf8(m_job->ErrorText()) + ConsoleText::tr(". The pass's files were not written."));
     }
     SaveJournal(std::filesystem::absolute(m_options.las).parent_path());
 }
@@ -484,17 +484,17 @@ void ConsoleWindow::NoteWritten()
     const JobReport& r = *m_job->Report();
     m_lastLas = std::filesystem::absolute(r.las);
     m_written.push_back(m_lastLas);
-    Journal(Console::tr("written: %1 (%2 depths)").arg(Utf8(m_lastLas.string())).arg(r.log.rows));
+    Journal(ConsoleText::tr("written: %1 (%2 depths)").arg(Utf8(m_lastLas.string())).arg(r.log.rows));
     m_lastPng = r.png ? std::filesystem::absolute(*r.png) : std::filesystem::path();
     m_lastPdf = r.pdf ? std::filesystem::absolute(*r.pdf) : std::filesystem::path();
     for (const std::filesystem::path& picture : {m_lastPng, m_lastPdf}) {
         if (picture.empty()) continue;
         m_written.push_back(picture);
-        Journal(Console::tr("written: ") + Utf8(picture.string()));
+        Journal(ConsoleText::tr("written: ") + Utf8(picture.string()));
     }
     if (r.recording) {
         m_written.push_back(std::filesystem::absolute(*r.recording));
-        Journal(Console::tr("written: %1 (%2 frames)").arg(Utf8(m_written.back().string())).arg(*r.recordedFrames));
+        Journal(ConsoleText::tr("written: %1 (%2 frames)").arg(Utf8(m_written.back().string())).arg(*r.recordedFrames));
     }
 }
 
@@ -509,9 +509,9 @@ void ConsoleWindow::JobFailed()
     try {
         std::rethrow_exception(m_job->Error());
     } catch (const InstrumentSilent& e) {
-        Fail(Console::tr("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(Utf8(e.Report())));
+        Fail(ConsoleText::tr("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(Utf8(e.Report())));
     } catch (...) {
-        Fail(Console::tr("error: ") + what);
+        Fail(ConsoleText::tr("error: ") + what);
     }
     // What the bring-up left goes once the job's watch has returned.
     QTimer::singleShot(0, this, [this] {
@@ -522,7 +522,7 @@ void ConsoleWindow::JobFailed()
 void ConsoleWindow::StopPass()
 {
     if (m_state != ConsoleState::Logging || !m_job) return;
-    Journal(Console::tr("Stop pass"));
+    Journal(ConsoleText::tr("Stop pass"));
     m_stopped = true;
     m_job->Stop();
 }
@@ -559,7 +559,7 @@ void ConsoleWindow::ShowSurfaceBringUp()
     const CommandLink& link = m_surface->Session().Link();
     const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Tool().Report()) : Console::tr("%v of %m commands");
+    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Tool().Report()) : ConsoleText::tr("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
@@ -581,7 +581,7 @@ void ConsoleWindow::UpdateReadouts()
 void ConsoleWindow::RunSetupOnly()
 {
     if (PassRunning() && !(m_state == ConsoleState::Logging && m_calibrationView)) {
-        Journal(Console::tr("Instrument…: not while a pass runs"));
+        Journal(ConsoleText::tr("Instrument…: not while a pass runs"));
         return;
     }
     if (!PassRunning()) {
@@ -591,14 +591,14 @@ void ConsoleWindow::RunSetupOnly()
     DriverSession& session = *Session();
     try {
         const std::vector<std::string> shown = SetUpInstrument(session, m_op, session.InstrumentNumber());
-        for (const std::string& message : shown) Journal(Console::tr("message: ") + Utf8(message));
+        for (const std::string& message : shown) Journal(ConsoleText::tr("message: ") + Utf8(message));
     } catch (const std::exception& e) {
-        Journal(Console::tr("error: ") + Utf8(e.what()));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
         return;
     }
     m_calibrationView = false;
     ShowInstrument();
-    Journal(Console::tr("Setup: instrument %1 %2 logs again").arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber())));
+    Journal(ConsoleText::tr("Setup: instrument %1 %2 logs again").arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber())));
     WatchTool();
 }
 
@@ -617,13 +617,13 @@ void ConsoleWindow::StartSurface(bool setup)
         m_surface->StartStreaming();
     } catch (const std::exception& e) {
         ClearPass();
-        Journal(Console::tr("error: ") + Utf8(e.what()));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
         return;
     }
     DriverSession& session = m_surface->Session();
-    SetState(ConsoleState::Idle, setup ? Console::tr("instrument %1 %2 on the surface: Arms…, Calibrate…")
+    SetState(ConsoleState::Idle, setup ? ConsoleText::tr("instrument %1 %2 on the surface: Arms…, Calibrate…")
                                              .arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber()))
-                                       : Console::tr("instrument %1 on the surface").arg(Utf8(number)));
+                                       : ConsoleText::tr("instrument %1 on the surface").arg(Utf8(number)));
 }
 
 // Calibrate…: the driver's Calibrate. The field calibration window takes the frames from then on
@@ -631,11 +631,11 @@ void ConsoleWindow::StartSurface(bool setup)
 void ConsoleWindow::RunCalibrate()
 {
     if (m_state == ConsoleState::SettingUp || m_state == ConsoleState::BringingUp) {
-        Journal(Console::tr("Calibrate…: not during the instrument's bring-up"));
+        Journal(ConsoleText::tr("Calibrate…: not during the instrument's bring-up"));
         return;
     }
     if (PassRunning() && !Tool()) {
-        Journal(Console::tr("Calibrate…: no instrument is connected to a replay"));
+        Journal(ConsoleText::tr("Calibrate…: no instrument is connected to a replay"));
         return;
     }
     if (!PassRunning() && !(m_surface && m_surface->Streaming())) StartSurface(false);
@@ -644,26 +644,26 @@ void ConsoleWindow::RunCalibrate()
     const std::string number = session.InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
                                                                   : session.InstrumentNumber();
     if (!m_field.Open(session, *Tool(), number)) {
-        Journal(Console::tr("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
+        Journal(ConsoleText::tr("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
         return;
     }
     m_calibrationView = true;
     m_nullAtCalibrate = m_figures.Null();
     if (m_surface) m_surface->ClearNullFrames();
-    Journal(Console::tr("Calibrate…: the field calibration window of instrument %1").arg(Utf8(number)));
+    Journal(ConsoleText::tr("Calibrate…: the field calibration window of instrument %1").arg(Utf8(number)));
     WatchTool();
 }
 
 bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 {
     if (!m_field.Saved() || PassRunning() || !Session() || !Tool()) {
-        Journal(Console::tr("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
+        Journal(ConsoleText::tr("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
         return false;
     }
     // The check takes the tool's frames itself.
     const bool surface = m_surface && m_surface->Streaming();
     if (m_surface) m_surface->StopStreaming();
-    SetState(m_state, Console::tr("certificate: Setup loads the saved record, then the check in the rings"));
+    SetState(m_state, ConsoleText::tr("certificate: Setup loads the saved record, then the check in the rings"));
     bool written = false;
     try {
         const CertificateData data = m_field.Certify(*Session(), m_op, *Tool(), FeedRateHz(m_options), pdf,
@@ -672,15 +672,15 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
                                                          ShowInstrument();
                                                      });
         JournalLines(CertificateText(data));
-        Journal(Console::tr("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
+        Journal(ConsoleText::tr("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
         written = true;
     } catch (const std::exception& e) {
-        Journal(Console::tr("error: ") + Utf8(e.what()) + Console::tr(". The certificate was not written."));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()) + ConsoleText::tr(". The certificate was not written."));
     }
     if (surface) m_surface->StartStreaming();
     WatchTool();
-    SetState(m_state, written ? Console::tr("certificate written: ") + Utf8(pdf.filename().string())
-                              : Console::tr("the certificate was not written"));
+    SetState(m_state, written ? ConsoleText::tr("certificate written: ") + Utf8(pdf.filename().string())
+                              : ConsoleText::tr("the certificate was not written"));
     return written;
 }
 

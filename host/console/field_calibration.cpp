@@ -14,10 +14,10 @@ bool FieldCalibration::Open(DriverSession& session, sim::SimulatedTool& tool, co
     if (!m_window) return true;
     try {
         PlaceToolOnPress(m_window, tool, [this](const std::string& line, bool error) {
-            m_say((error ? Console::tr("error: ") : QString()) + QString::fromStdString(line));
+            m_say((error ? ConsoleText::tr("error: ") : QString()) + QString::fromStdString(line));
         });
     } catch (const std::exception& e) {
-        m_say(Console::tr("error: ") + QString::fromStdString(e.what()));
+        m_say(ConsoleText::tr("error: ") + QString::fromStdString(e.what()));
     }
     return true;
 }
@@ -37,12 +37,12 @@ void FieldCalibration::NoteSaved()
     const double ring1 = ControlText(m_window, FIELD_RING1_EDIT).toDouble(&ok1);
     const double ring2 = ControlText(m_window, FIELD_RING2_EDIT).toDouble(&ok2);
     if (!ok1 || !ok2) {
-        m_say(Console::tr("error: the field calibration saved, but its ring radii cannot be read: no certificate"));
+        m_say(ConsoleText::tr("error: the field calibration saved, but its ring radii cannot be read: no certificate"));
         return;
     }
     // The number the window saved under, which the operator may have changed there.
     m_saved = Saving{ControlText(m_window, FIELD_NUMBER_COMBO).trimmed().toStdString(), {ring1, ring2}};
-    m_say(Console::tr("field calibration saved for instrument %1: Save certificate as… checks it in the rings")
+    m_say(ConsoleText::tr("field calibration saved for instrument %1: Save certificate as… checks it in the rings")
               .arg(QString::fromStdString(m_saved->number)));
 }
 

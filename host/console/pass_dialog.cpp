@@ -15,13 +15,12 @@
 #include "host/console/console_files.h"
 #include "host/console/console_text.h"
 #include "hostio/log_renderer.h"
-#include "kl58platform/c_numbers.h"
 
 namespace kl58::host {
 namespace {
 
 // A figure as the crew types it, with the decimal comma of the Russian keyboard or the point.
-std::string Figure(const QLineEdit* edit) { return edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString(); }
+std::string Typed(const QLineEdit* edit) { return edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString(); }
 
 constexpr const char* PDF_KEY = "passPdf";
 
@@ -31,7 +30,7 @@ bool EditPass(QWidget* parent, HostOptions& o)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("passDialog"));
-    dialog.setWindowTitle(Console::tr("Start pass"));
+    dialog.setWindowTitle(ConsoleText::tr("Start pass"));
     auto* form = new QFormLayout(&dialog);
     auto metres = [](int64_t mm) { return Fixed(static_cast<double>(mm) / MM_PER_M, 3); };
     auto* from = new QLineEdit(metres(o.fromMm));
@@ -43,24 +42,24 @@ bool EditPass(QWidget* parent, HostOptions& o)
     auto* well = new QLineEdit(Utf8(o.well.well));
     auto* field = new QLineEdit(Utf8(o.well.field));
     auto* number = new QLineEdit(Utf8(o.number.value_or(DEFAULT_INSTRUMENT_NUMBER)));
-    number->setObjectName(QStringLiteral("number"));
+    for (auto [edit, name] : {std::pair{from, "from"}, {to, "to"}, {number, "number"}}) edit->setObjectName(QString::fromLatin1(name));
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
-    auto* pdf = new QCheckBox(Console::tr("Also write the log as PDF"));
+    auto* pdf = new QCheckBox(ConsoleText::tr("Also write the log as PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));
     pdf->setChecked(settings.value(QString::fromLatin1(PDF_KEY), false).toBool());
-    const QString recording = o.recordTo.empty() ? Console::tr("not recorded")
+    const QString recording = o.recordTo.empty() ? ConsoleText::tr("not recorded")
                                                  : Utf8(std::filesystem::absolute(o.recordTo).string());
-    form->addRow(Console::tr("Instrument number"), number);
-    form->addRow(Console::tr("From, m"), from);
-    form->addRow(Console::tr("To, m"), to);
-    form->addRow(Console::tr("Step, m"), step);
-    form->addRow(Console::tr("Speed, m/h"), speed);
-    form->addRow(Console::tr("Bit size, mm"), bit);
-    form->addRow(Console::tr("Company"), company);
-    form->addRow(Console::tr("Well"), well);
-    form->addRow(Console::tr("Field"), field);
-    form->addRow(Console::tr("LAS file"), new QLabel(Utf8(std::filesystem::absolute(o.las).string())));
-    form->addRow(Console::tr("Recording"), new QLabel(recording));
+    form->addRow(ConsoleText::tr("Instrument number"), number);
+    form->addRow(ConsoleText::tr("From, m"), from);
+    form->addRow(ConsoleText::tr("To, m"), to);
+    form->addRow(ConsoleText::tr("Step, m"), step);
+    form->addRow(ConsoleText::tr("Speed, m/h"), speed);
+    form->addRow(ConsoleText::tr("Bit size, mm"), bit);
+    form->addRow(ConsoleText::tr("Company"), company);
+    form->addRow(ConsoleText::tr("Well"), well);
+    form->addRow(ConsoleText::tr("Field"), field);
+    form->addRow(ConsoleText::tr("LAS file"), new QLabel(Utf8(std::filesystem::absolute(o.las).string())));
+    form->addRow(ConsoleText::tr("Recording"), new QLabel(recording));
     form->addRow(pdf);
     auto* error = new QLabel;
     error->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -71,11 +70,11 @@ bool EditPass(QWidget* parent, HostOptions& o)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         // The same parser and checks as the command line, so the dialog takes what `log` takes.
         std::vector<std::string> args{"log",
-                                      "--from", Figure(from),
-                                      "--to", Figure(to),
-                                      "--step", Figure(step),
-                                      "--speed", Figure(speed),
-                                      "--bit-size", Figure(bit)};
+                                      "--from", Typed(from),
+                                      "--to", Typed(to),
+                                      "--step", Typed(step),
+                                      "--speed", Typed(speed),
+                                      "--bit-size", Typed(bit)};
         std::string why;
         const std::optional<HostOptions> parsed = ParseHostOptions(args, why);
         if (!parsed) {
