@@ -263,9 +263,7 @@ void ConsoleWindow::ShowArms()
         Journal(ConsoleText::tr("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
         return;
     }
-    control->showNormal();
-    control->raise();
-    control->activateWindow();
+    BringForward(*control);
     Journal(ConsoleText::tr("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
 }
 

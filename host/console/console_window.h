@@ -35,6 +35,7 @@
 #include "host/host_options.h"
 #include "host/logging_job.h"
 #include "host/console/console_files.h"
+#include "host/console/driver_windows.h"
 #include "host/console/field_calibration.h"
 #include "host/console/live_log_view.h"
 #include "host/console/pass_figures.h"
@@ -185,6 +186,7 @@ private:
     qint64 m_msAtReadouts = 0;  // when the readouts were last shown
     qint64 m_msAtToolReadouts = 0;  // the same on the surface
     QElapsedTimer m_clock;
+    DriverWindowPlacement m_driverWindows{*this};
 };
 
 }  // namespace kl58::host

@@ -1,6 +1,7 @@
 #include "host/console/field_calibration.h"
 
 #include "host/console/console_text.h"
+#include "host/console/driver_windows.h"
 #include "host/calibration_run.h"
 #include "simulator/simulated_tool.h"
 
@@ -12,6 +13,7 @@ bool FieldCalibration::Open(DriverSession& session, sim::SimulatedTool& tool, co
     if (session.Driver().Calibrate() != 0) return false;
     m_window = FindWindow(FIELD_CALIB_WINDOW);
     if (!m_window) return true;
+    BringForward(*m_window);  // the operator's Calibrate… opened it
     try {
         PlaceToolOnPress(m_window, tool, [this](const std::string& line, bool error) {
             m_say((error ? ConsoleText::tr("error: ") : QString()) + QString::fromStdString(line));

@@ -246,6 +246,27 @@ TEST_F(Crew, TheStartPassDialogTakesACommaOrAPointTheNumberAndThePdf)
     EXPECT_FALSE(window.PassRunning());
 }
 
+// The driver's windows open centred over the console, wherever the console stands. (The offscreen
+// platform activates every window it shows, so whether one takes the keyboard is seen on a
+// desktop, not here.)
+TEST_F(Crew, TheDriversWindowsOpenCentredOverTheConsole)
+{
+    ConsoleWindow window(Pass("windows.las"), *module, op.get());
+    window.resize(1400, 1000);
+    window.move(100, 50);
+    window.show();
+    Trigger(window, "instrument");
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    ASSERT_NE(control, nullptr);
+    QApplication::processEvents();
+    const QPoint off = control->frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << ", " << off.y();
+    EXPECT_TRUE(control->testAttribute(Qt::WA_ShowWithoutActivating)) << "modeless: shown without the keyboard";
+    Trigger(window, "arms");
+    QApplication::processEvents();
+    Screenshot(window, russian ? "ru_6_control_window" : "en_6_control_window");
+}
+
 // Quit ends the application's loop whatever is open: the driver's control window (which refuses
 // the operator's close), a replay's end, a pass (after the question; its files written whole).
 TEST_F(Crew, QuitEndsTheApplicationInEveryState)
