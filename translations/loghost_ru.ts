@@ -514,6 +514,14 @@ Calibrate it first: Calibrate… in the Instrument menu, then Instrument… load
         <translation>у прибора %1 нет годной калибровки: %2.
 Сначала откалибруйте его: Калибровка… в меню Прибор, затем Прибор… загрузит сохранённые коэффициенты.</translation>
     </message>
+    <message>
+        <source>Checking the calibration in the rings…</source>
+        <translation>Проверка калибровки в кольцах…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
 </context>
 <context>
     <name>LogHead</name>

@@ -1,8 +1,13 @@
 #include "host/console/field_calibration.h"
 
+#include <QProgressDialog>
+
+#include <optional>
+
 #include "host/console/console_text.h"
 #include "host/console/driver_windows.h"
 #include "host/calibration_run.h"
+#include "host/ring_check.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -52,7 +57,25 @@ CertificateData FieldCalibration::Certify(DriverSession& session, DialogOperator
                                           double rateHz, const std::filesystem::path& pdf,
                                           const std::function<void(const CertificateData&)>& checked) const
 {
-    return CertifyToPdf(session, op, tool, m_saved->number, m_saved->ringsMm, m_previous, rateHz, pdf, checked);
+    // The check takes a while in each ring: the operator sees it go and may give it up. The
+    // progress opens once Setup is over, so that no modal window stands over Setup's dialogs.
+    std::optional<QProgressDialog> progress;
+    CheckWatch watch;
+    watch.taken = [&progress](int64_t taken) {
+        if (!progress) {
+            progress.emplace(ConsoleText::tr("Checking the calibration in the rings…"), ConsoleText::tr("Cancel"), 0,
+                             static_cast<int>(2 * CHECK_FRAMES));
+            progress->setObjectName(QStringLiteral("certificateProgress"));
+            progress->setWindowTitle(ConsoleText::tr("Save certificate as…"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(0);
+            progress->setAutoClose(false);
+        }
+        const int value = static_cast<int>(taken);
+        if (progress->value() != value) progress->setValue(value);
+    };
+    watch.cancelled = [&progress] { return progress && progress->wasCanceled(); };
+    return CertifyToPdf(session, op, tool, m_saved->number, m_saved->ringsMm, m_previous, rateHz, pdf, checked, watch);
 }
 
 }  // namespace kl58::host

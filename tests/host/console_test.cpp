@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "host/host_home.h"
 #include "host/console_fixture.h"
 #include "host/in_process_host.h"
+#include "host/ring_check.h"
 #include "host/dialog_operator.h"
 #include "hostio/log_renderer.h"
 #include "hostio/telemetry_file.h"
@@ -435,7 +437,28 @@ TEST_F(Console, ACertificateAfterAFieldCalibrationThatSaved)
     ASSERT_TRUE(WaitFor([&] { return certificate->isEnabled(); })) << window.JournalText().toStdString();
     ASSERT_TRUE(PressButton(field, FIELD_CLOSE));
 
+    // The check shows its way through the rings, and the operator may give it up: nothing written.
+    int shown = 0;
+    bool cancel = true;
+    QTimer watching;
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress) return;
+        shown = std::max(shown, progress->value());
+        if (cancel && progress->value() > CHECK_FRAMES / 2) progress->cancel();
+    });
+    watching.start(0);
+    EXPECT_FALSE(window.SaveCertificate(home->Path("cancelled.pdf")));
+    EXPECT_GT(shown, CHECK_FRAMES / 2);
+    EXPECT_LT(shown, 2 * CHECK_FRAMES) << "cancelled during the first ring";
+    EXPECT_FALSE(fs::exists(home->Path("cancelled.pdf")));
+    EXPECT_NE(window.JournalText().indexOf("the check in the rings was cancelled"), -1) << window.JournalText().toStdString();
+    cancel = false;
+    shown = 0;
+
     ASSERT_TRUE(window.SaveCertificate(home->Path("certificate.pdf"))) << window.JournalText().toStdString();
+    EXPECT_EQ(shown, 2 * CHECK_FRAMES) << "the progress went through both rings";
+    watching.stop();
     EXPECT_EQ(window.Activity(), ToolActivity::None) << "the check's Setup ended the calibration view";
     QApplication::processEvents();
     Screenshot(window, "11_certificate");
