@@ -3,7 +3,8 @@
 # build/artifacts/, copied under stable names into docs/images/ (run after make test).
 DOC_IMAGES = settings_dialog_129.png control_window_132.png calib_mode_134.png field_calib_133.png \
   field_calib_133_rings_forgotten.png caliper_log_test.png:caliper_log.png certificate_test-1.png:certificate.png \
-  console_3_logging.png:console.png
+  console_ru_3_stopped.png:console_ru.png \
+  console_ru_5_pass_dialog.png:console_pass_dialog_ru.png console_ru_2_quit_question.png:console_quit_ru.png
 
 # The Debian packages (driver, calibration library, host, -dev) in build/, checked with lintian.
 .PHONY: package docs-images all setup build demo test test-default test-asan test-fuzz fuzz-build fuzz clean

@@ -201,7 +201,7 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::func
 CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
                                    const std::optional<StoredCalibration>& previous, double rateHz,
-                                   const CertificateTerms& terms)
+                                   const CertificateTerms& terms, const CheckWatch& watch)
 {
     const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
     if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
@@ -214,8 +214,15 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
     d.ringRadiiMm = ringsMm;
     d.coefficients = saved->coefficients;
     if (previous) d.previous = previous->coefficients;
-    d.check[0] = CheckInRing(session, tool, ringsMm[0], rateHz);
-    d.check[1] = CheckInRing(session, tool, ringsMm[1], rateHz);
+    for (size_t ring = 0; ring < d.check.size(); ++ring) {
+        // Each ring's frames counted on from the frames of the rings before it.
+        CheckWatch onward;
+        onward.cancelled = watch.cancelled;
+        if (watch.taken) {
+            onward.taken = [&watch, ring](int64_t taken) { watch.taken(static_cast<int64_t>(ring) * CHECK_FRAMES + taken); };
+        }
+        d.check[ring] = CheckInRing(session, tool, ringsMm[ring], rateHz, onward);
+    }
     d.toleranceMm = terms.toleranceMm;
     d.ringIds = terms.ringIds;
     return d;
@@ -226,11 +233,11 @@ CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::Si
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,
                              const std::function<void(const CertificateData&)>& checked,
-                             const CertificateTerms& terms)
+                             const CertificateTerms& terms, const CheckWatch& watch)
 {
     OutputFiles files;
     files.Add(pdf);
-    const CertificateData d = CertifyCalibration(session, op, tool, number, ringsMm, previous, rateHz, terms);
+    const CertificateData d = CertifyCalibration(session, op, tool, number, ringsMm, previous, rateHz, terms, watch);
     if (checked) checked(d);
     std::string error;
     if (!SaveCertificatePdf(files.PathOf(pdf), d, &error)) throw HostError(error);

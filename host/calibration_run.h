@@ -18,6 +18,7 @@
 #include "host/dialog_operator.h"
 #include "host/driver_module.h"
 #include "host/driver_session.h"
+#include "host/ring_check.h"
 #include "host/host_error.h"
 #include "host/host_options.h"
 #include "hostio/certificate.h"
@@ -50,16 +51,17 @@ struct CertificateTerms {
 CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
                                    const std::optional<StoredCalibration>& previous, double rateHz,
-                                   const CertificateTerms& terms = {});
+                                   const CertificateTerms& terms = {}, const CheckWatch& watch = {});
 
 // The same, and the certificate written to `pdf` whole (put in place only once complete);
-// `checked` (may be empty) is given the figures before they are written.
+// `checked` (may be empty) is given the figures before they are written. `watch` follows the
+// frames of both rings' checks (0 to 2 * CHECK_FRAMES) and may cancel them: nothing is written.
 CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                              const std::string& number, const std::array<double, 2>& ringsMm,
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,
                              const std::function<void(const CertificateData&)>& checked = {},
-                             const CertificateTerms& terms = {});
+                             const CertificateTerms& terms = {}, const CheckWatch& watch = {});
 
 // Throws HostError when the calibration cannot be completed or the driver did not confirm that
 // the coefficients were saved.

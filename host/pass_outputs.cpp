@@ -249,6 +249,11 @@ void AddOutputs(OutputFiles& files, const HostOptions& o, const CalibrationVerdi
     if (!o.jobPass.empty()) files.Add(PassRecordPath(o));
 }
 
+InstrumentUncalibrated::InstrumentUncalibrated(std::string number, const CalibrationVerdict& verdict)
+    : HostError(UncalibratedAdvice(number, verdict)), m_number(std::move(number)), m_reason(verdict.reason)
+{
+}
+
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,
                               const HostOptions& o, const std::function<void(const std::string&)>& note)
 {
@@ -257,7 +262,7 @@ CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::str
     CalibrationVerdict verdict = JudgeCalibration(channels, info, setupMessages);
     if (verdict.usable) return verdict;
     const std::string number = session.InstrumentNumber();
-    if (!o.uncalibrated) throw HostError(UncalibratedAdvice(number, verdict));
+    if (!o.uncalibrated) throw InstrumentUncalibrated(number, verdict);
     note("instrument " + number + " has no usable calibration (" + verdict.reason +
          "): logging the raw readings only, no plot and no PDF (--uncalibrated)");
     return verdict;

@@ -39,6 +39,18 @@ struct PassOutputs {
     CalibrationVerdict calibration;
 };
 
+// The refusal of an instrument without a usable calibration: the terminal's advice as its text,
+// the instrument and the verdict's reason for a console that says its own action.
+class InstrumentUncalibrated : public HostError {
+public:
+    InstrumentUncalibrated(std::string number, const CalibrationVerdict& verdict);
+    const std::string& Number() const { return m_number; }
+    const std::string& Reason() const { return m_reason; }
+
+private:
+    std::string m_number, m_reason;
+};
+
 // The outputs of a pass, in one set (the truth file is added by the run that writes it).
 // An uncalibrated pass has no plot and no PDF.
 void AddOutputs(OutputFiles& files, const HostOptions& options, const CalibrationVerdict& calibration);

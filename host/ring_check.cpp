@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds CHECK_TIMEOUT{120000};
 
 }  // namespace
 
-RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz)
+RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz,
+                      const CheckWatch& watch)
 {
     const LogChannels channels = PickLogChannels(session.Table());
     if (!channels.HasCaliper() || channels.firstCalibrated < RAW_TO_CALIBRATED_ROWS) {
@@ -45,8 +46,19 @@ RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double r
         },
         [&] { session.Link().UpdateStatus(); });
     feeder.Start();
-    const bool done = RunEventsUntil([&] { return feeder.Stopped() || check.frames >= CHECK_FRAMES; }, CHECK_TIMEOUT);
+    bool cancelled = false;
+    const bool done = RunEventsUntil(
+        [&] {
+            if (watch.taken) watch.taken(check.frames);
+            cancelled = watch.cancelled && watch.cancelled();
+            return cancelled || feeder.Stopped() || check.frames >= CHECK_FRAMES;
+        },
+        CHECK_TIMEOUT);
     feeder.Stop();
+    if (cancelled) {
+        tool.RemoveFromRing();
+        throw CheckCancelled();
+    }
     if (feeder.Error()) std::rethrow_exception(feeder.Error());
     if (!done || check.frames < CHECK_FRAMES) {
         throw HostError("the check in the ring of " + std::to_string(ringRadiusMm) + " mm got " +

@@ -4,7 +4,11 @@
 // The residuals come from frames converted after the save, never from the coefficients.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "hostio/certificate.h"
+#include "host/host_error.h"
 #include "host/driver_session.h"
 #include "host/ring_range.h"
 #include "simulator/simulated_tool.h"
@@ -13,9 +17,23 @@ namespace kl58::host {
 
 inline constexpr int64_t CHECK_FRAMES = 512;  // as many as a ring recording takes
 
+// Who watches a check as it goes: `taken` is told the frames of the check taken so far (from the
+// event loop, never from inside a frame), and the check gives up (CheckCancelled) as soon as
+// `cancelled` says so. Either may be empty.
+struct CheckWatch {
+    std::function<void(int64_t taken)> taken;
+    std::function<bool()> cancelled;
+};
+
+class CheckCancelled : public HostError {
+public:
+    CheckCancelled() : HostError("the check in the rings was cancelled") {}
+};
+
 // Places the tool in the ring, lets the readings settle, converts CHECK_FRAMES frames and takes
 // the medians. Throws HostError when the driver's channels do not hold the radii or the tool
 // stops sending.
-RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz);
+RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz,
+                      const CheckWatch& watch = {});
 
 }  // namespace kl58::host

@@ -1,6 +1,7 @@
 #include "hostio/translation.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QTranslator>
@@ -13,6 +14,7 @@ constexpr const char* RUSSIAN_TRANSLATION = ":/i18n/loghost_ru.qm";
 
 HostLanguage g_language = HostLanguage::English;
 QPointer<QTranslator> g_translator;  // a child of the application object, which deletes it last
+QPointer<QTranslator> g_toolkit;     // the toolkit's own texts (standard buttons, file dialogs)
 
 QLocale LocaleOf(HostLanguage language)
 {
@@ -23,9 +25,10 @@ QLocale LocaleOf(HostLanguage language)
 
 bool UseHostLanguage(HostLanguage language)
 {
-    if (g_translator) {
-        QCoreApplication::removeTranslator(g_translator);
-        delete g_translator;
+    for (QPointer<QTranslator>* installed : {&g_translator, &g_toolkit}) {
+        if (!*installed) continue;
+        QCoreApplication::removeTranslator(*installed);
+        delete installed->data();
     }
     g_language = HostLanguage::English;
     if (language == HostLanguage::English) return true;
@@ -37,17 +40,45 @@ bool UseHostLanguage(HostLanguage language)
     }
     g_translator = translator;
     g_language = language;
+    // The toolkit's Russian, where the system has it installed: without it only the standard
+    // buttons and the file dialogs stay English.
+    auto* toolkit = new QTranslator(QCoreApplication::instance());
+    if (toolkit->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(toolkit)) {
+        g_toolkit = toolkit;
+    } else {
+        delete toolkit;
+    }
     return true;
 }
 
 HostLanguage CurrentHostLanguage() { return g_language; }
 
+namespace {
+
+// The user's locale when its language is the documents' one, else the documents' language's own.
+QLocale DocumentLocale()
+{
+    const QLocale user = QLocale::system();
+    const QLocale documents = LocaleOf(g_language);
+    return user.language() == documents.language() ? user : documents;
+}
+
+}  // namespace
+
 QString DocumentDateTime(const QDateTime& when)
 {
     if (!when.isValid()) return QString();
-    const QLocale user = QLocale::system();
-    const QLocale documents = LocaleOf(g_language);
-    return (user.language() == documents.language() ? user : documents).toString(when, QLocale::ShortFormat);
+    return DocumentLocale().toString(when, QLocale::ShortFormat);
+}
+
+QString JournalDateTime(const QDateTime& when)
+{
+    if (!when.isValid()) return QString();
+    const QLocale locale = DocumentLocale();
+    // The C locale's short date names the month; a journal reads better in figures.
+    const QString date = locale.language() == QLocale::C ? QStringLiteral("yyyy-MM-dd") : locale.dateFormat(QLocale::ShortFormat);
+    return locale.toString(when, date + QStringLiteral(" HH:mm:ss"));
 }
 
 }  // namespace kl58::host

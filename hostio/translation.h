@@ -25,5 +25,8 @@ HostLanguage CurrentHostLanguage();
 // documents' language itself, so that a Russian document never names a month in Latin letters.
 // Empty for an invalid date.
 QString DocumentDateTime(const QDateTime& when);
+// The same to the second, for the console's journal ("25.12.2026 19:17:05" under ru_RU; the date
+// in figures, year first, where the locale is C).
+QString JournalDateTime(const QDateTime& when);
 
 }  // namespace kl58::host

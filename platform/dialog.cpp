@@ -704,7 +704,8 @@ void Dialog::BringToFront()
     if (!m_window) return;
     m_window->showNormal();
     m_window->raise();
-    m_window->activateWindow();
+    // A window its host shows without activating leaves the keyboard where the operator is.
+    if (!m_window->testAttribute(Qt::WA_ShowWithoutActivating)) m_window->activateWindow();
 }
 
 void* Dialog::NativeWindow() const { return static_cast<QWidget*>(m_window); }

@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   lintian help2man dpkg-dev fakeroot file
   qt6-l10n-tools qt6-tools-dev:i386 qt6-serialport-dev:i386
+  qt6-translations-l10n
   abigail-tools devscripts
 )
 # Never libclang-rt-14-dev:i386: it removes the multilib compilers. The amd64 package carries the

@@ -176,6 +176,451 @@
     </message>
 </context>
 <context>
+    <name>ConsoleText</name>
+    <message>
+        <source>not recorded</source>
+        <translation>не записана</translation>
+    </message>
+    <message>
+        <source>Journal of the pass: well %1, instrument %2 № %3, driver module version %4
+</source>
+        <translation>Журнал записи: скважина %1, прибор %2 № %3, версия модуля драйвера %4
+</translation>
+    </message>
+    <message>
+        <source>Journal</source>
+        <translation>Журнал</translation>
+    </message>
+    <message>
+        <source>console started, driver module %1, version %2</source>
+        <translation>пульт запущен, модуль драйвера %1, версия %2</translation>
+    </message>
+    <message>
+        <source>&amp;Pass</source>
+        <translation>&amp;Запись</translation>
+    </message>
+    <message>
+        <source>&amp;Instrument</source>
+        <translation>&amp;Прибор</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <source>Instrument…</source>
+        <translation>Прибор…</translation>
+    </message>
+    <message>
+        <source>Arms…</source>
+        <translation>Рычаги…</translation>
+    </message>
+    <message>
+        <source>Calibrate…</source>
+        <translation>Калибровка…</translation>
+    </message>
+    <message>
+        <source>Start pass…</source>
+        <translation>Начать запись…</translation>
+    </message>
+    <message>
+        <source>Stop pass</source>
+        <translation>Остановить запись</translation>
+    </message>
+    <message>
+        <source>Open recording…</source>
+        <translation>Открыть запись телеметрии…</translation>
+    </message>
+    <message>
+        <source>Save LAS as…</source>
+        <translation>Сохранить LAS как…</translation>
+    </message>
+    <message>
+        <source>Save PNG as…</source>
+        <translation>Сохранить PNG как…</translation>
+    </message>
+    <message>
+        <source>Save PDF as…</source>
+        <translation>Сохранить PDF как…</translation>
+    </message>
+    <message>
+        <source>Save certificate as…</source>
+        <translation>Сохранить сертификат как…</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выход</translation>
+    </message>
+    <message>
+        <source>Scale 1:200</source>
+        <translation>Масштаб 1:200</translation>
+    </message>
+    <message>
+        <source>Scale 1:500</source>
+        <translation>Масштаб 1:500</translation>
+    </message>
+    <message>
+        <source>Follow the newest depth</source>
+        <translation>К последней глубине</translation>
+    </message>
+    <message>
+        <source>arm motion%1: limit switch %2 (control window)</source>
+        <translation>движение рычагов%1: концевой выключатель %2 (окно «Управление»)</translation>
+    </message>
+    <message>
+        <source>, opening</source>
+        <translation>, раскрытие</translation>
+    </message>
+    <message>
+        <source>, closing</source>
+        <translation>, закрытие</translation>
+    </message>
+    <message>
+        <source>arm motion started from the control window</source>
+        <translation>движение рычагов начато из окна «Управление»</translation>
+    </message>
+    <message>
+        <source>arm motion ended</source>
+        <translation>движение рычагов закончено</translation>
+    </message>
+    <message>
+        <source>the field calibration window was closed</source>
+        <translation>окно полевой калибровки закрыто</translation>
+    </message>
+    <message>
+        <source>message: </source>
+        <translation>сообщение: </translation>
+    </message>
+    <message>
+        <source>Arms…: no instrument is connected to a replay</source>
+        <translation>Рычаги…: при воспроизведении записи прибор не подключён</translation>
+    </message>
+    <message>
+        <source>Arms…: the control window opens with the instrument&apos;s Setup: Instrument… or Start pass first</source>
+        <translation>Рычаги…: окно «Управление» открывается при настройке прибора: сначала Прибор… или Начать запись…</translation>
+    </message>
+    <message>
+        <source>Arms…: the control window &quot;</source>
+        <translation>Рычаги…: окно «</translation>
+    </message>
+    <message>
+        <source>Open recording</source>
+        <translation>Открыть запись телеметрии</translation>
+    </message>
+    <message>
+        <source>Telemetry recordings (*.tlm);;All files (*)</source>
+        <translation>Записи телеметрии (*.tlm);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Save certificate as</source>
+        <translation>Сохранить сертификат как</translation>
+    </message>
+    <message>
+        <source>written: </source>
+        <translation>записан файл: </translation>
+    </message>
+    <message>
+        <source>nothing to save: no pass has written this file yet</source>
+        <translation>нечего сохранять: ни одна запись ещё не создала этот файл</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Сохранить как</translation>
+    </message>
+    <message>
+        <source>error: could not save </source>
+        <translation>ошибка: не удалось сохранить </translation>
+    </message>
+    <message>
+        <source>A pass is running. Stop it, write its files and quit?</source>
+        <translation>Идёт запись. Остановить её, записать файлы и выйти?</translation>
+    </message>
+    <message>
+        <source>a pass is running already: stop it first</source>
+        <translation>запись уже идёт: сначала остановите её</translation>
+    </message>
+    <message>
+        <source>error: </source>
+        <translation>ошибка: </translation>
+    </message>
+    <message>
+        <source>%v of %m commands</source>
+        <translation>%v из %m команд</translation>
+    </message>
+    <message>
+        <source>Setup of instrument %1</source>
+        <translation>Настройка прибора %1</translation>
+    </message>
+    <message>
+        <source>replaying </source>
+        <translation>воспроизведение </translation>
+    </message>
+    <message>
+        <source>bring-up: no instrument is connected to a replay</source>
+        <translation>запуск: при воспроизведении записи прибор не подключён</translation>
+    </message>
+    <message>
+        <source>bring-up: loading the program into the instrument</source>
+        <translation>запуск: загрузка программы в прибор</translation>
+    </message>
+    <message>
+        <source>replay: </source>
+        <translation>воспроизведение: </translation>
+    </message>
+    <message>
+        <source>instrument is up: </source>
+        <translation>прибор запущен: </translation>
+    </message>
+    <message>
+        <source>replaying %1</source>
+        <translation>воспроизведение %1</translation>
+    </message>
+    <message>
+        <source>logging %1 → %2 m</source>
+        <translation>запись %1 → %2 м</translation>
+    </message>
+    <message>
+        <source>stopped at %1 m</source>
+        <translation>остановлено на %1 м</translation>
+    </message>
+    <message>
+        <source>pass complete</source>
+        <translation>запись закончена</translation>
+    </message>
+    <message>
+        <source>%1: %2 frames converted, %3 null</source>
+        <translation>%1: кадров пересчитано %2, пустых %3</translation>
+    </message>
+    <message>
+        <source>. The pass&apos;s files were not written.</source>
+        <translation>. Файлы записи не созданы.</translation>
+    </message>
+    <message>
+        <source>written: %1 (%2 depths)</source>
+        <translation>записан файл: %1 (глубин: %2)</translation>
+    </message>
+    <message>
+        <source>written: %1 (%2 frames)</source>
+        <translation>записан файл: %1 (кадров: %2)</translation>
+    </message>
+    <message>
+        <source>the instrument did not start: %1. It sends no data, so nothing is logged.</source>
+        <translation>прибор не запустился: %1. Он не передаёт данных, запись не ведётся.</translation>
+    </message>
+    <message>
+        <source>Instrument…: not while a pass runs</source>
+        <translation>Прибор…: недоступно, пока идёт запись</translation>
+    </message>
+    <message>
+        <source>Setup: instrument %1 %2 logs again</source>
+        <translation>Настройка: прибор %1 %2 снова пишет</translation>
+    </message>
+    <message>
+        <source>instrument %1 %2 on the surface: Arms…, Calibrate…</source>
+        <translation>прибор %1 %2 на поверхности: Рычаги…, Калибровка…</translation>
+    </message>
+    <message>
+        <source>instrument %1 on the surface</source>
+        <translation>прибор %1 на поверхности</translation>
+    </message>
+    <message>
+        <source>Calibrate…: not during the instrument&apos;s bring-up</source>
+        <translation>Калибровка…: недоступно во время запуска прибора</translation>
+    </message>
+    <message>
+        <source>Calibrate…: no instrument is connected to a replay</source>
+        <translation>Калибровка…: при воспроизведении записи прибор не подключён</translation>
+    </message>
+    <message>
+        <source>Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them</source>
+        <translation>Калибровка…: коэффициенты введены в библиотеку калибровок; Прибор… загрузит их</translation>
+    </message>
+    <message>
+        <source>Calibrate…: the field calibration window of instrument %1</source>
+        <translation>Калибровка…: окно полевой калибровки прибора %1</translation>
+    </message>
+    <message>
+        <source>Save certificate as…: no field calibration of this instrument has saved since it was set up</source>
+        <translation>Сохранить сертификат как…: с настройки прибора ни одна полевая калибровка не сохранена</translation>
+    </message>
+    <message>
+        <source>certificate: Setup loads the saved record, then the check in the rings</source>
+        <translation>сертификат: настройка загружает сохранённую калибровку, затем проверка в кольцах</translation>
+    </message>
+    <message>
+        <source>. The certificate was not written.</source>
+        <translation>. Сертификат не записан.</translation>
+    </message>
+    <message>
+        <source>certificate written: </source>
+        <translation>сертификат записан: </translation>
+    </message>
+    <message>
+        <source>the certificate was not written</source>
+        <translation>сертификат не записан</translation>
+    </message>
+    <message>
+        <source>error: the field calibration saved, but its ring radii cannot be read: no certificate</source>
+        <translation>ошибка: полевая калибровка сохранена, но радиусы колец не читаются: сертификата не будет</translation>
+    </message>
+    <message>
+        <source>field calibration saved for instrument %1: Save certificate as… checks it in the rings</source>
+        <translation>полевая калибровка прибора %1 сохранена: «Сохранить сертификат как…» проверит её в кольцах</translation>
+    </message>
+    <message>
+        <source>Start pass</source>
+        <translation>Начать запись</translation>
+    </message>
+    <message>
+        <source>Also write the log as PDF</source>
+        <translation>Записать диаграмму и в PDF</translation>
+    </message>
+    <message>
+        <source>Instrument number</source>
+        <translation>Номер прибора</translation>
+    </message>
+    <message>
+        <source>From, m</source>
+        <translation>От, м</translation>
+    </message>
+    <message>
+        <source>To, m</source>
+        <translation>До, м</translation>
+    </message>
+    <message>
+        <source>Step, m</source>
+        <translation>Шаг, м</translation>
+    </message>
+    <message>
+        <source>Speed, m/h</source>
+        <translation>Скорость, м/ч</translation>
+    </message>
+    <message>
+        <source>Bit size, mm</source>
+        <translation>Диаметр долота, мм</translation>
+    </message>
+    <message>
+        <source>Company</source>
+        <translation>Компания</translation>
+    </message>
+    <message>
+        <source>Well</source>
+        <translation>Скважина</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Месторождение</translation>
+    </message>
+    <message>
+        <source>LAS file</source>
+        <translation>Файл LAS</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Запись телеметрии</translation>
+    </message>
+    <message>
+        <source>Depth, m</source>
+        <translation>Глубина, м</translation>
+    </message>
+    <message>
+        <source>Frames/s</source>
+        <translation>Кадров/с</translation>
+    </message>
+    <message>
+        <source>Limit switch</source>
+        <translation>Концевой выключатель</translation>
+    </message>
+    <message>
+        <source>Frames converted</source>
+        <translation>Кадров пересчитано</translation>
+    </message>
+    <message>
+        <source>Frames null</source>
+        <translation>Пустых кадров</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Прибор</translation>
+    </message>
+    <message>
+        <source>Tool current</source>
+        <translation>Ток прибора</translation>
+    </message>
+    <message>
+        <source>Calibration</source>
+        <translation>Калибровка</translation>
+    </message>
+    <message>
+        <source>idle</source>
+        <translation>ожидание</translation>
+    </message>
+    <message>
+        <source>Setup switched the calibrated radii off: the calibration store has no calibration for it</source>
+        <translation>настройка отключила калиброванные радиусы: в хранилище нет калибровки этого прибора</translation>
+    </message>
+    <message>
+        <source>the driver&apos;s calibration text names no slopes a1..a4</source>
+        <translation>в тексте калибровки драйвера нет наклонов a1..a4</translation>
+    </message>
+    <message>
+        <source>every coefficient a1..a4 is 0: the coefficients measure nothing</source>
+        <translation>все коэффициенты a1..a4 равны 0: по ним ничего не измерить</translation>
+    </message>
+    <message>
+        <source>instrument %1 has no usable calibration: %2.
+Calibrate it first: Calibrate… in the Instrument menu, then Instrument… loads the coefficients it saved.</source>
+        <translation>у прибора %1 нет годной калибровки: %2.
+Сначала откалибруйте его: Калибровка… в меню Прибор, затем Прибор… загрузит сохранённые коэффициенты.</translation>
+    </message>
+    <message>
+        <source>Checking the calibration in the rings…</source>
+        <translation>Проверка калибровки в кольцах…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>error: the journal could not be written: </source>
+        <translation>ошибка: журнал не записан: </translation>
+    </message>
+    <message>
+        <source> Its recording %1 is kept: Open recording… replays it.</source>
+        <translation> Запись телеметрии %1 сохранена: её пересчитывает «Открыть запись телеметрии…».</translation>
+    </message>
+    <message>
+        <source>calibration view: the driver returns no values (%1 frames null); Instrument… sets the instrument up to log again</source>
+        <translation>просмотр калибровки: драйвер не отдаёт значений (пустых кадров: %1); «Прибор…» снова настроит прибор на запись</translation>
+    </message>
+    <message>
+        <source>the pass was given up: its files were not written.</source>
+        <translation>запись прервана: её файлы не записаны.</translation>
+    </message>
+    <message>
+        <source>Write over files</source>
+        <translation>Записать поверх файлов</translation>
+    </message>
+    <message>
+        <source>These files of an earlier run are there:
+%1
+
+Write over them?</source>
+        <translation>Файлы прежнего запуска уже есть:
+%1
+
+Записать поверх них?</translation>
+    </message>
+    <message>
+        <source>not started: the files of an earlier run are left as they were (</source>
+        <translation>запись не начата: файлы прежнего запуска оставлены как были (</translation>
+    </message>
+</context>
+<context>
     <name>LogHead</name>
     <message>
         <source>Caliper log</source>

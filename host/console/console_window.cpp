@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "host/console/console_text.h"
 #include "host/calibration_run.h"
 #include "host/command_link.h"
 #include "host/console/console_files.h"
@@ -25,6 +26,7 @@
 #include "host/surface_instrument.h"
 #include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
+#include "hostio/translation.h"
 #include "kl58r/tool_protocol.h"
 #include "simulator/simulated_tool.h"
 
@@ -38,13 +40,9 @@ constexpr qint64 READOUT_PERIOD_MS = 200;
 constexpr const char* JOURNAL_FILE = "journal.txt";
 // A replay's files are named after its recording: pass.tlm gives pass.replay.las and so on.
 constexpr const char* REPLAY_SUFFIX = ".replay";
-constexpr const char* TIME_FORMAT = "hh:mm:ss";
 // The driver's control window and its limit-switch field.
 constexpr int32_t CONTROL_WINDOW = 132;
 constexpr int32_t LIMIT_TEXT = 1018;
-
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-QString Fixed(double value, int decimals) { return Utf8(platform::NumberTextFixed(value, decimals)); }
 
 }  // namespace
 
@@ -68,7 +66,7 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     row->addLayout(side, 1);
     setCentralWidget(central);
 
-    auto* dock = new QDockWidget(QStringLiteral("Journal"), this);
+    auto* dock = new QDockWidget(ConsoleText::tr("Journal"), this);
     dock->setObjectName(QStringLiteral("journalDock"));
     m_journal = new QPlainTextEdit;
     m_journal->setObjectName(QStringLiteral("journal"));
@@ -97,17 +95,17 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     });
     m_messageWatch.start();
     m_clock.start();
-    Journal(QStringLiteral("console started, driver module %1").arg(Utf8(m_module.Path().string())));
+    Journal(ConsoleText::tr("console started, driver module %1, version %2").arg(Utf8(m_module.Path().string()), ModuleVersion(m_module)));
 }
 
 ConsoleWindow::~ConsoleWindow() { ClearPass(); }
 
 void ConsoleWindow::BuildActions()
 {
-    QMenu* pass = menuBar()->addMenu(QStringLiteral("&Pass"));
-    QMenu* tool = menuBar()->addMenu(QStringLiteral("&Instrument"));
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    QToolBar* bar = addToolBar(QStringLiteral("Actions"));
+    QMenu* pass = menuBar()->addMenu(ConsoleText::tr("&Pass"));
+    QMenu* tool = menuBar()->addMenu(ConsoleText::tr("&Instrument"));
+    QMenu* view = menuBar()->addMenu(ConsoleText::tr("&View"));
+    QToolBar* bar = addToolBar(ConsoleText::tr("Actions"));
     bar->setObjectName(QStringLiteral("actions"));
     auto add = [&](QMenu* menu, const QString& text, const QKeySequence& key, auto slot) {
         auto* action = new QAction(text, this);
@@ -117,33 +115,34 @@ void ConsoleWindow::BuildActions()
         bar->addAction(action);
         return action;
     };
-    add(tool, QStringLiteral("Instrument…"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { RunSetupOnly(); })
+    add(tool, ConsoleText::tr("Instrument…"), QKeySequence(Qt::CTRL | Qt::Key_I), [this] { RunSetupOnly(); })
         ->setObjectName(QStringLiteral("instrument"));
-    add(tool, QStringLiteral("Arms…"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowArms(); })
+    add(tool, ConsoleText::tr("Arms…"), QKeySequence(Qt::CTRL | Qt::Key_M), [this] { ShowArms(); })
         ->setObjectName(QStringLiteral("arms"));
-    add(tool, QStringLiteral("Calibrate…"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { RunCalibrate(); })
+    add(tool, ConsoleText::tr("Calibrate…"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { RunCalibrate(); })
         ->setObjectName(QStringLiteral("calibrate"));
-    m_start = add(pass, QStringLiteral("Start pass…"), QKeySequence(Qt::Key_F5), [this] { AskForPass(); });
-    m_stop = add(pass, QStringLiteral("Stop pass"), QKeySequence(Qt::Key_F6), [this] { StopPass(); });
+    m_start = add(pass, ConsoleText::tr("Start pass…"), QKeySequence(Qt::Key_F5), [this] { AskForPass(); });
+    m_start->setObjectName(QStringLiteral("startPass"));
+    m_stop = add(pass, ConsoleText::tr("Stop pass"), QKeySequence(Qt::Key_F6), [this] { StopPass(); });
     m_stop->setEnabled(false);
-    add(pass, QStringLiteral("Open recording…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { AskForRecording(); })
+    add(pass, ConsoleText::tr("Open recording…"), QKeySequence(Qt::CTRL | Qt::Key_O), [this] { AskForRecording(); })
         ->setObjectName(QStringLiteral("openRecording"));
     pass->addSeparator();
-    add(pass, QStringLiteral("Save LAS as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+    add(pass, ConsoleText::tr("Save LAS as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
         [this] { SaveCopy(m_lastLas, QStringLiteral("LAS (*.las)")); });
-    add(pass, QStringLiteral("Save PNG as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
+    add(pass, ConsoleText::tr("Save PNG as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P),
         [this] { SaveCopy(m_lastPng, QStringLiteral("PNG (*.png)")); });
-    add(pass, QStringLiteral("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+    add(pass, ConsoleText::tr("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [this] { SaveCopy(m_lastPdf, QStringLiteral("PDF (*.pdf)")); });
-    m_certificate = add(tool, QStringLiteral("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+    m_certificate = add(tool, ConsoleText::tr("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                         [this] { AskForCertificate(); });
     m_certificate->setObjectName(QStringLiteral("saveCertificate"));
     m_certificate->setEnabled(false);
     pass->addSeparator();
-    add(pass, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
-    add(view, QStringLiteral("Scale 1:200"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { m_live->SetScale(200); });
-    add(view, QStringLiteral("Scale 1:500"), QKeySequence(Qt::CTRL | Qt::Key_5), [this] { m_live->SetScale(500); });
-    add(view, QStringLiteral("Follow the newest depth"), QKeySequence(Qt::Key_End), [this] { m_live->Follow(); });
+    add(pass, ConsoleText::tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); })->setObjectName(QStringLiteral("quit"));
+    add(view, ConsoleText::tr("Scale 1:200"), QKeySequence(Qt::CTRL | Qt::Key_2), [this] { m_live->SetScale(200); });
+    add(view, ConsoleText::tr("Scale 1:500"), QKeySequence(Qt::CTRL | Qt::Key_5), [this] { m_live->SetScale(500); });
+    add(view, ConsoleText::tr("Follow the newest depth"), QKeySequence(Qt::Key_End), [this] { m_live->Follow(); });
 }
 
 QString ConsoleWindow::Readout(const char* name) const { return m_readouts->Text(name); }
@@ -155,9 +154,9 @@ bool ConsoleWindow::PassRunning() const
 
 void ConsoleWindow::Journal(const QString& line)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QString::fromLatin1(TIME_FORMAT));
+    const QString stamp = JournalDateTime(QDateTime::currentDateTime());
     QString text = line;
-    text.replace(QLatin1Char('\n'), QStringLiteral("\n         "));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(stamp.size() + 1, QLatin1Char(' ')));
     m_journal->appendPlainText(stamp + QLatin1Char(' ') + text);
 }
 
@@ -184,15 +183,15 @@ void ConsoleWindow::ShowActivity()
         QWidget* control = FindWindow(CONTROL_WINDOW);
         const QString limit = control ? ControlText(control, LIMIT_TEXT) : QStringLiteral("—");
         const int32_t direction = Tool() ? Tool()->MotorDirection() : 0;
-        text = QStringLiteral("arm motion%1: limit switch %2 (control window)")
-                   .arg(direction > 0   ? QStringLiteral(", opening")
-                        : direction < 0 ? QStringLiteral(", closing")
+        text = ConsoleText::tr("arm motion%1: limit switch %2 (control window)")
+                   .arg(direction > 0   ? ConsoleText::tr(", opening")
+                        : direction < 0 ? ConsoleText::tr(", closing")
                                         : QString(),
                         limit);
     } else if (m_activity == ToolActivity::CalibrationView) {
         const int64_t nulls = PassRunning() ? m_figures.Null() - m_nullAtCalibrate : m_surface ? m_surface->NullFrames() : 0;
-        text = QStringLiteral("calibration view: the driver returns no values (%1 frames null); "
-                              "Instrument… sets the instrument up to log again")
+        text = ConsoleText::tr("calibration view: the driver returns no values (%1 frames null); "
+                               "Instrument… sets the instrument up to log again")
                    .arg(nulls);
     }
     if (m_stateLabel->text() != text) m_stateLabel->setText(text);
@@ -204,9 +203,9 @@ void ConsoleWindow::WatchTool()
     const bool moving = Tool() && Tool()->Mode() == MODE_ARM_MOTION;
     if (moving != m_armsMoving) {
         m_armsMoving = moving;
-        Journal(moving ? QStringLiteral("arm motion started from the control window") : QStringLiteral("arm motion ended"));
+        Journal(moving ? ConsoleText::tr("arm motion started from the control window") : ConsoleText::tr("arm motion ended"));
     }
-    if (m_field.Closed(Tool())) Journal(QStringLiteral("the field calibration window was closed"));
+    if (m_field.Closed(Tool())) Journal(ConsoleText::tr("the field calibration window was closed"));
     // The driver's word that the field calibration saved, as the operator answered it.
     if (m_op) {
         for (size_t i = m_boxesSeen; i < m_op->Boxes().size(); ++i) {
@@ -231,7 +230,7 @@ void ConsoleWindow::LookForMessageBoxes()
         for (const QPointer<QWidget>& s : m_messagesSeen) seen = seen || s == box;
         if (seen) continue;
         m_messagesSeen.emplace_back(box);
-        Journal(QStringLiteral("message: ") + box->text());
+        Journal(ConsoleText::tr("message: ") + box->text());
         if (!m_op && box->text() == QString::fromUtf8(CALIBRATION_SAVED)) {
             m_field.NoteSaved();
             EnableActions();
@@ -243,6 +242,8 @@ void ConsoleWindow::LookForMessageBoxes()
 void ConsoleWindow::AskForPass()
 {
     HostOptions pass = m_options;
+    // The instrument Instrument… set up is the one the pass logs.
+    if (m_surface && !m_surface->Session().InstrumentNumber().empty()) pass.number = m_surface->Session().InstrumentNumber();
     if (!EditPass(this, pass)) return;
     StartPass(pass);
 }
@@ -261,24 +262,22 @@ void ConsoleWindow::ShowInstrument()
 void ConsoleWindow::ShowArms()
 {
     if (Session() && !Tool()) {
-        Journal(QStringLiteral("Arms…: no instrument is connected to a replay"));
+        Journal(ConsoleText::tr("Arms…: no instrument is connected to a replay"));
         return;
     }
     QWidget* control = FindWindow(CONTROL_WINDOW);
     if (!control || !Session()) {
-        Journal(QStringLiteral("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
+        Journal(ConsoleText::tr("Arms…: the control window opens with the instrument's Setup: Instrument… or Start pass first"));
         return;
     }
-    control->showNormal();
-    control->raise();
-    control->activateWindow();
-    Journal(QStringLiteral("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
+    BringForward(*control);
+    Journal(ConsoleText::tr("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
 }
 
 void ConsoleWindow::AskForRecording()
 {
-    const QString file = AskForFile(this, FileChoice::Open, "recordingFolder", QStringLiteral("Open recording"),
-                                    QStringLiteral("Telemetry recordings (*.tlm);;All files (*)"));
+    const QString file = AskForFile(this, FileChoice::Open, "recordingFolder", ConsoleText::tr("Open recording"),
+                                    ConsoleText::tr("Telemetry recordings (*.tlm);;All files (*)"));
     if (!file.isEmpty()) OpenRecording(file.toStdString());
 }
 
@@ -307,8 +306,8 @@ std::optional<std::filesystem::path> ConsoleWindow::GiveUpPass()
     if (!PassRunning() || !m_job) return std::nullopt;
     m_job->Abandon();
     const std::optional<std::filesystem::path> kept = m_job->KeptRecording();
-    QString text = QStringLiteral("the pass was given up: its files were not written.");
-    if (kept) text += QStringLiteral(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
+    QString text = ConsoleText::tr("the pass was given up: its files were not written.");
+    if (kept) text += ConsoleText::tr(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
     Fail(text);
     SaveJournal();
     ClearPass();
@@ -331,18 +330,18 @@ bool ConsoleWindow::MayWriteOver(const HostOptions& o)
     }
     if (there.isEmpty()) return true;
     const auto answer = QMessageBox::question(
-        this, QStringLiteral("Write over files"),
-        QStringLiteral("These files of an earlier run are there:\n%1\n\nWrite over them?").arg(there.join(QLatin1Char('\n'))),
+        this, ConsoleText::tr("Write over files"),
+        ConsoleText::tr("These files of an earlier run are there:\n%1\n\nWrite over them?").arg(there.join(QLatin1Char('\n'))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) return true;
-    Journal(QStringLiteral("not started: the files of an earlier run are left as they were (") + there.join(QStringLiteral(", ")) +
+    Journal(ConsoleText::tr("not started: the files of an earlier run are left as they were (") + there.join(QStringLiteral(", ")) +
             QLatin1Char(')'));
     return false;
 }
 
 void ConsoleWindow::AskForCertificate()
 {
-    const QString target = AskForFile(this, FileChoice::Save, "folder", QStringLiteral("Save certificate as"),
+    const QString target = AskForFile(this, FileChoice::Save, "folder", ConsoleText::tr("Save certificate as"),
                                       QStringLiteral("PDF (*.pdf)"));
     if (!target.isEmpty()) SaveCertificate(target.toStdString());
 }
@@ -357,48 +356,51 @@ std::filesystem::path ConsoleWindow::JournalPath(const HostOptions& o)
 void ConsoleWindow::SaveJournal()
 {
     const std::filesystem::path path = JournalPath(m_options);
-    Journal(QStringLiteral("written: ") + Utf8(path.string()));
+    Journal(ConsoleText::tr("written: ") + Utf8(path.string()));
+    const QString heading = JournalHeading(m_options.well.well, m_job->Session() ? m_job->Session()->TypeName() : "",
+                                           m_job->Number(), m_module);
     std::string reason;
-    if (WriteWhole(path, (m_journal->toPlainText() + QLatin1Char('\n')).toUtf8(), &reason)) {
+    if (WriteWhole(path, (heading + m_journal->toPlainText() + QLatin1Char('\n')).toUtf8(), &reason)) {
         m_written.push_back(path);
         if (std::find(m_journals.begin(), m_journals.end(), path) == m_journals.end()) m_journals.push_back(path);
     } else {
-        Journal(QStringLiteral("error: the journal could not be written: ") + Utf8(reason));
+        Journal(ConsoleText::tr("error: the journal could not be written: ") + Utf8(reason));
     }
 }
 
 void ConsoleWindow::SaveCopy(const std::filesystem::path& file, const QString& filter)
 {
     if (file.empty() || !std::filesystem::exists(file)) {
-        Journal(QStringLiteral("nothing to save: no pass has written this file yet"));
+        Journal(ConsoleText::tr("nothing to save: no pass has written this file yet"));
         return;
     }
-    const QString target = AskForFile(this, FileChoice::Save, "folder", QStringLiteral("Save as"), filter);
+    const QString target = AskForFile(this, FileChoice::Save, "folder", ConsoleText::tr("Save as"), filter);
     if (target.isEmpty()) return;
     if (!CopyWhole(file, target.toStdString())) {
-        Journal(QStringLiteral("error: could not save ") + target);
+        Journal(ConsoleText::tr("error: could not save ") + target);
         return;
     }
-    Journal(QStringLiteral("written: ") + target);
+    Journal(ConsoleText::tr("written: ") + target);
 }
 
+// The console's close ends the application: the question while a pass runs comes first, then the
+// quit, whatever windows of the driver are open.
 void ConsoleWindow::closeEvent(QCloseEvent* event)
 {
     if (m_state == ConsoleState::Logging) {
-        const auto answer = QMessageBox::question(this, QStringLiteral("Quit"),
-                                                  QStringLiteral("A pass is running. Stop it, write its files and quit?"));
+        const auto answer = QMessageBox::question(this, ConsoleText::tr("Quit"),
+                                                  ConsoleText::tr("A pass is running. Stop it, write its files and quit?"));
         if (answer != QMessageBox::Yes) {
             event->ignore();
             return;
         }
         StopPass();
-    } else if (PassRunning()) {
-        // Setup or the bring-up: nothing has been logged yet.
-        ClearPass();
     }
+    ClearPass();  // Setup or the bring-up: nothing has been logged yet; the surface's instrument
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     event->accept();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
 
 DriverSession* ConsoleWindow::Session()
@@ -431,7 +433,7 @@ void ConsoleWindow::Fail(const QString& what)
 bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
 {
     if (PassRunning()) {
-        Journal(QStringLiteral("a pass is running already: stop it first"));
+        Journal(ConsoleText::tr("a pass is running already: stop it first"));
         return false;
     }
     HostOptions o = pass;
@@ -448,7 +450,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
     try {
         job->Open(o);
     } catch (const std::exception& e) {
-        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
         return false;
     }
     ClearPass();
@@ -462,7 +464,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
         m_job->Start();
     } catch (const std::exception& e) {
         ClearPass();
-        Fail(QStringLiteral("error: ") + Utf8(e.what()));
+        Fail(ProblemText(e));
         return false;
     }
     return true;
@@ -473,7 +475,7 @@ void ConsoleWindow::ClearReadouts()
     m_figures.Clear(m_clock.elapsed());
     m_progress->setRange(0, BRING_UP_COMMANDS);
     m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("%v of %m commands"));
+    m_progress->setFormat(ConsoleText::tr("%v of %m commands"));
     m_stateLabel->setStyleSheet(QString());
 }
 
@@ -481,7 +483,7 @@ void ConsoleWindow::Note(JobNote, const std::string& text) { JournalLines(text);
 
 void ConsoleWindow::SetupShown(const std::vector<std::string>& shown)
 {
-    for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
+    for (const std::string& message : shown) Journal(ConsoleText::tr("message: ") + Utf8(message));
 }
 
 void ConsoleWindow::BringUp(int64_t commandsSent)
@@ -508,23 +510,23 @@ void ConsoleWindow::StateChanged(JobState state)
     switch (state) {
     case JobState::Idle: break;
     case JobState::SettingUp:
-        SetState(ConsoleState::SettingUp, QStringLiteral("Setup of instrument %1").arg(Utf8(m_job->Number())));
-        if (replay) Journal(QStringLiteral("replaying ") + Utf8(std::filesystem::absolute(m_options.recording).string()));
+        SetState(ConsoleState::SettingUp, ConsoleText::tr("Setup of instrument %1").arg(Utf8(m_job->Number())));
+        if (replay) Journal(ConsoleText::tr("replaying ") + Utf8(std::filesystem::absolute(m_options.recording).string()));
         break;
     case JobState::BringingUp:
         ShowInstrument();
-        SetState(ConsoleState::BringingUp, replay ? QStringLiteral("bring-up: no instrument is connected to a replay")
-                                                  : QStringLiteral("bring-up: loading the program into the instrument"));
+        SetState(ConsoleState::BringingUp, replay ? ConsoleText::tr("bring-up: no instrument is connected to a replay")
+                                                  : ConsoleText::tr("bring-up: loading the program into the instrument"));
         break;
     case JobState::Logging: {
         const QString report = Utf8(m_job->SourceReport());
         m_progress->setValue(BRING_UP_COMMANDS);
-        Journal((replay ? QStringLiteral("replay: ") : QStringLiteral("instrument is up: ")) + report);
+        Journal((replay ? ConsoleText::tr("replay: ") : ConsoleText::tr("instrument is up: ")) + report);
         m_progress->setFormat(report);
         m_figures.Clear(m_clock.elapsed());
         SetState(ConsoleState::Logging,
-                 replay ? QStringLiteral("replaying %1").arg(Utf8(m_options.recording.filename().string()))
-                        : QStringLiteral("logging %1 → %2 m")
+                 replay ? ConsoleText::tr("replaying %1").arg(Utf8(m_options.recording.filename().string()))
+                        : ConsoleText::tr("logging %1 → %2 m")
                               .arg(Fixed(m_options.fromMm / MM_PER_M, 2), Fixed(m_options.toMm / MM_PER_M, 2)));
         break;
     }
@@ -540,11 +542,12 @@ void ConsoleWindow::PassEnded(bool written)
     m_live->RefreshIfChanged();
     if (written) {
         NoteWritten();
-        SetState(ConsoleState::Done, QStringLiteral("pass complete: %1 frames converted, %2 null").arg(m_figures.Converted()).arg(m_figures.Null()));
+        const QString end = m_stopped ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1)) : ConsoleText::tr("pass complete");
+        SetState(ConsoleState::Done, ConsoleText::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
-        QString text = QStringLiteral("error: ") + Utf8(m_job->ErrorText()) + QStringLiteral(". The pass's files were not written.");
+        QString text = ConsoleText::tr("error: ") + Utf8(m_job->ErrorText()) + ConsoleText::tr(". The pass's files were not written.");
         if (const std::optional<std::filesystem::path>& kept = m_job->KeptRecording()) {
-            text += QStringLiteral(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
+            text += ConsoleText::tr(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
         }
         Fail(text);
     }
@@ -556,17 +559,17 @@ void ConsoleWindow::NoteWritten()
     const JobReport& r = *m_job->Report();
     m_lastLas = std::filesystem::absolute(r.las);
     m_written.push_back(m_lastLas);
-    Journal(QStringLiteral("written: %1 (%2 depths)").arg(Utf8(m_lastLas.string())).arg(r.log.rows));
+    Journal(ConsoleText::tr("written: %1 (%2 depths)").arg(Utf8(m_lastLas.string())).arg(r.log.rows));
     m_lastPng = r.png ? std::filesystem::absolute(*r.png) : std::filesystem::path();
     m_lastPdf = r.pdf ? std::filesystem::absolute(*r.pdf) : std::filesystem::path();
     for (const std::filesystem::path& picture : {m_lastPng, m_lastPdf}) {
         if (picture.empty()) continue;
         m_written.push_back(picture);
-        Journal(QStringLiteral("written: ") + Utf8(picture.string()));
+        Journal(ConsoleText::tr("written: ") + Utf8(picture.string()));
     }
     if (r.recording) {
         m_written.push_back(std::filesystem::absolute(*r.recording));
-        Journal(QStringLiteral("written: %1 (%2 frames)").arg(Utf8(m_written.back().string())).arg(*r.recordedFrames));
+        Journal(ConsoleText::tr("written: %1 (%2 frames)").arg(Utf8(m_written.back().string())).arg(*r.recordedFrames));
     }
 }
 
@@ -581,9 +584,9 @@ void ConsoleWindow::JobFailed()
     try {
         std::rethrow_exception(m_job->Error());
     } catch (const InstrumentSilent& e) {
-        Fail(QStringLiteral("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(Utf8(e.Report())));
+        Fail(ConsoleText::tr("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(Utf8(e.Report())));
     } catch (...) {
-        Fail(QStringLiteral("error: ") + what);
+        Fail(ConsoleText::tr("error: ") + what);
     }
     // What the bring-up left goes once the job's watch has returned.
     QTimer::singleShot(0, this, [this] {
@@ -594,7 +597,8 @@ void ConsoleWindow::JobFailed()
 void ConsoleWindow::StopPass()
 {
     if (m_state != ConsoleState::Logging || !m_job) return;
-    Journal(QStringLiteral("Stop pass"));
+    Journal(ConsoleText::tr("Stop pass"));
+    m_stopped = true;
     m_job->Stop();
 }
 
@@ -630,7 +634,7 @@ void ConsoleWindow::ShowSurfaceBringUp()
     const CommandLink& link = m_surface->Session().Link();
     const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Tool().Report()) : QStringLiteral("%v of %m commands");
+    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Tool().Report()) : ConsoleText::tr("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
@@ -652,7 +656,7 @@ void ConsoleWindow::UpdateReadouts()
 void ConsoleWindow::RunSetupOnly()
 {
     if (PassRunning() && !(m_state == ConsoleState::Logging && m_calibrationView)) {
-        Journal(QStringLiteral("Instrument…: not while a pass runs"));
+        Journal(ConsoleText::tr("Instrument…: not while a pass runs"));
         return;
     }
     if (!PassRunning()) {
@@ -662,14 +666,14 @@ void ConsoleWindow::RunSetupOnly()
     DriverSession& session = *Session();
     try {
         const std::vector<std::string> shown = SetUpInstrument(session, m_op, session.InstrumentNumber());
-        for (const std::string& message : shown) Journal(QStringLiteral("message: ") + Utf8(message));
+        for (const std::string& message : shown) Journal(ConsoleText::tr("message: ") + Utf8(message));
     } catch (const std::exception& e) {
-        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
         return;
     }
     m_calibrationView = false;
     ShowInstrument();
-    Journal(QStringLiteral("Setup: instrument %1 %2 logs again").arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber())));
+    Journal(ConsoleText::tr("Setup: instrument %1 %2 logs again").arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber())));
     WatchTool();
 }
 
@@ -688,13 +692,13 @@ void ConsoleWindow::StartSurface(bool setup)
         m_surface->StartStreaming();
     } catch (const std::exception& e) {
         ClearPass();
-        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
         return;
     }
     DriverSession& session = m_surface->Session();
-    SetState(ConsoleState::Idle, setup ? QStringLiteral("instrument %1 %2 on the surface: Arms…, Calibrate…")
+    SetState(ConsoleState::Idle, setup ? ConsoleText::tr("instrument %1 %2 on the surface: Arms…, Calibrate…")
                                              .arg(Utf8(session.TypeName()), Utf8(session.InstrumentNumber()))
-                                       : QStringLiteral("instrument %1 on the surface").arg(Utf8(number)));
+                                       : ConsoleText::tr("instrument %1 on the surface").arg(Utf8(number)));
 }
 
 // Calibrate…: the driver's Calibrate. The field calibration window takes the frames from then on
@@ -702,11 +706,11 @@ void ConsoleWindow::StartSurface(bool setup)
 void ConsoleWindow::RunCalibrate()
 {
     if (m_state == ConsoleState::SettingUp || m_state == ConsoleState::BringingUp) {
-        Journal(QStringLiteral("Calibrate…: not during the instrument's bring-up"));
+        Journal(ConsoleText::tr("Calibrate…: not during the instrument's bring-up"));
         return;
     }
     if (PassRunning() && !Tool()) {
-        Journal(QStringLiteral("Calibrate…: no instrument is connected to a replay"));
+        Journal(ConsoleText::tr("Calibrate…: no instrument is connected to a replay"));
         return;
     }
     if (!PassRunning() && !(m_surface && m_surface->Streaming())) StartSurface(false);
@@ -715,26 +719,26 @@ void ConsoleWindow::RunCalibrate()
     const std::string number = session.InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
                                                                   : session.InstrumentNumber();
     if (!m_field.Open(session, *Tool(), number)) {
-        Journal(QStringLiteral("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
+        Journal(ConsoleText::tr("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
         return;
     }
     m_calibrationView = true;
     m_nullAtCalibrate = m_figures.Null();
     if (m_surface) m_surface->ClearNullFrames();
-    Journal(QStringLiteral("Calibrate…: the field calibration window of instrument %1").arg(Utf8(number)));
+    Journal(ConsoleText::tr("Calibrate…: the field calibration window of instrument %1").arg(Utf8(number)));
     WatchTool();
 }
 
 bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 {
     if (!m_field.Saved() || PassRunning() || !Session() || !Tool()) {
-        Journal(QStringLiteral("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
+        Journal(ConsoleText::tr("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
         return false;
     }
     // The check takes the tool's frames itself.
     const bool surface = m_surface && m_surface->Streaming();
     if (m_surface) m_surface->StopStreaming();
-    SetState(m_state, QStringLiteral("certificate: Setup loads the saved record, then the check in the rings"));
+    SetState(m_state, ConsoleText::tr("certificate: Setup loads the saved record, then the check in the rings"));
     bool written = false;
     try {
         const CertificateData data = m_field.Certify(*Session(), m_op, *Tool(), FeedRateHz(m_options), pdf,
@@ -743,15 +747,15 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
                                                          ShowInstrument();
                                                      });
         JournalLines(CertificateText(data));
-        Journal(QStringLiteral("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
+        Journal(ConsoleText::tr("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
         written = true;
     } catch (const std::exception& e) {
-        Journal(QStringLiteral("error: ") + Utf8(e.what()) + QStringLiteral(". The certificate was not written."));
+        Journal(ConsoleText::tr("error: ") + Utf8(e.what()) + ConsoleText::tr(". The certificate was not written."));
     }
     if (surface) m_surface->StartStreaming();
     WatchTool();
-    SetState(m_state, written ? QStringLiteral("certificate written: ") + Utf8(pdf.filename().string())
-                              : QStringLiteral("the certificate was not written"));
+    SetState(m_state, written ? ConsoleText::tr("certificate written: ") + Utf8(pdf.filename().string())
+                              : ConsoleText::tr("the certificate was not written"));
     return written;
 }
 
@@ -759,6 +763,7 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 void ConsoleWindow::ClearPass()
 {
     m_job.reset();
+    m_stopped = false;
     m_surface.reset();
     m_field.Forget();
     m_armsMoving = false;

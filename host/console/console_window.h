@@ -35,6 +35,7 @@
 #include "host/host_options.h"
 #include "host/logging_job.h"
 #include "host/console/console_files.h"
+#include "host/console/driver_windows.h"
 #include "host/console/field_calibration.h"
 #include "host/console/line_panel.h"
 #include "host/console/live_log_view.h"
@@ -187,6 +188,7 @@ private:
 
     ConsoleState m_state = ConsoleState::Idle;
     std::unique_ptr<LoggingJob> m_job;
+    bool m_stopped = false;  // Stop pass ended the job's frames part-way
     std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
     std::vector<std::filesystem::path> m_written;
     std::vector<std::filesystem::path> m_journals;  // written by this console: it may go on writing them
@@ -205,6 +207,7 @@ private:
     qint64 m_msAtReadouts = 0;  // when the readouts were last shown
     qint64 m_msAtToolReadouts = 0;  // the same on the surface
     QElapsedTimer m_clock;
+    DriverWindowPlacement m_driverWindows{*this};
 };
 
 }  // namespace kl58::host

@@ -1,5 +1,9 @@
 #include "host/console/live_log_view.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -22,6 +26,8 @@ constexpr double WHOLE_ROW_SLACK = 1e-6;  // rows
 // depth would pick either: a row drawn now matches the same row drawn when it stood further
 // down the view, and a band's edge never cuts a line in two.
 constexpr double ROW_PHASE_PX = 0.25;
+// An arrow of the scroll bar, or of the keyboard, moves the log by this part of a page.
+constexpr int SINGLE_STEPS_PER_PAGE = 10;
 // While rows arrive the scroll bar catches up at most this often (and at once when the operator
 // takes it): a scroll bar the height of the view costs as much to paint as the new rows of log.
 constexpr qint64 SCROLL_BAR_PERIOD_MS = 1000;
@@ -46,7 +52,26 @@ LiveLogView::LiveLogView(QWidget* parent)
     setMinimumSize(VIEW_WIDTH_PX + m_scroll->sizeHint().width(), MIN_HEIGHT_PX);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::WheelFocus);
+    // Whatever moves the bar (the slider, its arrows and page clicks, the wheel, the keys) moves it
+    // over the pass as it stands now.
     QObject::connect(m_scroll, &QScrollBar::sliderPressed, this, [this] { UpdateScrollRange(true); });
+    QObject::connect(m_scroll, &QScrollBar::actionTriggered, this, [this](int action) {
+        if (m_scroll->isSliderDown()) return;  // pressing the slider brought it up to date
+        // The bar has taken the action's step from where it stood; the same step from now.
+        const int moved = m_scroll->sliderPosition() - m_scroll->value();
+        UpdateScrollRange(true);
+        const int at = m_scroll->value();
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: m_scroll->setSliderPosition(at + m_scroll->singleStep()); break;
+        case QAbstractSlider::SliderSingleStepSub: m_scroll->setSliderPosition(at - m_scroll->singleStep()); break;
+        case QAbstractSlider::SliderPageStepAdd: m_scroll->setSliderPosition(at + m_scroll->pageStep()); break;
+        case QAbstractSlider::SliderPageStepSub: m_scroll->setSliderPosition(at - m_scroll->pageStep()); break;
+        case QAbstractSlider::SliderToMinimum: m_scroll->setSliderPosition(m_scroll->minimum()); break;
+        case QAbstractSlider::SliderToMaximum: m_scroll->setSliderPosition(m_scroll->maximum()); break;
+        default: m_scroll->setSliderPosition(at + moved); break;  // the wheel
+        }
+    });
     m_scrollCatchUp.setSingleShot(true);
     QObject::connect(&m_scrollCatchUp, &QTimer::timeout, this, [this] { UpdateScrollRange(true); });
     QObject::connect(m_scroll, &QScrollBar::valueChanged, this, [this](int value) {
@@ -203,7 +228,25 @@ void LiveLogView::UpdateScrollRange(bool now)
     m_scrollTopM = m_rows && !m_rows->Empty() ? m_rows->TopM() : 0.0;
     m_scroll->setRange(0, std::max(0, PassRows() - rows));
     m_scroll->setPageStep(rows);
+    m_scroll->setSingleStep(std::max(1, rows / SINGLE_STEPS_PER_PAGE));
     m_scroll->setValue(static_cast<int>(std::lround((Window().topM - m_scrollTopM) / MetresPerPixel())));
+}
+
+void LiveLogView::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(m_scroll, event); }
+
+void LiveLogView::keyPressEvent(QKeyEvent* event)
+{
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (event->key()) {
+    case Qt::Key_Up: action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_Down: action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+    default: QWidget::keyPressEvent(event); return;
+    }
+    m_scroll->triggerAction(action);
 }
 
 LogWindow LiveLogView::Window() const

@@ -71,6 +71,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The wheel and Up/Down, Page Up/Page Down, Home/End move the log as its scroll bar does.
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double MetresPerPixel() const;

@@ -1,23 +1,28 @@
 #include "host/console/pass_dialog.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/console/console_files.h"
+#include "host/console/console_text.h"
 #include "hostio/log_renderer.h"
-#include "kl58platform/c_numbers.h"
 
 namespace kl58::host {
 namespace {
 
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-QString Fixed(double value, int decimals) { return Utf8(platform::NumberTextFixed(value, decimals)); }
+// A figure as the crew types it, with the decimal comma of the Russian keyboard or the point.
+std::string Typed(const QLineEdit* edit) { return edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString(); }
+
+constexpr const char* PDF_KEY = "passPdf";
 
 }  // namespace
 
@@ -25,7 +30,7 @@ bool EditPass(QWidget* parent, HostOptions& o)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("passDialog"));
-    dialog.setWindowTitle(QStringLiteral("Start pass"));
+    dialog.setWindowTitle(ConsoleText::tr("Start pass"));
     auto* form = new QFormLayout(&dialog);
     auto metres = [](int64_t mm) { return Fixed(static_cast<double>(mm) / MM_PER_M, 3); };
     auto* from = new QLineEdit(metres(o.fromMm));
@@ -36,14 +41,26 @@ bool EditPass(QWidget* parent, HostOptions& o)
     auto* company = new QLineEdit(Utf8(o.well.company));
     auto* well = new QLineEdit(Utf8(o.well.well));
     auto* field = new QLineEdit(Utf8(o.well.field));
-    form->addRow(QStringLiteral("From, m"), from);
-    form->addRow(QStringLiteral("To, m"), to);
-    form->addRow(QStringLiteral("Step, m"), step);
-    form->addRow(QStringLiteral("Speed, m/h"), speed);
-    form->addRow(QStringLiteral("Bit size, mm"), bit);
-    form->addRow(QStringLiteral("Company"), company);
-    form->addRow(QStringLiteral("Well"), well);
-    form->addRow(QStringLiteral("Field"), field);
+    auto* number = new QLineEdit(Utf8(o.number.value_or(DEFAULT_INSTRUMENT_NUMBER)));
+    for (auto [edit, name] : {std::pair{from, "from"}, {to, "to"}, {number, "number"}}) edit->setObjectName(QString::fromLatin1(name));
+    QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
+    auto* pdf = new QCheckBox(ConsoleText::tr("Also write the log as PDF"));
+    pdf->setObjectName(QStringLiteral("pdf"));
+    pdf->setChecked(settings.value(QString::fromLatin1(PDF_KEY), false).toBool());
+    const QString recording = o.recordTo.empty() ? ConsoleText::tr("not recorded")
+                                                 : Utf8(std::filesystem::absolute(o.recordTo).string());
+    form->addRow(ConsoleText::tr("Instrument number"), number);
+    form->addRow(ConsoleText::tr("From, m"), from);
+    form->addRow(ConsoleText::tr("To, m"), to);
+    form->addRow(ConsoleText::tr("Step, m"), step);
+    form->addRow(ConsoleText::tr("Speed, m/h"), speed);
+    form->addRow(ConsoleText::tr("Bit size, mm"), bit);
+    form->addRow(ConsoleText::tr("Company"), company);
+    form->addRow(ConsoleText::tr("Well"), well);
+    form->addRow(ConsoleText::tr("Field"), field);
+    form->addRow(ConsoleText::tr("LAS file"), new QLabel(Utf8(std::filesystem::absolute(o.las).string())));
+    form->addRow(ConsoleText::tr("Recording"), new QLabel(recording));
+    form->addRow(pdf);
     auto* error = new QLabel;
     error->setStyleSheet(QStringLiteral("color: #b00000"));
     form->addRow(error);
@@ -53,11 +70,11 @@ bool EditPass(QWidget* parent, HostOptions& o)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         // The same parser and checks as the command line, so the dialog takes what `log` takes.
         std::vector<std::string> args{"log",
-                                      "--from", from->text().trimmed().toStdString(),
-                                      "--to", to->text().trimmed().toStdString(),
-                                      "--step", step->text().trimmed().toStdString(),
-                                      "--speed", speed->text().trimmed().toStdString(),
-                                      "--bit-size", bit->text().trimmed().toStdString()};
+                                      "--from", Typed(from),
+                                      "--to", Typed(to),
+                                      "--step", Typed(step),
+                                      "--speed", Typed(speed),
+                                      "--bit-size", Typed(bit)};
         std::string why;
         const std::optional<HostOptions> parsed = ParseHostOptions(args, why);
         if (!parsed) {
@@ -72,6 +89,10 @@ bool EditPass(QWidget* parent, HostOptions& o)
         o.well.company = company->text().toStdString();
         o.well.well = well->text().toStdString();
         o.well.field = field->text().toStdString();
+        const std::string typedNumber = number->text().trimmed().toStdString();
+        if (!typedNumber.empty()) o.number = typedNumber;
+        o.pdf = pdf->isChecked() ? std::filesystem::path(o.las).replace_extension(".pdf") : std::filesystem::path();
+        QSettings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat).setValue(QString::fromLatin1(PDF_KEY), pdf->isChecked());
         dialog.accept();
     });
     return dialog.exec() == QDialog::Accepted;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QTimer>
 
 #include <chrono>
@@ -23,7 +24,9 @@
 #include "host/console/console_window.h"
 #include "host/event_wait.h"
 #include "host/host_home.h"
+#include "host/console_fixture.h"
 #include "host/in_process_host.h"
+#include "host/ring_check.h"
 #include "host/dialog_operator.h"
 #include "hostio/log_renderer.h"
 #include "hostio/telemetry_file.h"
@@ -34,57 +37,9 @@
 namespace {
 
 using namespace kl58::host;
+using kl58::test::Console;
+using kl58::test::WaitFor;
 namespace fs = std::filesystem;
-
-constexpr std::chrono::milliseconds PASS_TIMEOUT{60000};
-
-// The console in the scratch home of the test process (see InProcessHost).
-class Console : public kl58::test::InProcessHost {
-protected:
-    // A short pass down at 200 frames a second: about 200 depth steps after the lead-in.
-    HostOptions Pass(const std::string& las) const
-    {
-        HostOptions o;
-        o.command = HostCommand::Log;
-        o.gui = true;
-        o.number = NUMBER;
-        o.fromMm = 1000000;
-        o.toMm = 1020000;
-        o.stepMm = 100;
-        o.rateHz = 200.0;
-        o.las = home->Path(las);
-        o.png = home->Path(las + ".png");
-        o.well.well = "Тестовая-1";
-        o.well.date = "2024-01-01";
-        return o;
-    }
-
-    static void Screenshot(QWidget& window, const std::string& name)
-    {
-        fs::create_directories(KL58_ARTIFACT_DIR);
-        window.grab().save(QString::fromStdString((fs::path(KL58_ARTIFACT_DIR) / ("console_" + name + ".png")).string()));
-    }
-
-    // An action of the console's menus, by its object name, as the operator picks it.
-    static void Trigger(ConsoleWindow& window, const char* action)
-    {
-        auto* a = window.findChild<QAction*>(QString::fromLatin1(action));
-        ASSERT_NE(a, nullptr) << action;
-        ASSERT_TRUE(a->isEnabled()) << action;
-        a->trigger();
-    }
-
-    // The operator picks the field calibration in the driver's mode dialog.
-    void ChooseFieldCalibration() const
-    {
-        constexpr int32_t MODE_DIALOG = 134;
-        constexpr int32_t FIELD_CHOICE = 2;
-        op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
-    }
-
-};
-
-bool WaitFor(const std::function<bool()>& done) { return RunEventsUntil(done, PASS_TIMEOUT); }
 
 // Pixels of a curve's colour (antialiased edges included) in a band of rows of the live log.
 int CurvePixels(const QImage& image, const QColor& curve, int yTop, int yBottom)
@@ -702,7 +657,28 @@ TEST_F(Console, ACertificateAfterAFieldCalibrationThatSaved)
     ASSERT_TRUE(WaitFor([&] { return certificate->isEnabled(); })) << window.JournalText().toStdString();
     ASSERT_TRUE(PressButton(field, FIELD_CLOSE));
 
+    // The check shows its way through the rings, and the operator may give it up: nothing written.
+    int shown = 0;
+    bool cancel = true;
+    QTimer watching;
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+        auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!progress) return;
+        shown = std::max(shown, progress->value());
+        if (cancel && progress->value() > CHECK_FRAMES / 2) progress->cancel();
+    });
+    watching.start(0);
+    EXPECT_FALSE(window.SaveCertificate(home->Path("cancelled.pdf")));
+    EXPECT_GT(shown, CHECK_FRAMES / 2);
+    EXPECT_LT(shown, 2 * CHECK_FRAMES) << "cancelled during the first ring";
+    EXPECT_FALSE(fs::exists(home->Path("cancelled.pdf")));
+    EXPECT_NE(window.JournalText().indexOf("the check in the rings was cancelled"), -1) << window.JournalText().toStdString();
+    cancel = false;
+    shown = 0;
+
     ASSERT_TRUE(window.SaveCertificate(home->Path("certificate.pdf"))) << window.JournalText().toStdString();
+    EXPECT_EQ(shown, 2 * CHECK_FRAMES) << "the progress went through both rings";
+    watching.stop();
     EXPECT_EQ(window.Activity(), ToolActivity::None) << "the check's Setup ended the calibration view";
     QApplication::processEvents();
     Screenshot(window, "11_certificate");

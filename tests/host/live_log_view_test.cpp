@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <filesystem>
@@ -242,3 +244,53 @@ TEST(LiveLogText, DepthNumbersAndTrackHeadsAreLargeEnoughToReadAtArmsLength)
 }
 
 }  // namespace
+
+// The operator scrolls back through a long pass with the keys, the wheel and the scroll bar's
+// arrows: each moves the log (a depth stands lower in the window when the view goes up the hole),
+// Home shows the top of the pass and End the newest depth again.
+TEST(LiveLogScroll, KeysWheelAndArrowsMoveTheLog)
+{
+    LiveLogView view;
+    view.resize(view.minimumWidth(), VIEW_HEIGHT_PX);
+    view.show();
+    CaliperSummary summary(CaliperSummaryOptions{BIT_MM, 25.4});
+    const auto reduced = std::make_shared<ReducedLog>(summary, 0.0);
+    view.Begin(Header(), LogRenderOptions{}, true, reduced);
+    constexpr int LONG_ROWS = 3000;  // 300 m: many windows of log at 1:200
+    for (int i = 0; i < LONG_ROWS; ++i) {
+        const CaliperRow row = RowAt(TOP_M + i * STEP_M);
+        summary.Add(row);
+        reduced->Add(row);
+        view.Took(row, summary);
+    }
+    view.RefreshIfChanged();
+    const double newest = TOP_M + (LONG_ROWS - 1) * STEP_M;
+    ASSERT_TRUE(view.YOfDepth(newest));
+    // A depth in the lower half of the window, and how far it moves at each step.
+    const double mark = newest - 12.0;
+    auto yOfMark = [&] { return view.YOfDepth(mark).value_or(-1); };
+    const int y0 = yOfMark();
+    ASSERT_GT(y0, 0);
+
+    view.findChild<QScrollBar*>()->triggerAction(QAbstractSlider::SliderSingleStepSub);  // the arrow up
+    const int y1 = yOfMark();
+    EXPECT_GT(y1, y0 + 5) << "an arrow moves the log by more than a pixel row";
+
+    QWheelEvent up(QPointF(50, 300), view.mapToGlobal(QPointF(50, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &up);
+    const int y2 = yOfMark();
+    EXPECT_GT(y2, y1) << "the wheel turned up moves the view up the hole";
+
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(yOfMark(), y0) << "back at the newest end";
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    EXPECT_FALSE(view.YOfDepth(newest)) << "a page up: the newest depth has left the window";
+
+    QTest::keyClick(&view, Qt::Key_Home);
+    ASSERT_TRUE(view.YOfDepth(TOP_M + 1.0)) << "Home: the top of the pass";
+    EXPECT_FALSE(view.YOfDepth(mark));
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(yOfMark(), y0) << "End: the newest depth again";
+}

@@ -66,7 +66,8 @@ std::set<QString> Placeholders(const QString& text)
 // terms, the curves and the file format.
 bool LatinNameAllowed(const QString& word)
 {
-    static const QRegularExpression name(QStringLiteral("^([ab][1-4]|Ri|ai|ri|bi|R[1-4]|LAS)$"));
+    // Names of the arms and coefficients, and of file kinds (LAS, PNG, PDF, the recording's .tlm).
+    static const QRegularExpression name(QStringLiteral("^([ab][1-4]|Ri|ai|ri|bi|R[1-4]|LAS|PNG|PDF|tlm)$"));
     return name.match(word).hasMatch();
 }
 
@@ -76,7 +77,8 @@ TEST(TranslationFile, EveryEntryIsFinishedInRussianWithTheSourcesPlaceholders)
     const std::vector<TsEntry> entries = ReadTs(KL58_TRANSLATION_FILE, error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_FALSE(entries.empty());
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z][A-Za-z0-9]*"));
+    // A word not led by a %: the progress bar's %v and %m are placeholders, not words.
+    static const QRegularExpression latin(QStringLiteral("(?<!%)[A-Za-z][A-Za-z0-9]*"));
     for (const TsEntry& e : entries) {
         EXPECT_TRUE(e.type.isEmpty()) << e.Name() << " is " << e.type.toStdString();
         EXPECT_FALSE(e.translation.trimmed().isEmpty()) << e.Name();
