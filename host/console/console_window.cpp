@@ -18,6 +18,7 @@
 #include "host/command_link.h"
 #include "host/console/console_files.h"
 #include "host/console/field_calibration.h"
+#include "host/console/job_actions.h"
 #include "host/console/pass_dialog.h"
 #include "host/console/readout_panel.h"
 #include "host/instrument_setup.h"
@@ -86,6 +87,7 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
     if (m_options.well.company.empty()) {
         m_options.well.company = settings.value(QStringLiteral("company")).toString().toStdString();
     }
+    KeepRingIds(m_options);
 
     m_refresh.setInterval(CONSOLE_REFRESH_MS);
     QObject::connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
@@ -135,6 +137,8 @@ void ConsoleWindow::BuildActions()
         [this] { SaveCopy(m_lastPng, QStringLiteral("PNG (*.png)")); });
     add(pass, QStringLiteral("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [this] { SaveCopy(m_lastPdf, QStringLiteral("PDF (*.pdf)")); });
+    add(pass, JobActions::tr("Print…"), QKeySequence::Print, [this] { PrintJob(m_options, PassRunning(), [this](const QString& line) { Journal(line); }); })
+        ->setObjectName(QStringLiteral("print"));
     m_certificate = add(tool, QStringLiteral("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                         [this] { AskForCertificate(); });
     m_certificate->setObjectName(QStringLiteral("saveCertificate"));
@@ -434,7 +438,13 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
         Journal(QStringLiteral("a pass is running already: stop it first"));
         return false;
     }
-    HostOptions o = pass;
+    HostOptions o;
+    try {
+        o = ConsolePassOfJob(pass, m_module.Version());
+    } catch (const std::exception& e) {
+        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        return false;
+    }
     o.command = pass.command == HostCommand::Replay ? HostCommand::Replay : HostCommand::Log;
     // Every live pass keeps its raw frames, so that one ended by a gap, a fault or a stop can be
     // replayed.
@@ -446,6 +456,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
     // A recording is opened first: a file that is no recording ends here, before anything is set up.
     auto job = std::make_unique<LoggingJob>(m_module, m_op, static_cast<JobEvents&>(*this));
     try {
+        BeginConsoleJob(o);
         job->Open(o);
     } catch (const std::exception& e) {
         Journal(QStringLiteral("error: ") + Utf8(e.what()));
@@ -741,7 +752,8 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
                                                      [this](const CertificateData&) {
                                                          m_calibrationView = false;
                                                          ShowInstrument();
-                                                     });
+                                                     },
+                                                     CertificateTermsOf(m_options));
         JournalLines(CertificateText(data));
         Journal(QStringLiteral("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
         written = true;

@@ -47,9 +47,10 @@ void FieldCalibration::NoteSaved()
 
 CertificateData FieldCalibration::Certify(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                           double rateHz, const std::filesystem::path& pdf,
-                                          const std::function<void(const CertificateData&)>& checked) const
+                                          const std::function<void(const CertificateData&)>& checked,
+                                          const CertificateTerms& terms) const
 {
-    return CertifyToPdf(session, op, tool, m_saved->number, m_saved->ringsMm, m_previous, rateHz, pdf, checked);
+    return CertifyToPdf(session, op, tool, m_saved->number, m_saved->ringsMm, m_previous, rateHz, pdf, checked, terms);
 }
 
 }  // namespace kl58::host

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/console/job_actions.h"
 #include "hostio/log_renderer.h"
 #include "kl58platform/c_numbers.h"
 
@@ -44,6 +45,7 @@ bool EditPass(QWidget* parent, HostOptions& o)
     form->addRow(QStringLiteral("Company"), company);
     form->addRow(QStringLiteral("Well"), well);
     form->addRow(QStringLiteral("Field"), field);
+    const JobRows job(*form, o, *well);
     auto* error = new QLabel;
     error->setStyleSheet(QStringLiteral("color: #b00000"));
     form->addRow(error);
@@ -61,6 +63,10 @@ bool EditPass(QWidget* parent, HostOptions& o)
         std::string why;
         const std::optional<HostOptions> parsed = ParseHostOptions(args, why);
         if (!parsed) {
+            error->setText(Utf8(why));
+            return;
+        }
+        if (!job.Apply(o, why)) {
             error->setText(Utf8(why));
             return;
         }
