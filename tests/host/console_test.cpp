@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -817,6 +821,44 @@ TEST_F(Console, APassInAJobFolderWritesTheJobThereAndPrintMakesItsLogPrint)
     }
     home->Run("/usr/bin/pdftoppm", {"-png", "-r", "50", "-f", "1", "-singlefile", printed.string(),
                                     (fs::path(KL58_ARTIFACT_DIR) / "console_13_log_print").string()});
+}
+
+TEST_F(Console, ThePassDialogsJobFolderFollowsTheWellAndTheRunAndThePassIsLoggedThere)
+{
+    const fs::path jobs = home->Path("dialog-jobs");
+    fs::create_directories(jobs / "W-17_run2");
+    std::ofstream(jobs / "W-17_run2" / "main.las") << "~V\n";
+    HostOptions o = Pass("unused.las");
+    o.well.well = "W-17";
+    o.job.run = 2;
+    o.jobFolder = jobs / "W-17_run2";
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    QString proposed, followed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("jobFolder"));
+        auto* run = dialog->findChild<QLineEdit*>(QStringLiteral("jobRun"));
+        ASSERT_TRUE(folder && run);
+        proposed = folder->text();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->text() == QStringLiteral("W-17")) edit->setText(QStringLiteral("W-18"));
+        }
+        run->setText(QStringLiteral("1"));
+        followed = folder->text();
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Start pass…")) action->trigger();
+    }
+    EXPECT_EQ(proposed.toStdString(), (jobs / "W-17_run3").string()) << "beside the last job, the next run";
+    EXPECT_EQ(followed.toStdString(), (jobs / "W-18_run1").string());
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_TRUE(fs::is_regular_file(jobs / "W-18_run1" / "main.las")) << window.JournalText().toStdString();
+    EXPECT_TRUE(fs::is_regular_file(jobs / "W-18_run1" / "journal.txt"));
+    EXPECT_EQ(ReadJobHeader(jobs / "W-18_run1" / JOB_HEADER_FILE).job.run, 1);
 }
 
 }  // namespace
