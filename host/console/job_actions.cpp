@@ -93,13 +93,14 @@ JobRows::JobRows(QFormLayout& form, const HostOptions& o, QLineEdit& well)
     form.addRow(JobActions::tr("Job folder"), m_folder);
     // A proposed folder beside the last job follows the well and the run until one is typed.
     if (!job || proposal.folder == o.jobFolder) return;
-    m_last = proposal.folder;
-    QObject::connect(m_folder, &QLineEdit::textEdited, m_folder, [this] { m_typed = true; });
-    auto follow = [this, &well] {
-        if (m_typed) return;
+    // The connections go with the dialog's fields, which may outlive these rows.
+    auto typed = std::make_shared<bool>(false);
+    QObject::connect(m_folder, &QLineEdit::textEdited, m_folder, [typed] { *typed = true; });
+    auto follow = [typed, run = m_run, folder = m_folder, last = proposal.folder, well = &well] {
+        if (*typed) return;
         bool ok = false;
-        const int64_t run = m_run->text().trimmed().toLongLong(&ok);
-        if (ok && run > 0) m_folder->setText(Utf8(JobFolderName(well.text().trimmed().toStdString(), run, m_last).string()));
+        const int64_t number = run->text().trimmed().toLongLong(&ok);
+        if (ok && number > 0) folder->setText(Utf8(JobFolderName(well->text().trimmed().toStdString(), number, last).string()));
     };
     QObject::connect(&well, &QLineEdit::textChanged, m_folder, follow);
     QObject::connect(m_run, &QLineEdit::textChanged, m_folder, follow);

@@ -49,8 +49,6 @@ public:
 private:
     QLineEdit* m_run;
     QLineEdit* m_folder;
-    std::filesystem::path m_last;
-    bool m_typed = false;
 };
 
 // The pass of the console as the main pass of its job when the options name a job folder: the
