@@ -82,6 +82,7 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
 
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
     if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) resize(1280, 900);
+    TakeJobHeader(m_options);
     if (m_options.well.well.empty()) m_options.well.well = settings.value(QStringLiteral("well")).toString().toStdString();
     if (m_options.well.field.empty()) m_options.well.field = settings.value(QStringLiteral("field")).toString().toStdString();
     if (m_options.well.company.empty()) {

@@ -88,6 +88,9 @@ JobRows::JobRows(QFormLayout& form, const HostOptions& o, QLineEdit& well)
     m_run->setObjectName(QStringLiteral("jobRun"));
     m_folder = new QLineEdit(Utf8(proposal.folder.string()));
     m_folder->setObjectName(QStringLiteral("jobFolder"));
+    // Wide enough to read a folder's path whole.
+    constexpr int FOLDER_CHARACTERS = 56;
+    m_folder->setMinimumWidth(m_folder->fontMetrics().averageCharWidth() * FOLDER_CHARACTERS);
     m_folder->setPlaceholderText(JobActions::tr("none: the files beside the LAS file"));
     form.addRow(JobActions::tr("Run"), m_run);
     form.addRow(JobActions::tr("Job folder"), m_folder);
@@ -115,7 +118,11 @@ bool JobRows::Apply(HostOptions& o, std::string& why) const
     const std::optional<HostOptions> parsed = ParseHostOptions(args, why);
     if (!parsed) return false;
     o.job.run = parsed->job.run;
-    if (!run.empty() && !o.Given("--run")) o.given.push_back("--run");
+    // The dialog gives the run and the well's names: they go into the job's header.
+    for (const char* option : {"--run", "--company", "--well", "--field"}) {
+        if ((run.empty() && std::string(option) == "--run") || o.Given(option)) continue;
+        o.given.push_back(option);
+    }
     if (!folder.empty() && o.jobFolder.empty()) OutputsInTheJob(o);
     o.jobFolder = folder;
     return true;
@@ -192,6 +199,15 @@ std::optional<std::filesystem::path> PrintJob(const HostOptions& lastPass, bool 
     return written;
 }
 
+void TakeJobHeader(HostOptions& o)
+{
+    try {
+        o = WithJobHeader(o);
+    } catch (const std::exception&) {
+        // Start pass reads the header again and says what is wrong with it.
+    }
+}
+
 void KeepRingIds(HostOptions& o)
 {
     QSettings settings = ConsoleSettings();
@@ -201,7 +217,7 @@ void KeepRingIds(HostOptions& o)
         const QString key = QString::fromLatin1(keys[i]);
         if (o.Given(marks[i].first)) {
             settings.setValue(key, Utf8(*marks[i].second));
-        } else {
+        } else if (marks[i].second->empty()) {
             *marks[i].second = settings.value(key).toString().toStdString();
         }
     }

@@ -65,8 +65,12 @@ void BeginConsoleJob(const HostOptions& pass);
 std::optional<std::filesystem::path> PrintJob(const HostOptions& lastPass, bool passRunning,
                                               const std::function<void(const QString&)>& journal);
 
+// The console's options with what the header of the job folder given (when it has one) holds
+// for every field the command line does not give, so that the pass dialog shows the job's names;
+// as they are when the header cannot be read (the pass then says why).
+void TakeJobHeader(HostOptions& o);
 // The rings' marks: given on the command line, they are remembered for the next console; not
-// given, the remembered ones are taken.
+// given and not in the job's header, the remembered ones are taken.
 void KeepRingIds(HostOptions& o);
 // What the console's certificate states: the tolerance and the rings' marks of its options.
 CertificateTerms CertificateTermsOf(const HostOptions& o);

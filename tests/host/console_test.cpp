@@ -847,6 +847,7 @@ TEST_F(Console, ThePassDialogsJobFolderFollowsTheWellAndTheRunAndThePassIsLogged
         }
         run->setText(QStringLiteral("1"));
         followed = folder->text();
+        Screenshot(*dialog, "14_pass_dialog_job");
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     for (QAction* action : window.findChildren<QAction*>()) {
@@ -859,6 +860,46 @@ TEST_F(Console, ThePassDialogsJobFolderFollowsTheWellAndTheRunAndThePassIsLogged
     EXPECT_TRUE(fs::is_regular_file(jobs / "W-18_run1" / "main.las")) << window.JournalText().toStdString();
     EXPECT_TRUE(fs::is_regular_file(jobs / "W-18_run1" / "journal.txt"));
     EXPECT_EQ(ReadJobHeader(jobs / "W-18_run1" / JOB_HEADER_FILE).job.run, 1);
+}
+
+TEST_F(Console, AJobFolderGivenShowsItsHeaderInTheDialogAndTheDialogsNamesGoIntoIt)
+{
+    const fs::path job = home->Path("header-job");
+    fs::create_directories(job);
+    JobHeader kept;
+    kept.well.well = "W-20";
+    kept.job.run = 4;
+    kept.job.engineer = "Иванов И. И.";
+    WriteJobHeader(job / JOB_HEADER_FILE, kept);
+    HostOptions o = Pass("unused.las");
+    o.well.well.clear();
+    o.jobFolder = job;
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    EXPECT_EQ(window.Options().well.well, "W-20");
+    QString proposed, run;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->findChild<QLineEdit*>(QStringLiteral("jobFolder"))->text();
+        run = dialog->findChild<QLineEdit*>(QStringLiteral("jobRun"))->text();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->text() == QStringLiteral("W-20")) edit->setText(QStringLiteral("W-21"));
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Start pass…")) action->trigger();
+    }
+    EXPECT_EQ(proposed.toStdString(), job.string()) << "the job given, which holds no pass yet";
+    EXPECT_EQ(run, QStringLiteral("4"));
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    const JobHeader header = ReadJobHeader(job / JOB_HEADER_FILE);
+    EXPECT_EQ(header.well.well, "W-21") << "the dialog's name";
+    EXPECT_EQ(header.job.engineer, "Иванов И. И.") << "the header's field the dialog does not show";
+    EXPECT_EQ(header.job.run, 4);
+    EXPECT_TRUE(fs::is_regular_file(job / "main.las"));
 }
 
 }  // namespace
