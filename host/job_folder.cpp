@@ -99,11 +99,17 @@ std::filesystem::path PassFile(const HostOptions& o, const char* pass, const cha
 
 JobHeader JobHeaderOf(const HostOptions& o) { return JobHeader{o.well, o.job}; }
 
-HostOptions OpenJob(const HostOptions& given)
+HostOptions JobOptions(const HostOptions& given)
 {
     HostOptions o = WithJobHeader(given);
     if (!o.job.mnemonics.empty()) o.mnemonicMap = std::make_shared<const MnemonicMap>(ReadMnemonicMap(o.job.mnemonics));
     o.lasParameters = JobLasParameters(LasFactsOf(o));
+    return o;
+}
+
+HostOptions OpenJob(const HostOptions& given)
+{
+    const HostOptions o = JobOptions(given);
     MakeJobFolder(o);
     return o;
 }

@@ -34,6 +34,9 @@ HostOptions WithJobHeader(const HostOptions& o);
 // The header the options give.
 JobHeader JobHeaderOf(const HostOptions& o);
 
+// The options of the job as OpenJob gives them, nothing written yet. Throws as OpenJob does.
+HostOptions JobOptions(const HostOptions& o);
+
 // The folder made, its header written, the client's map of curve names read (MnemonicMapError
 // with the line when it cannot be used), and the ~Parameter lines of its LAS files put in the
 // options. Throws HostError, JobHeaderError.

@@ -621,6 +621,49 @@ Write over them?</source>
     </message>
 </context>
 <context>
+    <name>JobActions</name>
+    <message>
+        <source>Print…</source>
+        <translation>Печать…</translation>
+    </message>
+    <message>
+        <source>none: the files beside the LAS file</source>
+        <translation>нет: файлы рядом с файлом LAS</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Рейс</translation>
+    </message>
+    <message>
+        <source>Job folder</source>
+        <translation>Папка работы</translation>
+    </message>
+    <message>
+        <source>Print…: a pass is running; print when it has ended</source>
+        <translation>Печать…: идёт проход; печатайте, когда он закончится</translation>
+    </message>
+    <message>
+        <source>Print…: the log print is made from a job folder, and the last pass had none: start a pass with a job folder first</source>
+        <translation>Печать…: диаграмма для заказчика строится из папки работы, а у последнего прохода её не было: сначала начните проход с папкой работы</translation>
+    </message>
+    <message>
+        <source>Print…: the job folder %1 holds no pass yet: start a pass first</source>
+        <translation>Печать…: в папке работы %1 ещё нет прохода: сначала начните проход</translation>
+    </message>
+    <message>
+        <source>error: Print…: no memory for the print&apos;s report</source>
+        <translation>ошибка: Печать…: нет памяти для отчёта о печати</translation>
+    </message>
+    <message>
+        <source>written: %1</source>
+        <translation>записан: %1</translation>
+    </message>
+    <message>
+        <source>error: Print…: the log print was not written: %1</source>
+        <translation>ошибка: Печать…: диаграмма для заказчика не записана: %1</translation>
+    </message>
+</context>
+<context>
     <name>LogHead</name>
     <message>
         <source>Caliper log</source>

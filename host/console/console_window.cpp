@@ -19,6 +19,7 @@
 #include "host/command_link.h"
 #include "host/console/console_files.h"
 #include "host/console/field_calibration.h"
+#include "host/console/job_actions.h"
 #include "host/console/pass_dialog.h"
 #include "host/console/readout_panel.h"
 #include "host/instrument_setup.h"
@@ -79,11 +80,13 @@ ConsoleWindow::ConsoleWindow(const HostOptions& options, const DriverModule& mod
 
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
     if (!restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray())) resize(1280, 900);
+    TakeJobHeader(m_options);
     if (m_options.well.well.empty()) m_options.well.well = settings.value(QStringLiteral("well")).toString().toStdString();
     if (m_options.well.field.empty()) m_options.well.field = settings.value(QStringLiteral("field")).toString().toStdString();
     if (m_options.well.company.empty()) {
         m_options.well.company = settings.value(QStringLiteral("company")).toString().toStdString();
     }
+    KeepRingIds(m_options);
 
     m_refresh.setInterval(CONSOLE_REFRESH_MS);
     QObject::connect(&m_refresh, &QTimer::timeout, this, [this] { Refresh(); });
@@ -134,6 +137,8 @@ void ConsoleWindow::BuildActions()
         [this] { SaveCopy(m_lastPng, QStringLiteral("PNG (*.png)")); });
     add(pass, ConsoleText::tr("Save PDF as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
         [this] { SaveCopy(m_lastPdf, QStringLiteral("PDF (*.pdf)")); });
+    add(pass, JobActions::tr("Print…"), QKeySequence::Print, [this] { PrintJob(m_options, PassRunning(), [this](const QString& line) { Journal(line); }); })
+        ->setObjectName(QStringLiteral("print"));
     m_certificate = add(tool, ConsoleText::tr("Save certificate as…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
                         [this] { AskForCertificate(); });
     m_certificate->setObjectName(QStringLiteral("saveCertificate"));
@@ -436,7 +441,13 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
         Journal(ConsoleText::tr("a pass is running already: stop it first"));
         return false;
     }
-    HostOptions o = pass;
+    HostOptions o;
+    try {
+        o = ConsolePassOfJob(pass, m_module.Version());
+    } catch (const std::exception& e) {
+        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        return false;
+    }
     o.command = pass.command == HostCommand::Replay ? HostCommand::Replay : HostCommand::Log;
     // Every live pass keeps its raw frames, so that one ended by a gap, a fault or a stop can be
     // replayed.
@@ -448,6 +459,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
     // A recording is opened first: a file that is no recording ends here, before anything is set up.
     auto job = std::make_unique<LoggingJob>(m_module, m_op, static_cast<JobEvents&>(*this));
     try {
+        BeginConsoleJob(o);
         job->Open(o);
     } catch (const std::exception& e) {
         Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
@@ -745,7 +757,8 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
                                                      [this](const CertificateData&) {
                                                          m_calibrationView = false;
                                                          ShowInstrument();
-                                                     });
+                                                     },
+                                                     CertificateTermsOf(m_options));
         JournalLines(CertificateText(data));
         Journal(ConsoleText::tr("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
         written = true;

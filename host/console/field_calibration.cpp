@@ -55,7 +55,8 @@ void FieldCalibration::NoteSaved()
 
 CertificateData FieldCalibration::Certify(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
                                           double rateHz, const std::filesystem::path& pdf,
-                                          const std::function<void(const CertificateData&)>& checked) const
+                                          const std::function<void(const CertificateData&)>& checked,
+                                          const CertificateTerms& terms) const
 {
     // The check takes a while in each ring: the operator sees it go and may give it up. The
     // progress opens once Setup is over, so that no modal window stands over Setup's dialogs.
@@ -75,7 +76,7 @@ CertificateData FieldCalibration::Certify(DriverSession& session, DialogOperator
         if (progress->value() != value) progress->setValue(value);
     };
     watch.cancelled = [&progress] { return progress && progress->wasCanceled(); };
-    return CertifyToPdf(session, op, tool, m_saved->number, m_saved->ringsMm, m_previous, rateHz, pdf, checked, {}, watch);
+    return CertifyToPdf(session, op, tool, m_saved->number, m_saved->ringsMm, m_previous, rateHz, pdf, checked, terms, watch);
 }
 
 }  // namespace kl58::host

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "host/calibration_run.h"
 #include "host/calibration_store.h"
 #include "host/dialog_operator.h"
 #include "host/driver_session.h"
@@ -41,9 +42,11 @@ public:
     void NoteSaved();
     bool Saved() const { return m_saved.has_value(); }
     // Setup loads the saved record, the tool is checked in both rings and the certificate is
-    // written to `pdf` whole (`checked` is told once the check is done). Throws HostError.
+    // written to `pdf` whole (`checked` is told once the check is done), with the tolerance and
+    // the rings' marks of `terms`. Throws HostError.
     CertificateData Certify(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool, double rateHz,
-                            const std::filesystem::path& pdf, const std::function<void(const CertificateData&)>& checked) const;
+                            const std::filesystem::path& pdf, const std::function<void(const CertificateData&)>& checked,
+                            const CertificateTerms& terms) const;
 
 private:
     struct Saving {

@@ -14,6 +14,7 @@
 
 #include "host/console/console_files.h"
 #include "host/console/console_text.h"
+#include "host/console/job_actions.h"
 #include "hostio/log_renderer.h"
 
 namespace kl58::host {
@@ -61,6 +62,7 @@ bool EditPass(QWidget* parent, HostOptions& o)
     form->addRow(ConsoleText::tr("LAS file"), new QLabel(Utf8(std::filesystem::absolute(o.las).string())));
     form->addRow(ConsoleText::tr("Recording"), new QLabel(recording));
     form->addRow(pdf);
+    const JobRows job(*form, o, *well);
     auto* error = new QLabel;
     error->setStyleSheet(QStringLiteral("color: #b00000"));
     form->addRow(error);
@@ -78,6 +80,10 @@ bool EditPass(QWidget* parent, HostOptions& o)
         std::string why;
         const std::optional<HostOptions> parsed = ParseHostOptions(args, why);
         if (!parsed) {
+            error->setText(Utf8(why));
+            return;
+        }
+        if (!job.Apply(o, why)) {
             error->setText(Utf8(why));
             return;
         }

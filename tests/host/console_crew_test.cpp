@@ -213,6 +213,8 @@ TEST_F(Crew, TheStartPassDialogTakesACommaOrAPointTheNumberAndThePdf)
         dialog->findChild<QLineEdit*>(QStringLiteral("to"))->setText(QStringLiteral("1003.5"));
         dialog->findChild<QLineEdit*>(QStringLiteral("number"))->setText(QString::fromLatin1(NUMBER));
         pdf->setChecked(true);
+        // No job: the files beside the LAS, as a console given --las keeps them.
+        if (auto* job = dialog->findChild<QLineEdit*>(QStringLiteral("jobFolder"))) job->clear();
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         return true;
     };

@@ -6,6 +6,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QImage>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -14,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -22,11 +27,13 @@
 
 #include "host/calibration_run.h"
 #include "host/console/console_window.h"
+#include "host/console/job_actions.h"
 #include "host/event_wait.h"
 #include "host/host_home.h"
 #include "host/console_fixture.h"
 #include "host/in_process_host.h"
 #include "host/ring_check.h"
+#include "host/job_folder.h"
 #include "host/dialog_operator.h"
 #include "hostio/log_renderer.h"
 #include "hostio/telemetry_file.h"
@@ -623,6 +630,9 @@ TEST_F(Console, APassAtTheHostsPaceOver30KmHasEveryRow)
 TEST_F(Console, ACertificateAfterAFieldCalibrationThatSaved)
 {
     HostOptions o = Pass("unused.las");
+    o.job.ring1Id = "R-190/7";
+    o.job.ring2Id = "R-110/3";
+    o.given = {"--ring1-id", "--ring2-id"};
     ConsoleWindow window(o, *module, op.get());
     window.resize(1400, 1000);
     window.show();
@@ -688,13 +698,184 @@ TEST_F(Console, ACertificateAfterAFieldCalibrationThatSaved)
     ASSERT_NE(number, std::string::npos) << text.out;
     const std::string numberLine = text.out.substr(number, text.out.find('\n', number) - number);
     EXPECT_NE(numberLine.find(" 58"), std::string::npos) << numberLine;
-    for (const char* expected : {"КЛ-58-Р", "Check in the rings", "190.000 mm", "110.000 mm",
+    for (const char* expected : {"КЛ-58-Р", "Check in the rings", "190.000 mm", "110.000 mm", "R-190/7", "R-110/3",
                                  "Frames converted in normal mode: 512 in ring 1, 512 in ring 2"}) {
         EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
     }
     home->Run("/usr/bin/pdftoppm", {"-png", "-r", "60", "-singlefile", home->Path("certificate.pdf").string(),
                                     (fs::path(KL58_ARTIFACT_DIR) / "console_12_certificate_pdf").string()});
     EXPECT_NE(window.JournalText().indexOf("written: " + QString::fromStdString(home->Path("certificate.pdf").string())), -1);
+}
+
+TEST_F(Console, TheRingsMarksAreRememberedForTheNextConsole)
+{
+    HostOptions given = Pass("unused.las");
+    given.job.ring1Id = "R-200/1";
+    given.job.ring2Id = "R-100/2";
+    given.given = {"--ring1-id", "--ring2-id"};
+    { ConsoleWindow first(given, *module, op.get()); }
+    ConsoleWindow next(Pass("unused.las"), *module, op.get());
+    EXPECT_EQ(next.Options().job.ring1Id, "R-200/1");
+    EXPECT_EQ(next.Options().job.ring2Id, "R-100/2");
+    const CertificateTerms terms = CertificateTermsOf(next.Options());
+    EXPECT_EQ(terms.ringIds[0], "R-200/1");
+    EXPECT_EQ(terms.ringIds[1], "R-100/2");
+    EXPECT_DOUBLE_EQ(terms.toleranceMm, 0.5);
+}
+
+TEST_F(Console, StartPassProposesAJobFolderBesideTheLastOneOrNoneForAGivenLas)
+{
+    const fs::path jobs = home->Path("jobs");
+    fs::create_directories(jobs / "W-17_run2");
+    std::ofstream(jobs / "W-17_run2" / "main.las") << "~V\n";
+    fs::create_directories(jobs / "W-17_run3");
+    HostOptions o = Pass("unused.las");
+    o.well.well = "W-17";
+
+    o.jobFolder = jobs / "W-17_run3";
+    o.job.run = 3;
+    EXPECT_EQ(ProposeJob(o).folder, jobs / "W-17_run3") << "a job folder given that holds no pass yet";
+
+    o.jobFolder = jobs / "W-17_run2";
+    o.job.run = 2;
+    std::ofstream(jobs / "W-17_run3" / "main.las") << "~V\n";
+    const JobProposal next = ProposeJob(o);
+    EXPECT_EQ(next.folder, jobs / "W-17_run4") << "beside the last, the next run not done yet";
+    EXPECT_EQ(next.run, 4);
+
+    EXPECT_EQ(JobFolderName("W 18/bis", 1, jobs / "W-17_run2"), jobs / "W_18_bis_run1") << "what a file name cannot hold";
+
+    o.jobFolder.clear();
+    o.given = {"--las"};
+    EXPECT_TRUE(ProposeJob(o).folder.empty()) << "a console given --las and no job";
+    o.command = HostCommand::Replay;
+    o.given.clear();
+    EXPECT_TRUE(ProposeJob(o).folder.empty()) << "a replay";
+}
+
+TEST_F(Console, APassInAJobFolderWritesTheJobThereAndPrintMakesItsLogPrint)
+{
+    HostOptions o = Pass("unused.las");
+    o.well.well = "W-17";
+    o.job.run = 2;
+    o.job.engineer = "Петров П. П.";
+    o.jobFolder = home->Path("W-17_run2");
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    auto* print = window.findChild<QAction*>(QStringLiteral("print"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->shortcut(), QKeySequence(QKeySequence::Print));
+    print->trigger();
+    EXPECT_NE(window.JournalText().indexOf("Print…: the job folder " + QString::fromStdString(o.jobFolder.string()) + " holds no pass yet"), -1)
+        << "no pass of a job yet: " << window.JournalText().toStdString();
+
+    ASSERT_TRUE(window.StartPass(window.Options(), WriteOver::AsGiven)) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    const fs::path job = home->Path("W-17_run2");
+    for (const char* file : {"job.json", "main.json", "main.las", "main.tlm", "main.png", "main.pdf", "journal.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(job / file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(home->Path("unused.las")));
+    const JobHeader header = ReadJobHeader(job / JOB_HEADER_FILE);
+    EXPECT_EQ(header.well.well, "W-17");
+    EXPECT_EQ(header.job.run, 2);
+    EXPECT_EQ(header.job.engineer, "Петров П. П.");
+    EXPECT_FALSE(header.well.date.empty()) << "the day of the run";
+    EXPECT_NE(kl58::test::ReadFile(job / "main.las").find("RUN"), std::string::npos) << "the job's ~Parameter lines";
+    EXPECT_NE(kl58::test::ReadFile(job / "journal.txt").find("pass complete"), std::string::npos);
+
+    print->trigger();
+    const fs::path printed = job / LOG_PRINT_FILE;
+    ASSERT_TRUE(fs::is_regular_file(printed)) << window.JournalText().toStdString();
+    EXPECT_NE(window.JournalText().indexOf("written: " + QString::fromStdString(fs::absolute(printed).string())), -1)
+        << window.JournalText().toStdString();
+    const kl58::test::ProgramRun text = home->Run("/usr/bin/pdftotext", {"-layout", printed.string(), "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.Transcript();
+    for (const char* expected : {"W-17", "Петров П. П.", "1000", "1020"}) {
+        EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
+    }
+    home->Run("/usr/bin/pdftoppm", {"-png", "-r", "50", "-f", "1", "-singlefile", printed.string(),
+                                    (fs::path(KL58_ARTIFACT_DIR) / "console_13_log_print").string()});
+}
+
+TEST_F(Console, ThePassDialogsJobFolderFollowsTheWellAndTheRunAndThePassIsLoggedThere)
+{
+    const fs::path jobs = home->Path("dialog-jobs");
+    fs::create_directories(jobs / "W-17_run2");
+    std::ofstream(jobs / "W-17_run2" / "main.las") << "~V\n";
+    HostOptions o = Pass("unused.las");
+    o.well.well = "W-17";
+    o.job.run = 2;
+    o.jobFolder = jobs / "W-17_run2";
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    QString proposed, followed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("jobFolder"));
+        auto* run = dialog->findChild<QLineEdit*>(QStringLiteral("jobRun"));
+        ASSERT_TRUE(folder && run);
+        proposed = folder->text();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->text() == QStringLiteral("W-17")) edit->setText(QStringLiteral("W-18"));
+        }
+        run->setText(QStringLiteral("1"));
+        followed = folder->text();
+        Screenshot(*dialog, "14_pass_dialog_job");
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Start pass…")) action->trigger();
+    }
+    EXPECT_EQ(proposed.toStdString(), (jobs / "W-17_run3").string()) << "beside the last job, the next run";
+    EXPECT_EQ(followed.toStdString(), (jobs / "W-18_run1").string());
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_TRUE(fs::is_regular_file(jobs / "W-18_run1" / "main.las")) << window.JournalText().toStdString();
+    EXPECT_TRUE(fs::is_regular_file(jobs / "W-18_run1" / "journal.txt"));
+    EXPECT_EQ(ReadJobHeader(jobs / "W-18_run1" / JOB_HEADER_FILE).job.run, 1);
+}
+
+TEST_F(Console, AJobFolderGivenShowsItsHeaderInTheDialogAndTheDialogsNamesGoIntoIt)
+{
+    const fs::path job = home->Path("header-job");
+    fs::create_directories(job);
+    JobHeader kept;
+    kept.well.well = "W-20";
+    kept.job.run = 4;
+    kept.job.engineer = "Иванов И. И.";
+    WriteJobHeader(job / JOB_HEADER_FILE, kept);
+    HostOptions o = Pass("unused.las");
+    o.well.well.clear();
+    o.jobFolder = job;
+    ConsoleWindow window(o, *module, op.get());
+    window.show();
+    EXPECT_EQ(window.Options().well.well, "W-20");
+    QString proposed, run;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        proposed = dialog->findChild<QLineEdit*>(QStringLiteral("jobFolder"))->text();
+        run = dialog->findChild<QLineEdit*>(QStringLiteral("jobRun"))->text();
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->text() == QStringLiteral("W-20")) edit->setText(QStringLiteral("W-21"));
+        }
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("Start pass…")) action->trigger();
+    }
+    EXPECT_EQ(proposed.toStdString(), job.string()) << "the job given, which holds no pass yet";
+    EXPECT_EQ(run, QStringLiteral("4"));
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    const JobHeader header = ReadJobHeader(job / JOB_HEADER_FILE);
+    EXPECT_EQ(header.well.well, "W-21") << "the dialog's name";
+    EXPECT_EQ(header.job.engineer, "Иванов И. И.") << "the header's field the dialog does not show";
+    EXPECT_EQ(header.job.run, 4);
+    EXPECT_TRUE(fs::is_regular_file(job / "main.las"));
 }
 
 }  // namespace
