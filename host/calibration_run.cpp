@@ -54,9 +54,20 @@ constexpr Ring RINGS[2] = {{RECORD1_BUTTON, RING1_EDIT}, {RECORD2_BUTTON, RING2_
 
 QString Millimetres(double mm) { return QString::number(mm, 'g', 6); }
 
-void PrintCoefficients(QWidget* window, const sim::SimulatedTool& tool, const RunConsole& console)
+// Beside the simulated tool's own when it runs in the host; a tool behind a line keeps its own.
+void PrintCoefficients(QWidget* window, BenchTool& tool, const RunConsole& console)
 {
-    const sim::ToolCalibration& truth = tool.TrueCalibration();
+    const sim::SimulatedTool* inHost = tool.InHost();
+    if (!inHost) {
+        std::fprintf(console.out, "coefficients (Ri = ai*ri + bi):\n");
+        for (size_t i = 0; i < A_EDITS.size(); ++i) {
+            std::fprintf(console.out, "  a%zu = %-18s   b%zu = %s\n", i + 1, ControlText(window, A_EDITS[i]).toUtf8().constData(),
+                         i + 1, ControlText(window, B_EDITS[i]).toUtf8().constData());
+        }
+        std::fflush(console.out);
+        return;
+    }
+    const sim::ToolCalibration& truth = inHost->TrueCalibration();
     std::fprintf(console.out, "coefficients (Ri = ai*ri + bi), beside the simulated tool's own:\n");
     for (size_t i = 0; i < A_EDITS.size(); ++i) {
         std::fprintf(console.out, "  a%zu = %-18s (%s)   b%zu = %-18s (%s)\n", i + 1,
@@ -107,7 +118,7 @@ QPointer<QWidget> OpenFieldWindow(SurfaceInstrument& instrument, const RunConsol
     }
     QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
     if (!window) throw HostError("the driver's field calibration window is not open");
-    PlaceToolOnPress(window, instrument.Tool(), [&console](const std::string& line, bool error) {
+    PlaceToolOnPress(window, instrument.Bench(), [&console](const std::string& line, bool error) {
         if (error) {
             std::fprintf(console.err, "loghost: %s\n", line.c_str());
         } else {
@@ -123,7 +134,7 @@ void LeaveToOperator(const QPointer<QWidget>& window, SurfaceInstrument& instrum
 {
     auto* close = qobject_cast<QAbstractButton*>(FindControl(window, CLOSE_BUTTON));
     if (close) {
-        QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, instrument.Tool(), console); });
+        QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, instrument.Bench(), console); });
     }
     RunEventsUntil([&] { return window.isNull() || !window->isVisible(); }, WAIT_FOREVER);
     instrument.StopStreaming();
@@ -171,7 +182,7 @@ void SaveAndClose(QWidget* window, const DialogOperator& op)
 
 }  // namespace
 
-void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::function<void(const std::string&, bool)>& say)
+void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const std::string&, bool)>& say)
 {
     for (const Ring& ring : RINGS) {
         auto* button = qobject_cast<QAbstractButton*>(FindControl(window, ring.button));
@@ -193,12 +204,12 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::func
                 return;
             }
             tool.PlaceInRing(radius);
-            say("simulated tool placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
+            say(std::string(tool.InHost() ? "simulated tool" : "tool") + " placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
         });
     }
 }
 
-CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, BenchTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
                                    const std::optional<StoredCalibration>& previous, double rateHz,
                                    const CertificateTerms& terms)
@@ -221,7 +232,7 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
     return d;
 }
 
-CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, BenchTool& tool,
                              const std::string& number, const std::array<double, 2>& ringsMm,
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,
@@ -248,7 +259,9 @@ void RunFieldCalibration(const HostOptions& given, const DriverModule& module, c
     RequireCalibrationLibrary();
     const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     // In calibration view the driver hands the host nothing; the window takes the radii.
-    SurfaceInstrument instrument(module, number, o.toolSeed, FeedRateHz(o), o.fault);
+    SurfaceInstrument instrument(module, o, [&console](bool, const std::string& line) {
+        std::fprintf(console.err, "loghost: %s\n", line.c_str());
+    });
     std::optional<DialogOperator> op;
     if (!o.gui) {
         op.emplace(console.out, DialogOperator::Unscripted::Cancel);
@@ -259,8 +272,8 @@ void RunFieldCalibration(const HostOptions& given, const DriverModule& module, c
         o.certificate.empty() ? std::nullopt : ReadStoredCalibration(number);
     const QPointer<QWidget> window = OpenFieldWindow(instrument, console);
     WaitForBringUp(instrument.Session());
-    sim::SimulatedTool& tool = instrument.Tool();
-    if (!tool.Streaming()) {
+    BenchTool& tool = instrument.Bench();
+    if (!tool.Running()) {
         throw HostError("the instrument did not start: " + tool.Report() + ". It sends no data, so it cannot be calibrated.");
     }
     instrument.StartStreaming();

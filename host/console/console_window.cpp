@@ -206,7 +206,7 @@ void ConsoleWindow::WatchTool()
         m_armsMoving = moving;
         Journal(moving ? QStringLiteral("arm motion started from the control window") : QStringLiteral("arm motion ended"));
     }
-    if (m_field.Closed(Tool())) Journal(QStringLiteral("the field calibration window was closed"));
+    if (m_field.Closed(Bench())) Journal(QStringLiteral("the field calibration window was closed"));
     // The driver's word that the field calibration saved, as the operator answered it.
     if (m_op) {
         for (size_t i = m_boxesSeen; i < m_op->Boxes().size(); ++i) {
@@ -410,7 +410,16 @@ DriverSession* ConsoleWindow::Session()
 sim::SimulatedTool* ConsoleWindow::Tool()
 {
     if (m_job && m_job->Session()) return m_job->SimulatedTool();
-    return m_surface ? &m_surface->Tool() : nullptr;
+    return m_surface ? m_surface->Bench().InHost() : nullptr;
+}
+
+BenchTool* ConsoleWindow::Bench()
+{
+    if (!(m_job && m_job->Session())) return m_surface ? &m_surface->Bench() : nullptr;
+    sim::SimulatedTool* tool = m_job->SimulatedTool();
+    if (!tool) return nullptr;
+    if (!m_jobBench || m_jobBench->InHost() != tool) m_jobBench = std::make_unique<SimulatedBench>(*tool);
+    return m_jobBench.get();
 }
 
 int64_t ConsoleWindow::SurfaceFrames() const { return m_surface ? m_surface->Frames() : 0; }
@@ -419,7 +428,7 @@ void ConsoleWindow::EnableActions()
 {
     m_start->setEnabled(!PassRunning());
     m_stop->setEnabled(m_state == ConsoleState::Logging);
-    m_certificate->setEnabled(m_field.Saved() && !PassRunning() && Session() && Tool());
+    m_certificate->setEnabled(m_field.Saved() && !PassRunning() && Session() && Bench());
 }
 
 void ConsoleWindow::Fail(const QString& what)
@@ -610,6 +619,7 @@ void ConsoleWindow::Refresh()
         m_msAtToolReadouts = now;
         UpdateToolReadouts();
         ShowSurfaceBringUp();
+        if (const LineCounts* line = m_surface->Line()) m_linePanel->Show(*line);
     }
     m_live->RefreshIfChanged();
 }
@@ -630,7 +640,7 @@ void ConsoleWindow::ShowSurfaceBringUp()
     const CommandLink& link = m_surface->Session().Link();
     const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Tool().Report()) : QStringLiteral("%v of %m commands");
+    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Bench().Report()) : QStringLiteral("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
@@ -680,7 +690,9 @@ void ConsoleWindow::StartSurface(bool setup)
     ClearPass();
     const std::string number = m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     try {
-        m_surface = std::make_unique<SurfaceInstrument>(m_module, number, m_options.toolSeed, FeedRateHz(m_options));
+        m_surface = std::make_unique<SurfaceInstrument>(m_module, m_options, [this](bool warning, const std::string& line) {
+            Journal((warning ? QStringLiteral("warning: ") : QString()) + Utf8(line));
+        });
         if (setup) {
             SetupShown(m_surface->SetUp(m_op));
             ShowInstrument();
@@ -705,16 +717,16 @@ void ConsoleWindow::RunCalibrate()
         Journal(QStringLiteral("Calibrate…: not during the instrument's bring-up"));
         return;
     }
-    if (PassRunning() && !Tool()) {
+    if (PassRunning() && !Bench()) {
         Journal(QStringLiteral("Calibrate…: no instrument is connected to a replay"));
         return;
     }
     if (!PassRunning() && !(m_surface && m_surface->Streaming())) StartSurface(false);
-    if (!Session() || !Tool()) return;  // StartSurface said why
+    if (!Session() || !Bench()) return;  // StartSurface said why
     DriverSession& session = *Session();
     const std::string number = session.InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
                                                                   : session.InstrumentNumber();
-    if (!m_field.Open(session, *Tool(), number)) {
+    if (!m_field.Open(session, *Bench(), number)) {
         Journal(QStringLiteral("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
         return;
     }
@@ -727,7 +739,7 @@ void ConsoleWindow::RunCalibrate()
 
 bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 {
-    if (!m_field.Saved() || PassRunning() || !Session() || !Tool()) {
+    if (!m_field.Saved() || PassRunning() || !Session() || !Bench()) {
         Journal(QStringLiteral("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
         return false;
     }
@@ -737,7 +749,7 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
     SetState(m_state, QStringLiteral("certificate: Setup loads the saved record, then the check in the rings"));
     bool written = false;
     try {
-        const CertificateData data = m_field.Certify(*Session(), m_op, *Tool(), FeedRateHz(m_options), pdf,
+        const CertificateData data = m_field.Certify(*Session(), m_op, *Bench(), FeedRateHz(m_options), pdf,
                                                      [this](const CertificateData&) {
                                                          m_calibrationView = false;
                                                          ShowInstrument();
@@ -759,6 +771,7 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 void ConsoleWindow::ClearPass()
 {
     m_job.reset();
+    m_jobBench.reset();
     m_surface.reset();
     m_field.Forget();
     m_armsMoving = false;
