@@ -22,6 +22,7 @@ public:
     // The tool runs its program (its frames stream), and what it last had to say.
     virtual bool Running() const = 0;
     virtual std::string Report() const = 0;
+    virtual float LimitSwitchCurrent() const = 0;
     // The frames of the tool standing where it is, and the pace to feed them at, given the pace
     // asked for: the host's own tool goes at that, a tool behind a line at its own.
     virtual std::unique_ptr<FrameSource> StandingFrames() = 0;
@@ -47,6 +48,7 @@ public:
     }
     bool Running() const override { return m_tool.Streaming(); }
     std::string Report() const override { return m_tool.Report(); }
+    float LimitSwitchCurrent() const override { return m_tool.LimitSwitchCurrent(); }
     std::unique_ptr<FrameSource> StandingFrames() override { return std::make_unique<StationaryTool>(m_tool, FRAME_INTERVAL_S); }
     double FeedRateHz(double asked) const override { return asked; }
     sim::SimulatedTool* InHost() override { return &m_tool; }

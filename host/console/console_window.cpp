@@ -630,7 +630,7 @@ void ConsoleWindow::UpdateToolReadouts()
 {
     if (m_surface && m_surface->ToolCurrent()) m_figures.SetToolCurrent(m_surface->ToolCurrent());
     m_readouts->ShowFigure("current", m_figures.ToolCurrent(), 1);
-    if (sim::SimulatedTool* tool = Tool()) m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    if (const BenchTool* tool = Bench()) m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
 }
 
 // The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a
