@@ -23,6 +23,8 @@ public:
     virtual bool Running() const = 0;
     virtual std::string Report() const = 0;
     virtual float LimitSwitchCurrent() const = 0;
+    // Why the tool is not where the host last put it (empty while it is): no frame of it then counts.
+    virtual std::string PlacementFault() const { return {}; }
     // The frames of the tool standing where it is, and the pace to feed them at, given the pace
     // asked for: the host's own tool goes at that, a tool behind a line at its own.
     virtual std::unique_ptr<FrameSource> StandingFrames() = 0;

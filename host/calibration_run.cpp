@@ -84,15 +84,24 @@ void Await(const std::function<bool()>& done, std::chrono::milliseconds timeout,
     if (!RunEventsUntil(done, timeout)) throw HostError(what);
 }
 
-void RecordRing(QWidget* window, const Ring& ring, int index, const SurfaceInstrument& instrument)
+void RecordRing(QWidget* window, const Ring& ring, int index, SurfaceInstrument& instrument)
 {
+    BenchTool& tool = instrument.Bench();
     if (!PressButton(window, ring.button)) {
         throw HostError("the record button for ring " + std::to_string(index) + " cannot be pressed");
     }
     const QString done = QString::fromUtf8(RECORDING_DONE);
-    Await([&] { return instrument.FeedStopped() || (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button)); },
-          RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
+    Await(
+        [&] {
+            return instrument.FeedStopped() || !tool.PlacementFault().empty() ||
+                   (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button));
+        },
+        RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
     if (instrument.FeedError()) std::rethrow_exception(instrument.FeedError());
+    if (!tool.PlacementFault().empty()) {
+        throw HostError("the recording in ring " + std::to_string(index) + " failed: " + tool.PlacementFault() +
+                        "; nothing was saved");
+    }
     if (instrument.FeedStopped()) {
         throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
     }
@@ -157,7 +166,7 @@ void EnterNumberAndRings(QWidget* window, const HostOptions& o, const std::strin
 }
 
 // Both rings recorded once the driver's zero filters have settled (they start from nothing).
-void RecordRings(QWidget* window, const SurfaceInstrument& instrument, const RunConsole& console)
+void RecordRings(QWidget* window, SurfaceInstrument& instrument, const RunConsole& console)
 {
     const int64_t settle = sim::SimulatedTool::SettleFrames();
     Await([&] { return instrument.FeedStopped() || instrument.Frames() >= settle; }, RECORDING_TIMEOUT,

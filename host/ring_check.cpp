@@ -44,9 +44,11 @@ RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadius
         for (const SourceFrame& f : frames) take(f);
     });
     feeder.Start();
-    const bool done = RunEventsUntil([&] { return feeder.Stopped() || check.frames >= CHECK_FRAMES; }, CHECK_TIMEOUT);
+    const bool done = RunEventsUntil(
+        [&] { return feeder.Stopped() || check.frames >= CHECK_FRAMES || !tool.PlacementFault().empty(); }, CHECK_TIMEOUT);
     feeder.Stop();
     if (feeder.Error()) std::rethrow_exception(feeder.Error());
+    if (!tool.PlacementFault().empty()) throw HostError("the check in the ring failed: " + tool.PlacementFault());
     if (!done || check.frames < CHECK_FRAMES) {
         throw HostError("the check in the ring of " + std::to_string(ringRadiusMm) + " mm got " +
                         std::to_string(check.frames) + " of " + std::to_string(CHECK_FRAMES) + " frames in normal mode");

@@ -28,6 +28,10 @@ public:
     bool Running() const override { return m_line.ToolRunning(); }
     std::string Report() const override { return m_line.Report(); }
     float LimitSwitchCurrent() const override { return m_line.LimitSwitchCurrent(); }
+    std::string PlacementFault() const override
+    {
+        return m_line.PlacementFailed() ? "the tool did not say that it stands where it was put: " + m_line.Report() : std::string();
+    }
     std::unique_ptr<FrameSource> StandingFrames() override { return std::make_unique<StandingLineFrames>(m_line); }
     double FeedRateHz(double) const override { return 0.0; }  // the frames come at the tool's pace
     sim::SimulatedTool* InHost() override { return nullptr; }

@@ -213,6 +213,7 @@ void ToolLineLink::Answer(bool taken)
     m_replyTimer.stop();
     Command done = std::move(m_commands.front());
     m_commands.pop_front();
+    if (done.bench) m_placementFailed = !taken;
     done.answered(taken);  // the driver's next command, if any, is queued when it returns
     if (!m_commands.empty() && !m_replyTimer.isActive()) Transmit();
     if (done.bench || DriverCommandQueued()) return;
@@ -313,8 +314,9 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
             ++m_counts.framesBeforeBringUp;
             return;
         }
-        // Measured before the tool stood where it is being put: the tool answers before its next frame.
-        if (Placing()) {
+        // Measured before the tool stood where it is being put (the tool answers before its next
+        // frame), or where the host does not know.
+        if (Placing() || m_placementFailed) {
             ++m_counts.framesPlacing;
             return;
         }

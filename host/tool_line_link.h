@@ -85,6 +85,9 @@ public:
     // the driver's command under way if any; `answered` is told whether it took that. The frames
     // heard until then were measured where the tool stood before, and are not taken.
     void PlaceInRing(double radiusMm, std::function<void(bool)> answered);
+    // The latest ring message was refused or never answered: where the tool stands is not known,
+    // and no frame is taken until a ring message is answered.
+    bool PlacementFailed() const { return m_placementFailed; }
 
     // The last bring-up ended with the tool taking every command, and it has not lost its program since.
     bool ToolRunning() const { return m_running; }
@@ -157,6 +160,7 @@ private:
     bool m_bringingUp = true;      // the first bring-up is under way from the start
     bool m_bringUpAgain = false;   // the program was lost while a command was under way
     bool m_passEnded = false;
+    bool m_placementFailed = false;
     std::optional<int64_t> m_lastDepth;
     std::optional<int64_t> m_lostAt;  // the depth at which the line was lost, until restored
     bool m_restoring = false;         // restored, and the first depth since not yet heard
