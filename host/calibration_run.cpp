@@ -54,9 +54,20 @@ constexpr Ring RINGS[2] = {{RECORD1_BUTTON, RING1_EDIT}, {RECORD2_BUTTON, RING2_
 
 QString Millimetres(double mm) { return QString::number(mm, 'g', 6); }
 
-void PrintCoefficients(QWidget* window, const sim::SimulatedTool& tool, const RunConsole& console)
+// Beside the simulated tool's own when it runs in the host; a tool behind a line keeps its own.
+void PrintCoefficients(QWidget* window, BenchTool& tool, const RunConsole& console)
 {
-    const sim::ToolCalibration& truth = tool.TrueCalibration();
+    const sim::SimulatedTool* inHost = tool.InHost();
+    if (!inHost) {
+        std::fprintf(console.out, "coefficients (Ri = ai*ri + bi):\n");
+        for (size_t i = 0; i < A_EDITS.size(); ++i) {
+            std::fprintf(console.out, "  a%zu = %-18s   b%zu = %s\n", i + 1, ControlText(window, A_EDITS[i]).toUtf8().constData(),
+                         i + 1, ControlText(window, B_EDITS[i]).toUtf8().constData());
+        }
+        std::fflush(console.out);
+        return;
+    }
+    const sim::ToolCalibration& truth = inHost->TrueCalibration();
     std::fprintf(console.out, "coefficients (Ri = ai*ri + bi), beside the simulated tool's own:\n");
     for (size_t i = 0; i < A_EDITS.size(); ++i) {
         std::fprintf(console.out, "  a%zu = %-18s (%s)   b%zu = %-18s (%s)\n", i + 1,
@@ -73,15 +84,24 @@ void Await(const std::function<bool()>& done, std::chrono::milliseconds timeout,
     if (!RunEventsUntil(done, timeout)) throw HostError(what);
 }
 
-void RecordRing(QWidget* window, const Ring& ring, int index, const SurfaceInstrument& instrument)
+void RecordRing(QWidget* window, const Ring& ring, int index, SurfaceInstrument& instrument)
 {
+    BenchTool& tool = instrument.Bench();
     if (!PressButton(window, ring.button)) {
         throw HostError("the record button for ring " + std::to_string(index) + " cannot be pressed");
     }
     const QString done = QString::fromUtf8(RECORDING_DONE);
-    Await([&] { return instrument.FeedStopped() || (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button)); },
-          RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
+    Await(
+        [&] {
+            return instrument.FeedStopped() || !tool.PlacementFault().empty() ||
+                   (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button));
+        },
+        RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
     if (instrument.FeedError()) std::rethrow_exception(instrument.FeedError());
+    if (!tool.PlacementFault().empty()) {
+        throw HostError("the recording in ring " + std::to_string(index) + " failed: " + tool.PlacementFault() +
+                        "; nothing was saved");
+    }
     if (instrument.FeedStopped()) {
         throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
     }
@@ -107,7 +127,7 @@ QPointer<QWidget> OpenFieldWindow(SurfaceInstrument& instrument, const RunConsol
     }
     QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
     if (!window) throw HostError("the driver's field calibration window is not open");
-    PlaceToolOnPress(window, instrument.Tool(), [&console](const std::string& line, bool error) {
+    PlaceToolOnPress(window, instrument.Bench(), [&console](const std::string& line, bool error) {
         if (error) {
             std::fprintf(console.err, "loghost: %s\n", line.c_str());
         } else {
@@ -123,7 +143,7 @@ void LeaveToOperator(const QPointer<QWidget>& window, SurfaceInstrument& instrum
 {
     auto* close = qobject_cast<QAbstractButton*>(FindControl(window, CLOSE_BUTTON));
     if (close) {
-        QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, instrument.Tool(), console); });
+        QObject::connect(close, &QAbstractButton::pressed, [&] { PrintCoefficients(window, instrument.Bench(), console); });
     }
     RunEventsUntil([&] { return window.isNull() || !window->isVisible(); }, WAIT_FOREVER);
     instrument.StopStreaming();
@@ -146,7 +166,7 @@ void EnterNumberAndRings(QWidget* window, const HostOptions& o, const std::strin
 }
 
 // Both rings recorded once the driver's zero filters have settled (they start from nothing).
-void RecordRings(QWidget* window, const SurfaceInstrument& instrument, const RunConsole& console)
+void RecordRings(QWidget* window, SurfaceInstrument& instrument, const RunConsole& console)
 {
     const int64_t settle = sim::SimulatedTool::SettleFrames();
     Await([&] { return instrument.FeedStopped() || instrument.Frames() >= settle; }, RECORDING_TIMEOUT,
@@ -171,7 +191,7 @@ void SaveAndClose(QWidget* window, const DialogOperator& op)
 
 }  // namespace
 
-void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::function<void(const std::string&, bool)>& say)
+void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const std::string&, bool)>& say)
 {
     for (const Ring& ring : RINGS) {
         auto* button = qobject_cast<QAbstractButton*>(FindControl(window, ring.button));
@@ -193,12 +213,12 @@ void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::func
                 return;
             }
             tool.PlaceInRing(radius);
-            say("simulated tool placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
+            say(std::string(tool.InHost() ? "simulated tool" : "tool") + " placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
         });
     }
 }
 
-CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, BenchTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
                                    const std::optional<StoredCalibration>& previous, double rateHz,
                                    const CertificateTerms& terms, const CheckWatch& watch)
@@ -228,7 +248,7 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
     return d;
 }
 
-CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, BenchTool& tool,
                              const std::string& number, const std::array<double, 2>& ringsMm,
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,
@@ -255,7 +275,9 @@ void RunFieldCalibration(const HostOptions& given, const DriverModule& module, c
     RequireCalibrationLibrary();
     const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     // In calibration view the driver hands the host nothing; the window takes the radii.
-    SurfaceInstrument instrument(module, number, o.toolSeed, FeedRateHz(o), o.fault);
+    SurfaceInstrument instrument(module, o, [&console](bool, const std::string& line) {
+        std::fprintf(console.err, "loghost: %s\n", line.c_str());
+    });
     std::optional<DialogOperator> op;
     if (!o.gui) {
         op.emplace(console.out, DialogOperator::Unscripted::Cancel);
@@ -266,8 +288,8 @@ void RunFieldCalibration(const HostOptions& given, const DriverModule& module, c
         o.certificate.empty() ? std::nullopt : ReadStoredCalibration(number);
     const QPointer<QWidget> window = OpenFieldWindow(instrument, console);
     WaitForBringUp(instrument.Session());
-    sim::SimulatedTool& tool = instrument.Tool();
-    if (!tool.Streaming()) {
+    BenchTool& tool = instrument.Bench();
+    if (!tool.Running()) {
         throw HostError("the instrument did not start: " + tool.Report() + ". It sends no data, so it cannot be calibrated.");
     }
     instrument.StartStreaming();

@@ -1,9 +1,10 @@
-// The field calibration run: the driver's field calibration window against the simulated tool.
+// The field calibration run: the driver's field calibration window against the tool on the surface
+// (the simulated tool in the host, or the tool behind a line).
 // Unattended, the host does what the operator does: picks field calibration in the mode dialog,
 // enters the instrument number and the ring radii, waits for the readings to settle, puts the
 // tool in ring 1 and presses "Запись 1", waits for "Запись закончена", ring 2 and "Запись 2"
 // likewise, reads the coefficients and presses "Сохранить" and "Закрыть". With --gui the operator
-// does all that; the host puts the simulated tool into the ring whose record button is pressed.
+// does all that; the host puts the tool into the ring whose record button is pressed.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "host/bench_tool.h"
 #include "host/calibration_store.h"
 #include "host/dialog_operator.h"
 #include "host/driver_module.h"
@@ -22,7 +24,6 @@
 #include "host/host_error.h"
 #include "host/host_options.h"
 #include "hostio/certificate.h"
-#include "simulator/simulated_tool.h"
 
 namespace kl58::host {
 
@@ -33,11 +34,11 @@ inline constexpr int32_t FIELD_RING1_EDIT = 1061;
 inline constexpr int32_t FIELD_RING2_EDIT = 1062;
 inline constexpr const char* CALIBRATION_SAVED = "Калибровки записаны.";
 
-// The simulated tool goes into a ring the moment a record button of the field calibration window
+// The tool goes into a ring the moment a record button of the field calibration window
 // is pressed, with the radius the window shows for it then, as an operator puts the tool in the
 // ring before pressing. `say` gets a line for the operator (true: the press was of no use).
 // Throws HostError when the window has no record buttons.
-void PlaceToolOnPress(QWidget* window, sim::SimulatedTool& tool, const std::function<void(const std::string&, bool)>& say);
+void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const std::string&, bool)>& say);
 
 // What a certificate states besides the figures: the tolerance on every residual and the rings' marks.
 struct CertificateTerms {
@@ -48,7 +49,7 @@ struct CertificateTerms {
 // After a field calibration that saved: Setup loads the saved record and the tool is checked in
 // both rings (radii in mm); the certificate's figures, the coefficients as the store holds them.
 // `previous` is the store's record from before the calibration. Throws HostError.
-CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, BenchTool& tool,
                                    const std::string& number, const std::array<double, 2>& ringsMm,
                                    const std::optional<StoredCalibration>& previous, double rateHz,
                                    const CertificateTerms& terms = {}, const CheckWatch& watch = {});
@@ -56,7 +57,7 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, s
 // The same, and the certificate written to `pdf` whole (put in place only once complete);
 // `checked` (may be empty) is given the figures before they are written. `watch` follows the
 // frames of both rings' checks (0 to 2 * CHECK_FRAMES) and may cancel them: nothing is written.
-CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, BenchTool& tool,
                              const std::string& number, const std::array<double, 2>& ringsMm,
                              const std::optional<StoredCalibration>& previous, double rateHz,
                              const std::filesystem::path& pdf,

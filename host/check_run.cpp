@@ -47,8 +47,9 @@ CheckRecord MeasureChecks(SurfaceInstrument& instrument, const HostOptions& o, c
     const CalibrationVerdict usable = JudgeCalibration(channels, info, shown);
     if (!usable.usable) throw HostError(UncalibratedAdvice(number, usable));
     WaitForBringUp(session);
-    if (!instrument.Tool().Streaming()) {
-        throw HostError("the instrument did not start: " + instrument.Tool().Report() + ". It sends no data, so it cannot be checked.");
+    BenchTool& tool = instrument.Bench();
+    if (!tool.Running()) {
+        throw HostError("the instrument did not start: " + tool.Report() + ". It sends no data, so it cannot be checked.");
     }
     CheckRecord r;
     r.instrumentNumber = number;
@@ -56,8 +57,8 @@ CheckRecord MeasureChecks(SurfaceInstrument& instrument, const HostOptions& o, c
         r.coefficients = stored->coefficients;
         r.calibrated = Date(stored->date);
     }
-    r.rings[0] = CheckInRing(session, instrument.Tool(), o.ring1Mm, FeedRateHz(o));
-    r.rings[1] = CheckInRing(session, instrument.Tool(), o.ring2Mm, FeedRateHz(o));
+    r.rings[0] = CheckInRing(session, tool, o.ring1Mm, FeedRateHz(o));
+    r.rings[1] = CheckInRing(session, tool, o.ring2Mm, FeedRateHz(o));
     r.checked = Date(QDateTime::currentDateTime());
     r.ringIds = {o.job.ring1Id, o.job.ring2Id};
     r.toleranceMm = o.job.toleranceMm;
@@ -143,7 +144,9 @@ CheckRecord RunAfterSurveyCheck(const HostOptions& given, const DriverModule& mo
     const HostOptions o = WithJobHeader(given);
     const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     const std::optional<CheckRecord> reference = CertificateCheckOfJob(o.jobFolder, number);
-    SurfaceInstrument instrument(module, number, o.toolSeed, FeedRateHz(o), o.fault);
+    SurfaceInstrument instrument(module, o, [&console](bool, const std::string& line) {
+        std::fprintf(console.err, "loghost: %s\n", line.c_str());
+    });
     const CheckRecord check = MeasureChecks(instrument, o, number);
     std::fputs(AfterSurveyCheckText(check, reference ? &*reference : nullptr).c_str(), console.out);
     if (!o.jobFolder.empty()) {

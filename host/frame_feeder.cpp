@@ -97,9 +97,9 @@ void FrameFeeder::Feed(int64_t due)
 void FrameFeeder::FeedBatch(int64_t due)
 {
     // A batch covers at most a hundredth of the source, so that a progress line by whole
-    // percentages, moved by the hook, still passes each of them.
+    // percentages, moved by the hook, still passes each of them (a source of unknown length has none).
     const int64_t total = m_source.StepsTotal();
-    const int64_t most = std::max<int64_t>(1, std::min(m_bulkBatch, total / PERCENT));
+    const int64_t most = std::max<int64_t>(1, total > 0 ? std::min(m_bulkBatch, total / PERCENT) : m_bulkBatch);
     const int64_t wanted = std::min(due, most);
     if (wanted <= 0 || m_source.Finished()) return;
     QElapsedTimer took;

@@ -85,9 +85,10 @@ const char* const USAGE =
     "                    default a4)\n"
     "  --max-rows N      the most depth rows a log may have (default 2000000)\n"
     "  --max-gap M       the longest depth gap between two frames, metres (default 100)\n"
-    "  --link tcp:HOST:PORT | DEVICE  log: the tool behind a line (kl58-sim, or a telemetry panel)\n"
-    "                    in place of the simulated tool; the pass is logged as the tool passes\n"
-    "                    --from to --to. --baud N the serial device's speed (default 115200)\n"
+    "  --link tcp:HOST:PORT | DEVICE  the tool behind a line (kl58-sim, or a telemetry panel) in\n"
+    "                    place of the simulated tool, for log, calibrate, check and the console;\n"
+    "                    log records the pass as the tool passes --from to --to. --baud N the\n"
+    "                    serial device's speed (default 115200)\n"
     "  --fault drop-line:N | alter-line:N\n"
     "                    for tests: damage program line N (0 to 619) of the first upload on its way\n";
 
@@ -476,11 +477,6 @@ std::optional<HostOptions> ParseHostOptions(const std::vector<std::string>& args
     }
     if (!o.link.empty() && (o.command == HostCommand::Replay || !o.truth.empty() || o.fault.kind != LinkFaultKind::None)) {
         error = "--link takes a tool behind a line: a replay, --truth and --fault need the simulated tool in the host";
-        return std::nullopt;
-    }
-    if (!o.link.empty() && o.command == HostCommand::Calibrate) {
-        error = "--link: a field calibration over a line is not available yet; calibrate without --link (the simulated "
-                "tool in the host), then log over the line";
         return std::nullopt;
     }
     if (!CheckPass(o, step, error) || !CheckRings(o, error) || !CheckOutputFiles(o, error) || !CheckJob(o, error)) {

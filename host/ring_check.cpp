@@ -6,18 +6,16 @@
 #include "host/frame_feeder.h"
 #include "host/host_error.h"
 #include "host/log_channels.h"
-#include "host/simulated_frames.h"
 
 namespace kl58::host {
 namespace {
 
-constexpr double FRAME_INTERVAL_S = 0.1;           // the tool's own pace standing in a ring
 constexpr int32_t RAW_TO_CALIBRATED_ROWS = ARM_COUNT;  // the raw radii R1..R4 stand just before the calibrated ones
 constexpr std::chrono::milliseconds CHECK_TIMEOUT{120000};
 
 }  // namespace
 
-RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz,
+RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadiusMm, double rateHz,
                       const CheckWatch& watch)
 {
     const LogChannels channels = PickLogChannels(session.Table());
@@ -30,28 +28,29 @@ RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double r
     std::vector<std::vector<double>> raw(ARM_COUNT), calibrated(ARM_COUNT);
     const int64_t settle = sim::SimulatedTool::SettleFrames();
     int64_t converted = 0;
-    StationaryTool source(tool, FRAME_INTERVAL_S);
-    FrameFeeder feeder(
-        source, rateHz,
-        [&](const SourceFrame& f) {
-            const ValueArray cells = session.Convert(0.0f, f.frameCode, f.frame);
-            if (!cells) return;  // rejected by the driver, or not in normal mode: not a frame of the check
-            if (++converted <= settle || check.frames >= CHECK_FRAMES) return;
-            for (int arm = 0; arm < ARM_COUNT; ++arm) {
-                const int32_t record = channels.firstCalibrated + arm;
-                raw[arm].push_back(cells.get()[1 + record - RAW_TO_CALIBRATED_ROWS]);
-                calibrated[arm].push_back(cells.get()[1 + record]);
-            }
-            ++check.frames;
-        },
-        [&] { session.Link().UpdateStatus(); });
+    const std::unique_ptr<FrameSource> source = tool.StandingFrames();
+    const auto take = [&](const SourceFrame& f) {
+        const ValueArray cells = session.Convert(0.0f, f.frameCode, f.frame);
+        if (!cells) return;  // rejected by the driver, or not in normal mode: not a frame of the check
+        if (++converted <= settle || check.frames >= CHECK_FRAMES) return;
+        for (int arm = 0; arm < ARM_COUNT; ++arm) {
+            const int32_t record = channels.firstCalibrated + arm;
+            raw[arm].push_back(cells.get()[1 + record - RAW_TO_CALIBRATED_ROWS]);
+            calibrated[arm].push_back(cells.get()[1 + record]);
+        }
+        ++check.frames;
+    };
+    FrameFeeder feeder(*source, tool.FeedRateHz(rateHz), take, [&] { session.Link().UpdateStatus(); });
+    feeder.FeedInBulk([&](std::span<const SourceFrame> frames) {
+        for (const SourceFrame& f : frames) take(f);
+    });
     feeder.Start();
     bool cancelled = false;
     const bool done = RunEventsUntil(
         [&] {
             if (watch.taken) watch.taken(check.frames);
             cancelled = watch.cancelled && watch.cancelled();
-            return cancelled || feeder.Stopped() || check.frames >= CHECK_FRAMES;
+            return cancelled || feeder.Stopped() || check.frames >= CHECK_FRAMES || !tool.PlacementFault().empty();
         },
         CHECK_TIMEOUT);
     feeder.Stop();
@@ -60,6 +59,7 @@ RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double r
         throw CheckCancelled();
     }
     if (feeder.Error()) std::rethrow_exception(feeder.Error());
+    if (!tool.PlacementFault().empty()) throw HostError("the check in the ring failed: " + tool.PlacementFault());
     if (!done || check.frames < CHECK_FRAMES) {
         throw HostError("the check in the ring of " + std::to_string(ringRadiusMm) + " mm got " +
                         std::to_string(check.frames) + " of " + std::to_string(CHECK_FRAMES) + " frames in normal mode");

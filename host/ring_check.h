@@ -1,5 +1,5 @@
 // The check in the rings after a field calibration: with the saved record loaded by Setup, the
-// simulated tool stands in a ring and the driver converts frames in normal mode; per arm the
+// tool stands in a ring and the driver converts frames in normal mode; per arm the
 // median raw radius (instrument units) and the median calibrated radius (mm) of those frames.
 // The residuals come from frames converted after the save, never from the coefficients.
 #pragma once
@@ -9,9 +9,9 @@
 
 #include "hostio/certificate.h"
 #include "host/host_error.h"
+#include "host/bench_tool.h"
 #include "host/driver_session.h"
 #include "host/ring_range.h"
-#include "simulator/simulated_tool.h"
 
 namespace kl58::host {
 
@@ -33,7 +33,7 @@ public:
 // Places the tool in the ring, lets the readings settle, converts CHECK_FRAMES frames and takes
 // the medians. Throws HostError when the driver's channels do not hold the radii or the tool
 // stops sending.
-RingCheck CheckInRing(DriverSession& session, sim::SimulatedTool& tool, double ringRadiusMm, double rateHz,
+RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadiusMm, double rateHz,
                       const CheckWatch& watch = {});
 
 }  // namespace kl58::host

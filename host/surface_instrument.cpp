@@ -3,34 +3,79 @@
 #include "host/frame_feeder.h"
 #include "host/instrument_setup.h"
 #include "host/simulated_frames.h"
+#include "host/tool_line_link.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
 namespace {
 
-// The tool's own pace between frames standing on the surface or in a ring, tool time.
-constexpr double SURFACE_FRAME_INTERVAL_S = 0.1;
+// How long a tool behind a line has to say hello.
+constexpr int LINE_CONNECT_MS = 10000;
+
+// The tool behind the line on its test bench.
+class LineBench final : public BenchTool {
+public:
+    LineBench(ToolLineLink& line, SurfaceInstrument::LineNote note) : m_line(line), m_note(std::move(note)) {}
+
+    void PlaceInRing(double radiusMm) override
+    {
+        m_line.PlaceInRing(radiusMm, [this, radiusMm](bool taken) {
+            if (taken || !m_note) return;
+            m_note(true, radiusMm > 0.0 ? "the tool was not put into the ring: " + m_line.Report()
+                                        : "the tool was not taken out of the ring: " + m_line.Report());
+        });
+    }
+    bool Running() const override { return m_line.ToolRunning(); }
+    std::string Report() const override { return m_line.Report(); }
+    float LimitSwitchCurrent() const override { return m_line.LimitSwitchCurrent(); }
+    std::string PlacementFault() const override
+    {
+        return m_line.PlacementFailed() ? "the tool did not say that it stands where it was put: " + m_line.Report() : std::string();
+    }
+    std::unique_ptr<FrameSource> StandingFrames() override { return std::make_unique<StandingLineFrames>(m_line); }
+    double FeedRateHz(double) const override { return 0.0; }  // the frames come at the tool's pace
+    sim::SimulatedTool* InHost() override { return nullptr; }
+
+private:
+    ToolLineLink& m_line;
+    SurfaceInstrument::LineNote m_note;
+};
 
 }  // namespace
 
-SurfaceInstrument::SurfaceInstrument(const DriverModule& module, const std::string& number, uint64_t toolSeed,
-                                     double rateHz, const LinkFault& fault)
-    : m_number(number), m_rateHz(rateHz)
+SurfaceInstrument::SurfaceInstrument(const DriverModule& module, const HostOptions& o, LineNote note)
+    : m_number(o.number.value_or(DEFAULT_INSTRUMENT_NUMBER)), m_rateHz(FeedRateHz(o))
 {
-    sim::SimulatedToolConfig toolConfig;
-    toolConfig.serialNumber = number;
-    toolConfig.noiseSeed = toolSeed;
-    m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, nullptr);  // out of the hole
-    m_session = std::make_unique<DriverSession>(module);
-    m_session->Link().SetTool(m_tool.get());
-    if (fault.kind != LinkFaultKind::None) m_session->Link().SetFault(fault);
-    m_source = std::make_unique<StationaryTool>(*m_tool, SURFACE_FRAME_INTERVAL_S);
+    if (!o.link.empty()) {
+        ToolLineEvents e;
+        e.note = note;
+        // Not from inside the line's reading: the driver starts its sequence from the event loop.
+        e.lostProgram = [this] { m_bringUpAgain.start(0); };
+        m_line = std::make_unique<ToolLineLink>(o.link, o.baud, std::move(e));
+        m_line->Connect(LINE_CONNECT_MS);
+        m_session = std::make_unique<DriverSession>(module);
+        m_session->Link().SetRemote(m_line.get());
+        m_bench = std::make_unique<LineBench>(*m_line, std::move(note));
+    } else {
+        sim::SimulatedToolConfig toolConfig;
+        toolConfig.serialNumber = m_number;
+        toolConfig.noiseSeed = o.toolSeed;
+        m_tool = std::make_unique<sim::SimulatedTool>(toolConfig, nullptr);  // out of the hole
+        m_session = std::make_unique<DriverSession>(module);
+        m_session->Link().SetTool(m_tool.get());
+        if (o.fault.kind != LinkFaultKind::None) m_session->Link().SetFault(o.fault);
+        m_bench = std::make_unique<SimulatedBench>(*m_tool);
+    }
+    m_bringUpAgain.setSingleShot(true);
+    QObject::connect(&m_bringUpAgain, &QTimer::timeout, [this] { m_session->Driver().StartMeasurement(); });
+    m_source = m_bench->StandingFrames();
 }
 
 SurfaceInstrument::~SurfaceInstrument()
 {
-    // The feeder and the session go before the tool they use.
+    // The feeder and the session go before the tool and the line they use.
     m_feeder.reset();
+    m_source.reset();
     m_session.reset();
 }
 
@@ -38,18 +83,20 @@ std::vector<std::string> SurfaceInstrument::SetUp(DialogOperator* op) { return S
 
 void SurfaceInstrument::StartStreaming()
 {
-    m_feeder = std::make_unique<FrameFeeder>(
-        *m_source, m_rateHz,
-        [this](const SourceFrame& f) {
-            ++m_frames;
-            const ValueArray cells = m_session->Convert(0.0f, f.frameCode, f.frame);
-            if (!cells) {
-                ++m_null;
-                return;
-            }
-            m_toolCurrent = ToolCurrentOf(*m_session, cells.get());
-        },
-        [this] { m_session->Link().UpdateStatus(); });
+    const auto take = [this](const SourceFrame& f) {
+        ++m_frames;
+        const ValueArray cells = m_session->Convert(0.0f, f.frameCode, f.frame);
+        if (!cells) {
+            ++m_null;
+            return;
+        }
+        m_toolCurrent = ToolCurrentOf(*m_session, cells.get());
+    };
+    m_feeder = std::make_unique<FrameFeeder>(*m_source, m_bench->FeedRateHz(m_rateHz), take,
+                                             [this] { m_session->Link().UpdateStatus(); });
+    m_feeder->FeedInBulk([take](std::span<const SourceFrame> frames) {
+        for (const SourceFrame& f : frames) take(f);
+    });
     m_feeder->Start();
 }
 
@@ -64,5 +111,7 @@ bool SurfaceInstrument::Streaming() const { return m_feeder && !m_feeder->Stoppe
 bool SurfaceInstrument::FeedStopped() const { return !m_feeder || m_feeder->Stopped(); }
 
 std::exception_ptr SurfaceInstrument::FeedError() const { return m_feeder ? m_feeder->Error() : nullptr; }
+
+const LineCounts* SurfaceInstrument::Line() const { return m_line ? &m_line->Counts() : nullptr; }
 
 }  // namespace kl58::host

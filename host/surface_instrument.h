@@ -1,36 +1,42 @@
-// The simulated instrument out of the hole, set up through its driver and streaming to it at its
-// own pace: between the console's passes, so that the driver's control window can move the arms
-// and its field calibration window can record the rings, and for the terminal's field calibration.
-// Its values are converted by the driver and counted, never logged.
+// The instrument out of the hole, set up through its driver and streaming to it at its own pace:
+// between the console's passes, so that the driver's control window can move the arms and its
+// field calibration window can record the rings, and for the terminal's field calibration and
+// check. The simulated tool in the host's own process, or the tool behind a line (--link); its
+// values are converted by the driver and counted, never logged.
 #pragma once
+
+#include <QTimer>
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/bench_tool.h"
 #include "host/dialog_operator.h"
 #include "host/driver_module.h"
 #include "host/driver_session.h"
-#include "host/link_fault.h"
-
-namespace kl58::sim {
-class SimulatedTool;
-}
+#include "host/host_options.h"
 
 namespace kl58::host {
 
 class FrameFeeder;
 class FrameSource;
+class ToolLineLink;
+struct LineCounts;
 
 class SurfaceInstrument {
 public:
-    // The tool of instrument `number` (its noise from `toolSeed`), fed at `rateHz` (see
-    // FeedRateHz), with a fault on its link when one is given. Throws ModuleError.
-    SurfaceInstrument(const DriverModule& module, const std::string& number, uint64_t toolSeed, double rateHz,
-                      const LinkFault& fault = {});
+    // What the line has to say (lost, restored, the tool brought up again), for the operator.
+    using LineNote = std::function<void(bool warning, const std::string&)>;
+
+    // Instrument o.number (the default one without it): the simulated tool of o.toolSeed, fed at
+    // FeedRateHz(o), with o.fault on its link; or with o.link the tool behind that line, which has
+    // said hello when this returns. Throws ModuleError, HostError.
+    SurfaceInstrument(const DriverModule& module, const HostOptions& o, LineNote note = {});
     ~SurfaceInstrument();
     SurfaceInstrument(const SurfaceInstrument&) = delete;
     SurfaceInstrument& operator=(const SurfaceInstrument&) = delete;
@@ -55,15 +61,20 @@ public:
 
     const std::string& Number() const { return m_number; }
     DriverSession& Session() { return *m_session; }
-    sim::SimulatedTool& Tool() { return *m_tool; }
+    BenchTool& Bench() { return *m_bench; }
+    // The line's counts; null for the tool in the host.
+    const LineCounts* Line() const;
 
 private:
     const std::string m_number;
     const double m_rateHz;
     std::unique_ptr<sim::SimulatedTool> m_tool;
+    std::unique_ptr<ToolLineLink> m_line;      // outlives the session that sends to it
     std::unique_ptr<DriverSession> m_session;
+    std::unique_ptr<BenchTool> m_bench;
     std::unique_ptr<FrameSource> m_source;
     std::unique_ptr<FrameFeeder> m_feeder;  // goes first: it feeds the session from the source
+    QTimer m_bringUpAgain;                  // a tool that lost its program: its bring-up from the event loop
     int64_t m_frames = 0;
     int64_t m_null = 0;
     std::optional<double> m_toolCurrent;

@@ -151,25 +151,54 @@ void ToolLineLink::Send(int32_t code, std::span<const uint8_t> data, std::functi
     c.sequence = m_sequence++;
     line::EncodeCommand(c.sequence, line::CommandMessage{code, data}, c.bytes);
     c.answered = std::move(answered);
-    m_command = std::move(c);
     ++m_counts.commands;
-    Transmit();
+    Queue(std::move(c));
+}
+
+void ToolLineLink::PlaceInRing(double radiusMm, std::function<void(bool)> answered)
+{
+    Command c;
+    c.sequence = m_sequence++;
+    line::EncodeRing(c.sequence, line::RingMessage{static_cast<float>(std::max(0.0, radiusMm))}, c.bytes);
+    c.answered = std::move(answered);
+    c.bench = true;
+    // Those not yet taken were measured where the tool stood before.
+    m_counts.framesPlacing += static_cast<int64_t>(m_frames.size());
+    m_frames.clear();
+    Queue(std::move(c));
+}
+
+void ToolLineLink::Queue(Command c)
+{
+    m_commands.push_back(std::move(c));
+    if (m_commands.size() == 1) Transmit();
+}
+
+bool ToolLineLink::Placing() const
+{
+    return std::any_of(m_commands.begin(), m_commands.end(), [](const Command& c) { return c.bench; });
+}
+
+bool ToolLineLink::DriverCommandQueued() const
+{
+    return std::any_of(m_commands.begin(), m_commands.end(), [](const Command& c) { return !c.bench; });
 }
 
 void ToolLineLink::Transmit()
 {
     // A line that is down takes the command once the tool has said hello again.
-    if (!m_command || !Up()) return;
-    if (m_command->sends > 0) ++m_counts.repeats;
-    ++m_command->sends;
-    m_line->write(reinterpret_cast<const char*>(m_command->bytes.data()), static_cast<qint64>(m_command->bytes.size()));
+    if (m_commands.empty() || !Up()) return;
+    Command& c = m_commands.front();
+    if (c.sends > 0) ++m_counts.repeats;
+    ++c.sends;
+    m_line->write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<qint64>(c.bytes.size()));
     m_replyTimer.start();
 }
 
 void ToolLineLink::ReplyTimedOut()
 {
-    if (!m_command || !Up()) return;
-    if (m_command->sends < MAX_SENDS) {
+    if (m_commands.empty() || !Up()) return;
+    if (m_commands.front().sends < MAX_SENDS) {
         Transmit();
         Changed();
         return;
@@ -182,10 +211,12 @@ void ToolLineLink::ReplyTimedOut()
 void ToolLineLink::Answer(bool taken)
 {
     m_replyTimer.stop();
-    std::function<void(bool)> answered = std::move(m_command->answered);
-    m_command.reset();
-    answered(taken);  // the driver's next command, if any, is under way when it returns
-    if (m_command) return;
+    Command done = std::move(m_commands.front());
+    m_commands.pop_front();
+    if (done.bench) m_placementFailed = !taken;
+    done.answered(taken);  // the driver's next command, if any, is queued when it returns
+    if (!m_commands.empty() && !m_replyTimer.isActive()) Transmit();
+    if (done.bench || DriverCommandQueued()) return;
     // The driver's sequence has ended.
     if (m_bringingUp) {
         m_bringingUp = false;
@@ -251,8 +282,9 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
             }
             HeardSession(hello.session);
             Changed();
-            if (m_command) {
-                m_command->sends = std::max(0, m_command->sends - 1);  // lost with the line: not a repeat of its own
+            if (!m_commands.empty()) {
+                Command& c = m_commands.front();
+                c.sends = std::max(0, c.sends - 1);  // lost with the line: not a repeat of its own
                 Transmit();
             }
             return;
@@ -262,9 +294,13 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
     }
     case line::MSG_REPLY: {
         line::ReplyMessage reply;
-        if (!line::DecodeReply(message.payload, reply) || !m_command || message.sequence != m_command->sequence) return;
+        if (!line::DecodeReply(message.payload, reply) || m_commands.empty() ||
+            message.sequence != m_commands.front().sequence) {
+            return;
+        }
         m_limitSwitchCurrent = reply.limitSwitchCurrent;
-        if (!reply.reason.empty()) m_report = reply.reason;  // the tool's last word
+        // The tool's last word about its program; a ring's reply only says where it stands.
+        if (!reply.reason.empty() && !m_commands.front().bench) m_report = reply.reason;
         Answer(reply.taken);
         return;
     }
@@ -276,6 +312,12 @@ void ToolLineLink::Handle(const line::LineMessageView& message)
         HeardDepth(frame.depth);
         if (!m_running || m_bringingUp) {
             ++m_counts.framesBeforeBringUp;
+            return;
+        }
+        // Measured before the tool stood where it is being put (the tool answers before its next
+        // frame), or where the host does not know.
+        if (Placing() || m_placementFailed) {
+            ++m_counts.framesPlacing;
             return;
         }
         m_frames.push_back(Heard{SourceFrame{frame.depth, frame.frameCode, frame.frame}, m_lossSinceFrame});
@@ -323,7 +365,7 @@ void ToolLineLink::HeardSession(uint32_t session)
     Note(true, "the tool lost its power" + (m_lastDepth ? " at " + DepthText(*m_lastDepth) : std::string()) +
                    ": it is brought up again");
     Changed();
-    if (m_command) {
+    if (DriverCommandQueued()) {
         m_bringUpAgain = true;
         return;
     }
@@ -442,5 +484,25 @@ size_t LineFrames::NextFrames(std::span<SourceFrame> out)
 }
 
 bool LineFrames::Finished() const { return m_done && m_ready.empty(); }
+
+std::optional<SourceFrame> StandingLineFrames::Next()
+{
+    SourceFrame f{};
+    return NextFrames(std::span(&f, 1)) == 1 ? std::optional<SourceFrame>(f) : std::nullopt;
+}
+
+size_t StandingLineFrames::NextFrames(std::span<SourceFrame> out)
+{
+    std::deque<ToolLineLink::Heard>& frames = m_line.Frames();
+    // Nothing to do until bytes come: wait for them a moment rather than spin.
+    if (frames.empty()) m_line.WaitForBytes(2);
+    const size_t n = std::min(out.size(), frames.size());
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = frames.front().frame;
+        frames.pop_front();
+    }
+    m_taken += static_cast<int64_t>(n);
+    return n;
+}
 
 }  // namespace kl58::host

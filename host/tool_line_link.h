@@ -50,6 +50,7 @@ struct LineCounts {
     int64_t bringUps = 0;     // bring-ups that ended with the tool running
     int64_t framesBeforeBringUp = 0;  // frames heard from a tool not (yet again) brought up: not taken
     int64_t framesSettling = 0;       // frames converted after a loss while the driver's filters settled: not logged
+    int64_t framesPlacing = 0;        // frames heard while the tool was put into a ring or out of it: not taken
 };
 
 struct ToolLineEvents {
@@ -80,6 +81,13 @@ public:
 
     void Send(int32_t code, std::span<const uint8_t> data, std::function<void(bool)> answered) override;
     float LimitSwitchCurrent() const override { return m_limitSwitchCurrent; }
+    // The tool on a test bench is put into a calibration ring of `radiusMm` (0: out of it), after
+    // the driver's command under way if any; `answered` is told whether it took that. The frames
+    // heard until then were measured where the tool stood before, and are not taken.
+    void PlaceInRing(double radiusMm, std::function<void(bool)> answered);
+    // The latest ring message was refused or never answered: where the tool stands is not known,
+    // and no frame is taken until a ring message is answered.
+    bool PlacementFailed() const { return m_placementFailed; }
 
     // The last bring-up ended with the tool taking every command, and it has not lost its program since.
     bool ToolRunning() const { return m_running; }
@@ -110,9 +118,13 @@ private:
         std::vector<uint8_t> bytes;
         int sends = 0;
         std::function<void(bool)> answered;
+        bool bench = false;  // the ring message, not a command of the driver
     };
 
     void Open();
+    void Queue(Command c);
+    bool Placing() const;
+    bool DriverCommandQueued() const;
     void Transmit();
     void ReplyTimedOut();
     void Read();
@@ -136,7 +148,7 @@ private:
     std::vector<uint8_t> m_out;
     uint32_t m_hostId;
     uint32_t m_sequence = 1;
-    std::optional<Command> m_command;
+    std::deque<Command> m_commands;  // the first is under way
     QTimer m_replyTimer;
     QTimer m_reconnectTimer;
     int m_reconnectWaitMs = FIRST_RECONNECT_WAIT_MS;
@@ -148,6 +160,7 @@ private:
     bool m_bringingUp = true;      // the first bring-up is under way from the start
     bool m_bringUpAgain = false;   // the program was lost while a command was under way
     bool m_passEnded = false;
+    bool m_placementFailed = false;
     std::optional<int64_t> m_lastDepth;
     std::optional<int64_t> m_lostAt;  // the depth at which the line was lost, until restored
     bool m_restoring = false;         // restored, and the first depth since not yet heard
@@ -202,6 +215,24 @@ private:
     std::deque<SourceFrame> m_ready;
     bool m_done = false;
     std::function<void(const std::string&)> m_warn;
+};
+
+// The frames of a tool standing on the surface, as they come over the line: no depths, no end.
+class StandingLineFrames final : public FrameSource {
+public:
+    explicit StandingLineFrames(ToolLineLink& line) : m_line(line) {}
+
+    std::optional<SourceFrame> Next() override;
+    bool Finished() const override { return false; }
+    bool FramesInBulk() const override { return true; }
+    size_t NextFrames(std::span<SourceFrame> out) override;
+    int32_t DepthUnitsPerMetre() const override { return m_line.DepthUnitsPerMetre(); }
+    int64_t StepsTaken() const override { return m_taken; }
+    int64_t StepsTotal() const override { return 0; }
+
+private:
+    ToolLineLink& m_line;
+    int64_t m_taken = 0;
 };
 
 }  // namespace kl58::host

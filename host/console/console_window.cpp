@@ -210,7 +210,7 @@ void ConsoleWindow::WatchTool()
         m_armsMoving = moving;
         Journal(moving ? ConsoleText::tr("arm motion started from the control window") : ConsoleText::tr("arm motion ended"));
     }
-    if (m_field.Closed(Tool())) Journal(ConsoleText::tr("the field calibration window was closed"));
+    if (m_field.Closed(Bench())) Journal(ConsoleText::tr("the field calibration window was closed"));
     // The driver's word that the field calibration saved, as the operator answered it.
     if (m_op) {
         for (size_t i = m_boxesSeen; i < m_op->Boxes().size(); ++i) {
@@ -417,7 +417,16 @@ DriverSession* ConsoleWindow::Session()
 sim::SimulatedTool* ConsoleWindow::Tool()
 {
     if (m_job && m_job->Session()) return m_job->SimulatedTool();
-    return m_surface ? &m_surface->Tool() : nullptr;
+    return m_surface ? m_surface->Bench().InHost() : nullptr;
+}
+
+BenchTool* ConsoleWindow::Bench()
+{
+    if (!(m_job && m_job->Session())) return m_surface ? &m_surface->Bench() : nullptr;
+    sim::SimulatedTool* tool = m_job->SimulatedTool();
+    if (!tool) return nullptr;
+    if (!m_jobBench || m_jobBench->InHost() != tool) m_jobBench = std::make_unique<SimulatedBench>(*tool);
+    return m_jobBench.get();
 }
 
 int64_t ConsoleWindow::SurfaceFrames() const { return m_surface ? m_surface->Frames() : 0; }
@@ -426,7 +435,7 @@ void ConsoleWindow::EnableActions()
 {
     m_start->setEnabled(!PassRunning());
     m_stop->setEnabled(m_state == ConsoleState::Logging);
-    m_certificate->setEnabled(m_field.Saved() && !PassRunning() && Session() && Tool());
+    m_certificate->setEnabled(m_field.Saved() && !PassRunning() && Session() && Bench());
 }
 
 void ConsoleWindow::Fail(const QString& what)
@@ -626,6 +635,7 @@ void ConsoleWindow::Refresh()
         m_msAtToolReadouts = now;
         UpdateToolReadouts();
         ShowSurfaceBringUp();
+        if (const LineCounts* line = m_surface->Line()) m_linePanel->Show(*line);
     }
     m_live->RefreshIfChanged();
 }
@@ -636,7 +646,7 @@ void ConsoleWindow::UpdateToolReadouts()
 {
     if (m_surface && m_surface->ToolCurrent()) m_figures.SetToolCurrent(m_surface->ToolCurrent());
     m_readouts->ShowFigure("current", m_figures.ToolCurrent(), 1);
-    if (sim::SimulatedTool* tool = Tool()) m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    if (const BenchTool* tool = Bench()) m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
 }
 
 // The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a
@@ -646,7 +656,7 @@ void ConsoleWindow::ShowSurfaceBringUp()
     const CommandLink& link = m_surface->Session().Link();
     const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Tool().Report()) : ConsoleText::tr("%v of %m commands");
+    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Bench().Report()) : ConsoleText::tr("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
@@ -696,7 +706,9 @@ void ConsoleWindow::StartSurface(bool setup)
     ClearPass();
     const std::string number = m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     try {
-        m_surface = std::make_unique<SurfaceInstrument>(m_module, number, m_options.toolSeed, FeedRateHz(m_options));
+        m_surface = std::make_unique<SurfaceInstrument>(m_module, m_options, [this](bool warning, const std::string& line) {
+            Journal((warning ? QStringLiteral("warning: ") : QString()) + Utf8(line));
+        });
         if (setup) {
             SetupShown(m_surface->SetUp(m_op));
             ShowInstrument();
@@ -721,16 +733,16 @@ void ConsoleWindow::RunCalibrate()
         Journal(ConsoleText::tr("Calibrate…: not during the instrument's bring-up"));
         return;
     }
-    if (PassRunning() && !Tool()) {
+    if (PassRunning() && !Bench()) {
         Journal(ConsoleText::tr("Calibrate…: no instrument is connected to a replay"));
         return;
     }
     if (!PassRunning() && !(m_surface && m_surface->Streaming())) StartSurface(false);
-    if (!Session() || !Tool()) return;  // StartSurface said why
+    if (!Session() || !Bench()) return;  // StartSurface said why
     DriverSession& session = *Session();
     const std::string number = session.InstrumentNumber().empty() ? m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER)
                                                                   : session.InstrumentNumber();
-    if (!m_field.Open(session, *Tool(), number)) {
+    if (!m_field.Open(session, *Bench(), number)) {
         Journal(ConsoleText::tr("Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them"));
         return;
     }
@@ -743,7 +755,7 @@ void ConsoleWindow::RunCalibrate()
 
 bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
 {
-    if (!m_field.Saved() || PassRunning() || !Session() || !Tool()) {
+    if (!m_field.Saved() || PassRunning() || !Session() || !Bench()) {
         Journal(ConsoleText::tr("Save certificate as…: no field calibration of this instrument has saved since it was set up"));
         return false;
     }
@@ -753,7 +765,7 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
     SetState(m_state, ConsoleText::tr("certificate: Setup loads the saved record, then the check in the rings"));
     bool written = false;
     try {
-        const CertificateData data = m_field.Certify(*Session(), m_op, *Tool(), FeedRateHz(m_options), pdf,
+        const CertificateData data = m_field.Certify(*Session(), m_op, *Bench(), FeedRateHz(m_options), pdf,
                                                      [this](const CertificateData&) {
                                                          m_calibrationView = false;
                                                          ShowInstrument();
@@ -777,6 +789,7 @@ void ConsoleWindow::ClearPass()
 {
     m_job.reset();
     m_stopped = false;
+    m_jobBench.reset();
     m_surface.reset();
     m_field.Forget();
     m_armsMoving = false;

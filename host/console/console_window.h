@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bench_tool.h"
 #include "host/driver_module.h"
 #include "host/driver_session.h"
 #include "host/host_options.h"
@@ -109,6 +110,8 @@ public:
     // when there is none (no tool: a replay).
     DriverSession* Session();
     sim::SimulatedTool* Tool();
+    // The tool as the field calibration and the certificate's check handle it; null for a replay.
+    BenchTool* Bench();
     const HostOptions& Options() const { return m_options; }
     LiveLogView& LiveLog() { return *m_live; }
     QProgressBar& Progress() { return *m_progress; }
@@ -190,6 +193,7 @@ private:
     std::unique_ptr<LoggingJob> m_job;
     bool m_stopped = false;  // Stop pass ended the job's frames part-way
     std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
+    std::unique_ptr<SimulatedBench> m_jobBench;    // the pass's own simulated tool, as a bench tool
     std::vector<std::filesystem::path> m_written;
     std::vector<std::filesystem::path> m_journals;  // written by this console: it may go on writing them
     std::filesystem::path m_lastLas, m_lastPng, m_lastPdf;

@@ -8,11 +8,10 @@
 #include "host/console/driver_windows.h"
 #include "host/calibration_run.h"
 #include "host/ring_check.h"
-#include "simulator/simulated_tool.h"
 
 namespace kl58::host {
 
-bool FieldCalibration::Open(DriverSession& session, sim::SimulatedTool& tool, const std::string& number)
+bool FieldCalibration::Open(DriverSession& session, BenchTool& tool, const std::string& number)
 {
     m_previous = ReadStoredCalibration(number);
     if (session.Driver().Calibrate() != 0) return false;
@@ -29,7 +28,7 @@ bool FieldCalibration::Open(DriverSession& session, sim::SimulatedTool& tool, co
     return true;
 }
 
-bool FieldCalibration::Closed(sim::SimulatedTool* tool)
+bool FieldCalibration::Closed(BenchTool* tool)
 {
     if (!m_window || m_window->isVisible()) return false;
     m_window.clear();
@@ -53,7 +52,7 @@ void FieldCalibration::NoteSaved()
               .arg(QString::fromStdString(m_saved->number)));
 }
 
-CertificateData FieldCalibration::Certify(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool,
+CertificateData FieldCalibration::Certify(DriverSession& session, DialogOperator* op, BenchTool& tool,
                                           double rateHz, const std::filesystem::path& pdf,
                                           const std::function<void(const CertificateData&)>& checked,
                                           const CertificateTerms& terms) const

@@ -1,5 +1,5 @@
 // The field calibration an operator runs from the console in the driver's window: the store's
-// record from before it, the window with the simulated tool placed in a ring at each press of a
+// record from before it, the window with the tool placed in a ring at each press of a
 // record button, and, once the driver has said that it saved, the number and the ring radii the
 // window saved with, which the certificate checks in the rings.
 #pragma once
@@ -15,14 +15,11 @@
 #include <string>
 
 #include "host/calibration_run.h"
+#include "host/bench_tool.h"
 #include "host/calibration_store.h"
 #include "host/dialog_operator.h"
 #include "host/driver_session.h"
 #include "hostio/certificate.h"
-
-namespace kl58::sim {
-class SimulatedTool;
-}
 
 namespace kl58::host {
 
@@ -33,9 +30,9 @@ public:
 
     // The driver's Calibrate for instrument `number`: false when it took the coefficients typed
     // into the calibration library rather than opening its window.
-    bool Open(DriverSession& session, sim::SimulatedTool& tool, const std::string& number);
+    bool Open(DriverSession& session, BenchTool& tool, const std::string& number);
     // True once when the window has been closed; the tool then comes out of its ring.
-    bool Closed(sim::SimulatedTool* tool);
+    bool Closed(BenchTool* tool);
     // The window goes with the session that opened it.
     void Forget() { m_window.clear(); }
     // The driver said the calibration saved: the number and radii from its window.
@@ -44,7 +41,7 @@ public:
     // Setup loads the saved record, the tool is checked in both rings and the certificate is
     // written to `pdf` whole (`checked` is told once the check is done), with the tolerance and
     // the rings' marks of `terms`. Throws HostError.
-    CertificateData Certify(DriverSession& session, DialogOperator* op, sim::SimulatedTool& tool, double rateHz,
+    CertificateData Certify(DriverSession& session, DialogOperator* op, BenchTool& tool, double rateHz,
                             const std::filesystem::path& pdf, const std::function<void(const CertificateData&)>& checked,
                             const CertificateTerms& terms) const;
 

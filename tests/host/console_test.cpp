@@ -163,6 +163,44 @@ TEST_F(Console, APassOverALineShowsTheLinePanelAndTheLossInTheJournal)
     EXPECT_NE(journal.find("pass complete"), std::string::npos) << journal;
 }
 
+// The instrument on the surface behind a line (kl58-sim --surface): Instrument… brings it up over
+// the line, and it streams to the driver between passes: the tool's current readout and the line
+// panel follow what comes over the line.
+TEST_F(Console, TheInstrumentOnTheSurfaceStreamsOverALine)
+{
+    kl58::test::SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--surface", "--rate", "500"});
+    HostOptions o = Pass("surface.las");
+    o.link = sim.where;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    auto* panel = window.findChild<LinePanel*>(QStringLiteral("linePanel"));
+    ASSERT_NE(panel, nullptr);
+    Trigger(window, "instrument");
+    ASSERT_EQ(window.State(), ConsoleState::Idle) << window.JournalText().toStdString();
+    EXPECT_EQ(window.Tool(), nullptr) << "no simulated tool in the host";
+    const int64_t settle = kl58::sim::SimulatedTool::SettleFrames();
+    ASSERT_TRUE(WaitFor([&] { return window.SurfaceFrames() > 2 * settle; })) << window.JournalText().toStdString();
+    // The driver's tool current, converted from the line's frames once its filters have settled.
+    bool shown = false;
+    double current = 0.0;
+    EXPECT_TRUE(WaitFor([&] {
+        current = window.Readout("current").toDouble(&shown);
+        return shown;
+    })) << window.Readout("current").toStdString();
+    EXPECT_GT(current, 0.0);
+    // The limit switch's current, as the tool reports it with its frames: the motor is off.
+    EXPECT_EQ(window.Readout("switch"), QStringLiteral("0.00"));
+    EXPECT_TRUE(WaitFor([&] { return panel->isVisible() && panel->Text("frames").toLongLong() >= window.SurfaceFrames(); }));
+    EXPECT_EQ(panel->Text("state"), QStringLiteral("up"));
+    EXPECT_EQ(panel->Text("crc"), QStringLiteral("0"));
+    Screenshot(window, "5_surface_line");
+    window.close();
+    const std::map<std::string, int64_t> sent = sim.Stop();
+    EXPECT_EQ(sent.at("commands-taken"), BRING_UP_COMMANDS);
+    EXPECT_GE(sent.at("frames-sent"), window.SurfaceFrames());
+}
+
 TEST_F(Console, ABrokenUploadShowsTheRefusalAndNothingStreams)
 {
     HostOptions o = Pass("broken.las");

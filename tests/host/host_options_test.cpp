@@ -63,9 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         BoundCase{"LinkBaudTooHigh", {"log", "--link", "/dev/ttyS0", "--baud", "2147483648"}, "bad value for --baud: \"2147483648\""},
         BoundCase{"LinkReplay", {"replay", "pass.tlm", "--link", "tcp:127.0.0.1:4000"},
                   "--link takes a tool behind a line: a replay, --truth and --fault need the simulated tool in the host"},
-        BoundCase{"LinkCalibrate", {"calibrate", "--link", "tcp:127.0.0.1:4000"},
-                  "--link: a field calibration over a line is not available yet; calibrate without --link (the simulated "
-                  "tool in the host), then log over the line"}),
+        BoundCase{"LinkCalibrate", {"calibrate", "--link", "tcp:127.0.0.1:4000"}, ""},
+        BoundCase{"LinkCheck", {"check", "--link", "/dev/ttyS0"}, ""},
+        BoundCase{"LinkCalibrateFault", {"calibrate", "--link", "tcp:127.0.0.1:4000", "--fault", "drop-line:3"},
+                  "--link takes a tool behind a line: a replay, --truth and --fault need the simulated tool in the host"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct JobCase {
