@@ -60,6 +60,8 @@ public:
         DeclareNewMemory(block, bytes);
         return block;
     }
+    // The pair of the operator new above (the deleting destructor calls it, whoever deletes).
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
     ~MessageEvent() override
     {
         Taken();
