@@ -34,7 +34,7 @@ std::string Date(const QDateTime& when)
 }
 
 QString Fixed(double v, int decimals) { return QString::fromStdString(platform::NumberTextFixed(v, decimals)); }
-QString Signed(double v, int decimals) { return (std::signbit(v) ? QString() : QStringLiteral("+")) + Fixed(v, decimals); }
+QString Signed(double v, int decimals) { return QString::fromStdString(SignedFixed(v, decimals)); }
 
 
 CheckRecord MeasureChecks(SurfaceInstrument& instrument, const HostOptions& o, const std::string& number)

@@ -1,6 +1,7 @@
 #include "host/host_options.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -166,118 +167,181 @@ struct StepOption {
 };
 
 using Setter = std::function<bool(const std::string&)>;
+using OptionTable = std::map<std::string, Setter>;
 
-// The options that take a value, each with what reads it into `o`; false for a bad value.
-std::map<std::string, Setter> ValuedOptions(HostOptions& o, StepOption& step)
+// Readers of the common kinds of value into a field of the options.
+Setter TextInto(std::string& field)
 {
-    auto text = [](std::string& field) { return Setter([&field](const std::string& v) { field = v; return true; }); };
-    auto path = [](std::filesystem::path& field) {
-        return Setter([&field](const std::string& v) { field = v; return !v.empty(); });
+    return [&field](const std::string& v) { field = v; return true; };
+}
+
+Setter PathInto(std::filesystem::path& field)
+{
+    return [&field](const std::string& v) { field = v; return !v.empty(); };
+}
+
+Setter DepthInto(int64_t& field)
+{
+    return [&field](const std::string& v) { return ParseMillimetres(v, field); };
+}
+
+Setter PositiveInto(double& field)
+{
+    return [&field](const std::string& v) { return ParseDouble(v, field) && field > 0.0; };
+}
+
+// Any number, NaN too: CheckRings names the radii the arms reach.
+Setter RingInto(double& field)
+{
+    return [&field](const std::string& v) {
+        const auto [stop, error] = std::from_chars(v.data(), v.data() + v.size(), field);
+        return error == std::errc() && stop == v.data() + v.size();
     };
-    auto depth = [](int64_t& field) { return Setter([&field](const std::string& v) { return ParseMillimetres(v, field); }); };
-    auto positive = [](double& field) {
-        return Setter([&field](const std::string& v) { return ParseDouble(v, field) && field > 0.0; });
-    };
-    // Any number, NaN too: CheckRings names the radii the arms reach.
-    auto ring = [](double& field) {
-        return Setter([&field](const std::string& v) {
-            const auto [stop, error] = std::from_chars(v.data(), v.data() + v.size(), field);
-            return error == std::errc() && stop == v.data() + v.size();
-        });
-    };
+}
+
+// The module, the language and the instrument's number.
+OptionTable HostValuedOptions(HostOptions& o)
+{
     return {
-        {"--module", path(o.module)},
-        {"--lang", Setter([&o](const std::string& v) {
+        {"--module", PathInto(o.module)},
+        {"--lang", [&o](const std::string& v) {
              HostLanguage language{};
              if (!ParseHostLanguage(v, language)) return false;
              o.language = language;
              return true;
-         })},
-        {"--number", Setter([&o](const std::string& v) {
+         }},
+        {"--number", [&o](const std::string& v) {
              // The driver and the calibration library keep the number in code page 1251.
              std::string cp1251;
              o.number = v;
              return !v.empty() && platform::Utf8ToCp1251(v, cp1251);
-         })},
-        {"--max-rows", Setter([&o](const std::string& v) { return ParseCount(v, o.maxRows) && o.maxRows > 0; })},
-        {"--max-gap", Setter([&o](const std::string& v) {
+         }},
+    };
+}
+
+// How a pass runs: its rows and depths, the simulated hole and tool, the rings.
+OptionTable PassValuedOptions(HostOptions& o, StepOption& step)
+{
+    return {
+        {"--max-rows", [&o](const std::string& v) { return ParseCount(v, o.maxRows) && o.maxRows > 0; }},
+        {"--max-gap", [&o](const std::string& v) {
              double metres = 0.0;
              if (!ParseDouble(v, metres) || metres <= 0.0 || metres > MAX_GAP_M) return false;
              o.maxGapMm = static_cast<int64_t>(std::llround(metres * MM_PER_M));
              return o.maxGapMm > 0;
-         })},
-        {"--rate", Setter([&o](const std::string& v) { return ParseDouble(v, o.rateHz) && o.rateHz >= 0.0; })},
-        {"--from", depth(o.fromMm)},
-        {"--to", depth(o.toMm)},
-        {"--step", Setter([&step](const std::string& v) { step.given = true; return ParseMillimetres(v, step.mm) && step.mm > 0; })},
-        {"--speed", positive(o.speedMPerH)},
-        {"--lead-in", Setter([&o](const std::string& v) { return ParseCount(v, o.leadInFrames) && o.leadInFrames <= MAX_LEAD_IN; })},
-        {"--bit-size", positive(o.bitSizeMm)},
-        {"--hole-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.holeSeed); })},
-        {"--tool-seed", Setter([&o](const std::string& v) { return ParseUnsigned(v, o.toolSeed); })},
-        {"--ring1", ring(o.ring1Mm)},
-        {"--ring2", ring(o.ring2Mm)},
-        {"--las", path(o.las)},
-        {"--png", path(o.png)},
-        {"--record", path(o.recordTo)},
-        {"--pdf", path(o.pdf)},
-        {"--certificate", path(o.certificate)},
-        {"--scale", Setter([&o](const std::string& v) {
+         }},
+        {"--rate", [&o](const std::string& v) { return ParseDouble(v, o.rateHz) && o.rateHz >= 0.0; }},
+        {"--from", DepthInto(o.fromMm)},
+        {"--to", DepthInto(o.toMm)},
+        {"--step", [&step](const std::string& v) { step.given = true; return ParseMillimetres(v, step.mm) && step.mm > 0; }},
+        {"--speed", PositiveInto(o.speedMPerH)},
+        {"--lead-in", [&o](const std::string& v) { return ParseCount(v, o.leadInFrames) && o.leadInFrames <= MAX_LEAD_IN; }},
+        {"--bit-size", PositiveInto(o.bitSizeMm)},
+        {"--hole-seed", [&o](const std::string& v) { return ParseUnsigned(v, o.holeSeed); }},
+        {"--tool-seed", [&o](const std::string& v) { return ParseUnsigned(v, o.toolSeed); }},
+        {"--ring1", RingInto(o.ring1Mm)},
+        {"--ring2", RingInto(o.ring2Mm)},
+    };
+}
+
+// The files a pass writes and how its picture is drawn.
+OptionTable OutputValuedOptions(HostOptions& o)
+{
+    return {
+        {"--las", PathInto(o.las)},
+        {"--png", PathInto(o.png)},
+        {"--record", PathInto(o.recordTo)},
+        {"--pdf", PathInto(o.pdf)},
+        {"--certificate", PathInto(o.certificate)},
+        {"--truth", PathInto(o.truth)},
+        {"--scale", [&o](const std::string& v) {
              if (v != "200" && v != "500") return false;
              o.scale = v == "200" ? 200 : 500;
              return true;
-         })},
-        {"--radius-scale", Setter([&o](const std::string& v) { return ParseRadiusScale(v, o.radiusMinMm, o.radiusMaxMm); })},
-        {"--casing", positive(o.casingMm)},
-        {"--truth", path(o.truth)},
-        {"--company", text(o.well.company)},
-        {"--well", text(o.well.well)},
-        {"--field", text(o.well.field)},
-        {"--location", text(o.well.location)},
-        {"--country", text(o.well.country)},
-        {"--service", text(o.well.serviceCompany)},
-        {"--uwi", text(o.well.uwi)},
-        {"--date", text(o.well.date)},
-        {"--job", path(o.jobFolder)},
-        {"--run", Setter([&o](const std::string& v) {
+         }},
+        {"--radius-scale", [&o](const std::string& v) { return ParseRadiusScale(v, o.radiusMinMm, o.radiusMaxMm); }},
+        {"--casing", PositiveInto(o.casingMm)},
+    };
+}
+
+// What the well is called and where it lies.
+OptionTable WellValuedOptions(HostOptions& o)
+{
+    return {
+        {"--company", TextInto(o.well.company)},
+        {"--well", TextInto(o.well.well)},
+        {"--field", TextInto(o.well.field)},
+        {"--location", TextInto(o.well.location)},
+        {"--country", TextInto(o.well.country)},
+        {"--service", TextInto(o.well.serviceCompany)},
+        {"--uwi", TextInto(o.well.uwi)},
+        {"--date", TextInto(o.well.date)},
+    };
+}
+
+// The job: its folder, the run, the people, the depth reference, the repeat and the check, the paper.
+OptionTable JobValuedOptions(HostOptions& o)
+{
+    return {
+        {"--job", PathInto(o.jobFolder)},
+        {"--run", [&o](const std::string& v) {
              int64_t run = 0;
              if (!ParseCount(v, run) || run < 1 || run > MAX_RUN_NUMBER) return false;
              o.job.run = run;
              return true;
-         })},
-        {"--engineer", text(o.job.engineer)},
-        {"--witness", text(o.job.witness)},
-        {"--depth-reference", text(o.job.depthReference)},
-        {"--elevation", Setter([&o](const std::string& v) {
+         }},
+        {"--engineer", TextInto(o.job.engineer)},
+        {"--witness", TextInto(o.job.witness)},
+        {"--depth-reference", TextInto(o.job.depthReference)},
+        {"--elevation", [&o](const std::string& v) {
              double metres = 0.0;
              if (!ParseDouble(v, metres) || std::fabs(metres) > MAX_ELEVATION_M) return false;
              o.job.elevationM = metres;
              return true;
-         })},
-        {"--repeat", Setter([&o](const std::string& v) { return ParseInterval(v, o.job.repeat); })},
-        {"--mnemonics", path(o.job.mnemonics)},
-        {"--tolerance", Setter([&o](const std::string& v) {
+         }},
+        {"--repeat", [&o](const std::string& v) { return ParseInterval(v, o.job.repeat); }},
+        {"--mnemonics", PathInto(o.job.mnemonics)},
+        {"--tolerance", [&o](const std::string& v) {
              return ParseDouble(v, o.job.toleranceMm) && o.job.toleranceMm > 0.0 && o.job.toleranceMm <= MAX_TOLERANCE_MM;
-         })},
-        {"--ring1-id", text(o.job.ring1Id)},
-        {"--ring2-id", text(o.job.ring2Id)},
-        {"--paper", Setter([&o](const std::string& v) {
+         }},
+        {"--ring1-id", TextInto(o.job.ring1Id)},
+        {"--ring2-id", TextInto(o.job.ring2Id)},
+        {"--paper", [&o](const std::string& v) {
              PaperSize paper{};
              if (!ParsePaperName(v, paper)) return false;
              o.job.paper = paper;
              return true;
-         })},
-        {"--link", text(o.link)},
-        {"--baud", Setter([&o](const std::string& v) {
+         }},
+    };
+}
+
+// The line to a tool behind it, its speed and a fault put on it.
+OptionTable LineValuedOptions(HostOptions& o)
+{
+    return {
+        {"--link", TextInto(o.link)},
+        {"--baud", [&o](const std::string& v) {
              uint64_t baud = 0;
              if (!ParseUnsigned(v, baud) || baud == 0 || baud > INT32_MAX) return false;
              o.baud = static_cast<int32_t>(baud);
              return true;
-         })},
-        {"--fault", Setter([&o](const std::string& v) {
+         }},
+        {"--fault", [&o](const std::string& v) {
              return ParseLinkFault(v, o.fault) && o.fault.line < PROGRAM_LINE_COUNT;
-         })},
+         }},
     };
+}
+
+// The options that take a value, each with what reads it into `o`; false for a bad value.
+OptionTable ValuedOptions(HostOptions& o, StepOption& step)
+{
+    OptionTable all;
+    for (OptionTable table : {HostValuedOptions(o), PassValuedOptions(o, step), OutputValuedOptions(o),
+                              WellValuedOptions(o), JobValuedOptions(o), LineValuedOptions(o)}) {
+        all.merge(table);
+        assert(table.empty() && "an option is in two tables");
+    }
+    return all;
 }
 
 // The command word; false with `error` set for an unknown one.
@@ -305,7 +369,7 @@ enum class ArgumentsRead { Complete, Help, Failed };
 // Every argument into `o`, in order; --help ends the reading at once.
 ArgumentsRead ReadArguments(const std::vector<std::string>& args, HostOptions& o, StepOption& step, std::string& error)
 {
-    const std::map<std::string, Setter> valued = ValuedOptions(o, step);
+    const OptionTable valued = ValuedOptions(o, step);
     bool haveCommand = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];

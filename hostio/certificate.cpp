@@ -37,8 +37,6 @@ QString Fixed(double v, int decimals) { return QString::fromStdString(platform::
 
 // Coefficients with the digits the store keeps worth reading: 10 significant.
 std::string Coefficient(double v) { return platform::NumberTextG(v, 10); }
-// With the sign always written, as printf's "%+" writes it.
-std::string Signed(double v, int decimals) { return (std::signbit(v) ? "" : "+") + platform::NumberTextFixed(v, decimals); }
 std::string Change(double now, double before)
 {
     const double change = now - before;
@@ -100,7 +98,7 @@ std::vector<Section> Sections(const CertificateData& d)
         for (int i = 0; i < ARM_COUNT; ++i) {
             check.rows.push_back({{std::to_string(i + 1), Text(Certificate::tr("%1 (%2 mm)").arg(ring + 1).arg(Fixed(c.ringRadiusMm, 3))),
                                    platform::NumberTextFixed(c.rawMedian[i], 4),
-                                   platform::NumberTextFixed(c.calibratedMedianMm[i], 3), Signed(c.ResidualMm(i), 3)}});
+                                   platform::NumberTextFixed(c.calibratedMedianMm[i], 3), SignedFixed(c.ResidualMm(i), 3)}});
         }
     }
     check.rows.push_back({{Text(Certificate::tr("Frames converted in normal mode: %1 in ring 1, %2 in ring 2; medians of each arm.")
@@ -141,6 +139,13 @@ QFont Font(double mm, double unitsPerMm, bool bold = false)
 }
 
 }  // namespace
+
+std::string SignedFixed(double value, int decimals)
+{
+    const std::string text = platform::NumberTextFixed(value, decimals);
+    if (std::isfinite(value) && text.find_first_not_of("-0.") == std::string::npos) return text.substr(text[0] == '-');
+    return (std::signbit(value) ? "" : "+") + text;
+}
 
 bool CheckPasses(const std::array<RingCheck, 2>& check, double toleranceMm)
 {

@@ -35,6 +35,11 @@ struct RingCheck {
     double ResidualMm(int arm) const { return calibratedMedianMm[arm] - ringRadiusMm; }
 };
 
+// A residual or a drift as the check, the print and the certificate show it: `decimals` after the
+// point, the sign always written as printf's "%+" writes it, and none on a value that rounds to
+// zero ("0.000", never "-0.000").
+std::string SignedFixed(double value, int decimals);
+
 struct CertificateData {
     std::string instrumentType;    // UTF-8
     std::string instrumentNumber;

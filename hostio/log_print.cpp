@@ -42,7 +42,7 @@ QString Fixed(double v, int decimals)
 {
     return std::isfinite(v) ? Q(platform::NumberTextFixed(v, decimals)) : LogPrint::tr("unknown");
 }
-QString Signed(double v, int decimals) { return (std::signbit(v) ? QString() : QStringLiteral("+")) + Fixed(v, decimals); }
+QString Signed(double v, int decimals) { return std::isfinite(v) ? Q(SignedFixed(v, decimals)) : Fixed(v, decimals); }
 QString OrUnknown(const std::string& text) { return text.empty() ? LogPrint::tr("not given") : Q(text); }
 QString Verdict(const CheckRecord& c)
 {

@@ -1,6 +1,7 @@
 // The verdict of a check in the rings and its drift: a residual at the tolerance passes, one just
 // beyond it or one that is no number fails; rings of other radii give no drift. A check kept in
-// its file reads back number for number, a median that is no number as none.
+// its file reads back number for number, a median that is no number as none. A residual or a
+// drift shows its sign unless it rounds to zero.
 #include "hostio/check_record.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,29 @@ TEST(CheckDrift, AgainstTheSameRingsOnly)
     CheckRecord otherRings = Check(0.1);
     otherRings.rings[1].ringRadiusMm = 90.0;
     EXPECT_FALSE(host::DriftOf(otherRings, reference));
+}
+
+// A residual or a drift that rounds to zero shows no sign: "-0.000" would read as a fault.
+TEST(CheckNumbers, TheSignOnlyWhereTheValueDoesNotRoundToZero)
+{
+    const CheckRecord justBelow = Check(-0.0004);
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {justBelow.rings[1].ResidualMm(2), "0.000"},
+        {0.0004, "0.000"},
+        {-0.0, "0.000"},
+        {0.0, "0.000"},
+        {-0.0006, "-0.001"},
+        {0.0006, "+0.001"},
+        {-0.04, "-0.040"},
+        {12.5, "+12.500"},
+        {std::numeric_limits<double>::quiet_NaN(), "+nan"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::SignedFixed(c.value, 3), c.text) << c.value;
+    EXPECT_EQ(host::SignedFixed(-0.04, 1), "0.0");
 }
 
 class CheckFile : public test::ScratchTest {};
