@@ -646,7 +646,17 @@ void ConsoleWindow::UpdateToolReadouts()
 {
     if (m_surface && m_surface->ToolCurrent()) m_figures.SetToolCurrent(m_surface->ToolCurrent());
     m_readouts->ShowFigure("current", m_figures.ToolCurrent(), 1);
-    if (const BenchTool* tool = Bench()) m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    // Once the control window has polled the limit switch, the readout shows what it shows, so
+    // that the two never disagree; before, the tool's own figure.
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    const QString polled = control && control->isVisible() ? ControlText(control, LIMIT_TEXT) : QString();
+    bool number = false;
+    polled.toDouble(&number);
+    if (number) {
+        m_readouts->Show("switch", polled);
+    } else if (const BenchTool* tool = Bench()) {
+        m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    }
 }
 
 // The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a

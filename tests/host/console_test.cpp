@@ -360,6 +360,11 @@ TEST_F(Console, ArmsOpensTheControlWindowAndTheStateFollowsTheArmMotion)
         const QString shown = ControlText(control, 1018);
         return shown != QStringLiteral("*****") && window.StateText().endsWith(shown + " (control window)");
     })) << window.StateText().toStdString();
+    // The limit-switch readout shows what the control window shows, once it has polled.
+    EXPECT_TRUE(WaitFor([&] {
+        const QString shown = ControlText(control, 1018);
+        return shown != QStringLiteral("*****") && window.Readout("switch") == shown;
+    })) << window.Readout("switch").toStdString() << " beside " << ControlText(control, 1018).toStdString();
     // The readouts follow the tool on the surface too: the limit switch's current and the tool's.
     EXPECT_TRUE(WaitFor([&] {
         bool switchShown = false;
