@@ -66,6 +66,15 @@ void LineTool::Answer(uint32_t sequence, const line::ReplyMessage& reply, std::v
     out.insert(out.end(), m_answer.begin(), m_answer.end());
 }
 
+bool LineTool::AnsweredAlready(uint32_t sequence, std::vector<uint8_t>& out)
+{
+    // A message sent again with the same sequence number gets the earlier reply, never taken twice.
+    if (m_answered != sequence) return false;
+    ++m_counts.repliesRepeated;
+    out.insert(out.end(), m_answer.begin(), m_answer.end());
+    return true;
+}
+
 void LineTool::TakeCommand(const line::LineMessageView& message, std::vector<uint8_t>& out)
 {
     line::CommandMessage command;
@@ -73,11 +82,7 @@ void LineTool::TakeCommand(const line::LineMessageView& message, std::vector<uin
         ++m_counts.messagesIgnored;
         return;
     }
-    if (m_answered == message.sequence) {
-        ++m_counts.repliesRepeated;
-        out.insert(out.end(), m_answer.begin(), m_answer.end());
-        return;
-    }
+    if (AnsweredAlready(message.sequence, out)) return;
     const int32_t length = static_cast<int32_t>(command.data.size());
     const int32_t taken = m_tool.Receive(command.code, length, length ? command.data.data() : nullptr);
     ++(taken ? m_counts.commandsTaken : m_counts.commandsRefused);
@@ -96,11 +101,7 @@ void LineTool::TakeRing(const line::LineMessageView& message, std::vector<uint8_
         ++m_counts.messagesIgnored;
         return;
     }
-    if (m_answered == message.sequence) {
-        ++m_counts.repliesRepeated;
-        out.insert(out.end(), m_answer.begin(), m_answer.end());
-        return;
-    }
+    if (AnsweredAlready(message.sequence, out)) return;
     line::ReplyMessage reply;
     reply.taken = true;
     reply.limitSwitchCurrent = m_tool.LimitSwitchCurrent();

@@ -84,6 +84,7 @@ public:
 
 private:
     // The reply to the message `sequence`, remembered for a repeat of it.
+    bool AnsweredAlready(uint32_t sequence, std::vector<uint8_t>& out);
     void Answer(uint32_t sequence, const line::ReplyMessage& reply, std::vector<uint8_t>& out);
     void TakeHostHello(const line::LineMessageView& message, std::vector<uint8_t>& out);
     void TakeCommand(const line::LineMessageView& message, std::vector<uint8_t>& out);
