@@ -185,7 +185,7 @@ std::optional<std::filesystem::path> PrintJob(const HostOptions& lastPass, bool 
         RunLogPrint(print, RunConsole{out, out});
         written = std::filesystem::absolute(print.jobFolder / LOG_PRINT_FILE);
     } catch (const std::exception& e) {
-        failure = Utf8(e.what());
+        failure = TextOf(e).Shown();
     }
     std::fclose(out);
     const QString report = QString::fromUtf8(text, static_cast<qsizetype>(size)).trimmed();
