@@ -39,11 +39,13 @@ FormPieces Split(const std::string& form)
     return f;
 }
 
-// Whether `text` from `at` on is the form from its place `k` on; `captured` gets each place's
-// words, the shortest that do (so "%1: %2" takes the first colon).
+// Whether `text` from `at` on is the form from its place `k` on (the text before that place taken
+// already); `captured` gets each place's words, the shortest that do (so "%1: %2" takes the first
+// colon).
 bool MatchFrom(const std::string& text, size_t at, const FormPieces& f, size_t k, std::vector<std::string>& captured)
 {
-    if (k == f.places.size()) return text.compare(at, std::string::npos, f.literals[k]) == 0;
+    // A form without places: its text, taken already, is all there is.
+    if (k == f.places.size()) return at == text.size();
     const std::string& next = f.literals[k + 1];
     if (k + 1 == f.places.size()) {
         // The last place takes what lies before the form's tail.
