@@ -643,16 +643,12 @@ Write over them?</source>
         <translation>Печать…: в папке работы %1 ещё нет прохода: сначала начните проход</translation>
     </message>
     <message>
-        <source>error: Print…: no memory for the print&apos;s report</source>
-        <translation>ошибка: Печать…: нет памяти для отчёта о печати</translation>
-    </message>
-    <message>
-        <source>written: %1</source>
-        <translation>записан: %1</translation>
-    </message>
-    <message>
         <source>error: Print…: the log print was not written: %1</source>
         <translation>ошибка: Печать…: диаграмма для заказчика не записана: %1</translation>
+    </message>
+    <message>
+        <source>written: %1 (pages: %2)</source>
+        <translation>записан файл: %1 (листов: %2)</translation>
     </message>
 </context>
 <context>

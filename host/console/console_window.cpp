@@ -365,12 +365,12 @@ void ConsoleWindow::SaveJournal()
     Journal(ConsoleText::tr("written: ") + Utf8(path.string()));
     const QString heading = JournalHeading(m_options.well.well, m_job->Session() ? m_job->Session()->TypeName() : "",
                                            m_job->Number(), m_module);
-    std::string reason;
+    QString reason;
     if (WriteWhole(path, (heading + m_journal->toPlainText() + QLatin1Char('\n')).toUtf8(), &reason)) {
         m_written.push_back(path);
         if (std::find(m_journals.begin(), m_journals.end(), path) == m_journals.end()) m_journals.push_back(path);
     } else {
-        Journal(ConsoleText::tr("error: the journal could not be written: ") + Utf8(reason));
+        Journal(ConsoleText::tr("error: the journal could not be written: ") + reason);
     }
 }
 
