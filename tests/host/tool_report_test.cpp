@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "host/tool_report.h"
-#include "hostio/host_language.h"
-#include "hostio/translation.h"
 #include "link/program_image.h"
 #include "simulator/borehole_model.h"
 #include "simulator/simulated_tool.h"
 #include "support/latin_words.h"
+#include "support/russian_fixture.h"
 
 namespace kl58::host {
 namespace {
@@ -24,17 +23,8 @@ namespace {
 // The tool's keyword for an upload, quoted by its refusal of another.
 const QStringList TOOL_NAMES{QStringLiteral("newpribor")};
 
-class ToolReportTest : public ::testing::Test {
+class ToolReportTest : public test::InRussian {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "tool_report_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) s_app = new QCoreApplication(argc, argv);
-    }
-    void SetUp() override { ASSERT_TRUE(UseHostLanguage(HostLanguage::Russian)); }
-    void TearDown() override { UseHostLanguage(HostLanguage::English); }
 
     // What a fresh tool reports after `act`.
     std::string ReportAfter(const std::function<void(sim::SimulatedTool&)>& act)
@@ -62,7 +52,6 @@ protected:
         Send(tool, CMD_LOAD_END, std::string("\x01\x08\x09\x00", 4));
     }
 
-    static inline QCoreApplication* s_app = nullptr;
     sim::BoreholeModel m_hole{sim::BoreholeConfig{}};
 };
 

@@ -13,11 +13,10 @@
 #include <system_error>
 
 #include "hostio/checked_writes.h"
-#include "hostio/host_language.h"
 #include "hostio/operator_text.h"
 #include "hostio/telemetry_file.h"
-#include "hostio/translation.h"
 #include "support/latin_words.h"
+#include "support/russian_fixture.h"
 #include "support/scratch_folder.h"
 
 namespace kl58::host {
@@ -25,20 +24,7 @@ namespace {
 
 using test::EnglishWords;
 
-class OperatorTextTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "operator_text_test";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) s_app = new QCoreApplication(argc, argv);
-    }
-    void SetUp() override { ASSERT_TRUE(UseHostLanguage(HostLanguage::Russian)); }
-    void TearDown() override { UseHostLanguage(HostLanguage::English); }
-
-    static inline QCoreApplication* s_app = nullptr;
-};
+class OperatorTextTest : public test::InRussian {};
 
 TEST_F(OperatorTextTest, ANestedTextIsEnglishOnTheTerminalAndRussianWhenShown)
 {
