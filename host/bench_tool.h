@@ -8,6 +8,7 @@
 
 #include "host/frame_source.h"
 #include "host/simulated_frames.h"
+#include "hostio/operator_text.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -24,7 +25,7 @@ public:
     virtual std::string Report() const = 0;
     virtual float LimitSwitchCurrent() const = 0;
     // Why the tool is not where the host last put it (empty while it is): no frame of it then counts.
-    virtual std::string PlacementFault() const { return {}; }
+    virtual OperatorText PlacementFault() const { return {}; }
     // The frames of the tool standing where it is, and the pace to feed them at, given the pace
     // asked for: the host's own tool goes at that, a tool behind a line at its own.
     virtual std::unique_ptr<FrameSource> StandingFrames() = 0;

@@ -93,14 +93,13 @@ void RecordRing(QWidget* window, const Ring& ring, int index, SurfaceInstrument&
     const QString done = QString::fromUtf8(RECORDING_DONE);
     Await(
         [&] {
-            return instrument.FeedStopped() || !tool.PlacementFault().empty() ||
+            return instrument.FeedStopped() || !tool.PlacementFault().Empty() ||
                    (ControlText(window, STATUS_TEXT) == done && ControlEnabled(window, ring.button));
         },
         RECORDING_TIMEOUT, "the recording in ring " + std::to_string(index) + " did not finish");
     if (instrument.FeedError()) std::rethrow_exception(instrument.FeedError());
-    if (!tool.PlacementFault().empty()) {
-        throw HostError("the recording in ring " + std::to_string(index) + " failed: " + tool.PlacementFault() +
-                        "; nothing was saved");
+    if (!tool.PlacementFault().Empty()) {
+        throw HostError(OperatorText::Say("the recording in ring %1 failed: %2; nothing was saved").Arg(index).Arg(tool.PlacementFault()));
     }
     if (instrument.FeedStopped()) {
         throw HostError("the tool stopped sending frames during the recording in ring " + std::to_string(index));
@@ -127,11 +126,11 @@ QPointer<QWidget> OpenFieldWindow(SurfaceInstrument& instrument, const RunConsol
     }
     QPointer<QWidget> window = FindWindow(FIELD_WINDOW);
     if (!window) throw HostError("the driver's field calibration window is not open");
-    PlaceToolOnPress(window, instrument.Bench(), [&console](const std::string& line, bool error) {
+    PlaceToolOnPress(window, instrument.Bench(), [&console](const OperatorText& line, bool error) {
         if (error) {
-            std::fprintf(console.err, "loghost: %s\n", line.c_str());
+            std::fprintf(console.err, "loghost: %s\n", line.English().c_str());
         } else {
-            std::fprintf(console.out, "%s\n", line.c_str());
+            std::fprintf(console.out, "%s\n", line.English().c_str());
             std::fflush(console.out);
         }
     });
@@ -191,29 +190,33 @@ void SaveAndClose(QWidget* window, const DialogOperator& op)
 
 }  // namespace
 
-void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const std::string&, bool)>& say)
+void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const OperatorText&, bool)>& say)
 {
     for (const Ring& ring : RINGS) {
         auto* button = qobject_cast<QAbstractButton*>(FindControl(window, ring.button));
-        if (!button) throw HostError("the field calibration window has no record button " + std::to_string(ring.button));
+        if (!button) throw HostError(OperatorText::Say("the field calibration window has no record button %1").Arg(ring.button));
         QPointer<QWidget> w = window;
         QObject::connect(button, &QAbstractButton::pressed, [w, &tool, ring, say] {
             bool ok = false;
             const double radius = ControlText(w, ring.radiusEdit).toDouble(&ok);
             if (!ok || radius <= 0.0) {
-                say("the ring radius \"" + ControlText(w, ring.radiusEdit).toStdString() +
-                        "\" is no radius: the tool stays where it is",
+                say(OperatorText::Say("the ring radius \"%1\" is no radius: the tool stays where it is")
+                        .Arg(ControlText(w, ring.radiusEdit).toStdString()),
                     true);
                 return;
             }
             if (!RingRadiusReachable(radius)) {
-                say("no ring of " + platform::NumberTextG(radius, 6) + " mm: the tool's arms reach rings of " +
-                        RingRadiusRange() + " only; the tool stays where it is",
+                say(OperatorText::Say("no ring of %1 mm: the tool's arms reach rings of %2 to %3 mm only; the tool stays where it is")
+                        .Arg(platform::NumberTextG(radius, 6))
+                        .Arg(platform::NumberTextG(RING_RADIUS_MIN_MM, 6))
+                        .Arg(platform::NumberTextG(RING_RADIUS_MAX_MM, 6)),
                     true);
                 return;
             }
             tool.PlaceInRing(radius);
-            say(std::string(tool.InHost() ? "simulated tool" : "tool") + " placed in a ring of " + platform::NumberTextG(radius, 6) + " mm", false);
+            say((tool.InHost() ? OperatorText::Say("simulated tool placed in a ring of %1 mm") : OperatorText::Say("tool placed in a ring of %1 mm"))
+                    .Arg(platform::NumberTextG(radius, 6)),
+                false);
         });
     }
 }
@@ -224,7 +227,7 @@ CertificateData CertifyCalibration(DriverSession& session, DialogOperator* op, B
                                    const CertificateTerms& terms, const CheckWatch& watch)
 {
     const std::optional<StoredCalibration> saved = ReadStoredCalibration(number);
-    if (!saved) throw HostError("the calibration library holds no coefficients for instrument " + number + " after the save");
+    if (!saved) throw HostError(OperatorText::Say("the calibration library holds no coefficients for instrument %1 after the save").Arg(number));
     SetUpInstrument(session, op, number);
     WaitForBringUp(session);
     CertificateData d;
@@ -259,7 +262,7 @@ CertificateData CertifyToPdf(DriverSession& session, DialogOperator* op, BenchTo
     files.Add(pdf);
     const CertificateData d = CertifyCalibration(session, op, tool, number, ringsMm, previous, rateHz, terms, watch);
     if (checked) checked(d);
-    std::string error;
+    OperatorText error;
     if (!SaveCertificatePdf(files.PathOf(pdf), d, &error)) throw HostError(error);
     files.Commit();
     return d;
@@ -275,8 +278,8 @@ void RunFieldCalibration(const HostOptions& given, const DriverModule& module, c
     RequireCalibrationLibrary();
     const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     // In calibration view the driver hands the host nothing; the window takes the radii.
-    SurfaceInstrument instrument(module, o, [&console](bool, const std::string& line) {
-        std::fprintf(console.err, "loghost: %s\n", line.c_str());
+    SurfaceInstrument instrument(module, o, [&console](bool, const OperatorText& line) {
+        std::fprintf(console.err, "loghost: %s\n", line.English().c_str());
     });
     std::optional<DialogOperator> op;
     if (!o.gui) {

@@ -38,7 +38,7 @@ inline constexpr const char* CALIBRATION_SAVED = "Калибровки запи�
 // is pressed, with the radius the window shows for it then, as an operator puts the tool in the
 // ring before pressing. `say` gets a line for the operator (true: the press was of no use).
 // Throws HostError when the window has no record buttons.
-void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const std::string&, bool)>& say);
+void PlaceToolOnPress(QWidget* window, BenchTool& tool, const std::function<void(const OperatorText&, bool)>& say);
 
 // What a certificate states besides the figures: the tolerance on every residual and the rings' marks.
 struct CertificateTerms {

@@ -26,22 +26,22 @@ CalibrationVerdict JudgeCalibration(const LogChannels& channels, const std::stri
 {
     CalibrationVerdict v;
     if (!channels.HasCaliper()) {
-        v.reason = "Setup switched the calibrated radii off: the calibration store has no calibration for it";
+        v.reason = OperatorText::Say("Setup switched the calibrated radii off: the calibration store has no calibration for it");
         return v;
     }
     for (const std::string& message : setupMessages) {
         if (message.find(COEFFICIENTS_UNREADABLE) != std::string::npos) {
-            v.reason = "Setup could not read its coefficients (\"" + message + "\")";
+            v.reason = OperatorText::Say("Setup could not read its coefficients (\"%1\")").Arg(message);
             return v;
         }
     }
     double a[ARM_COUNT] = {};
     if (!SlopesOfInfoText(infoText, a)) {
-        v.reason = "the driver's calibration text names no slopes a1..a4";
+        v.reason = OperatorText::Say("the driver's calibration text names no slopes a1..a4");
         return v;
     }
     if (std::all_of(std::begin(a), std::end(a), [](double x) { return x == 0.0; })) {
-        v.reason = "every coefficient a1..a4 is 0: the coefficients measure nothing";
+        v.reason = OperatorText::Say("every coefficient a1..a4 is 0: the coefficients measure nothing");
         return v;
     }
     v.usable = true;
@@ -60,7 +60,7 @@ std::string UncalibratedAdvice(const std::string& number, const CalibrationVerdi
                "library that exists (calibr register LIBRARY); calibr status shows both.\n"
                "To log the raw readings without diameters, give --uncalibrated.";
     }
-    return "instrument " + number + " has no usable calibration: " + verdict.reason +
+    return "instrument " + number + " has no usable calibration: " + verdict.reason.English() +
            ".\nCalibrate it first: register the calibration library (calibr register), then run a field "
            "calibration (loghost calibrate --number " + number +
            ") or store its coefficients (calibr set КЛ-58-Р " + number +

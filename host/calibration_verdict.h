@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/log_channels.h"
+#include "hostio/operator_text.h"
 
 namespace kl58::host {
 
@@ -17,7 +18,7 @@ inline constexpr const char* COEFFICIENTS_UNREADABLE = "Невозможно п�
 
 struct CalibrationVerdict {
     bool usable = false;
-    std::string reason;  // when not usable: why, in words for the operator
+    OperatorText reason;  // when not usable: why, in words for the operator
 };
 
 // `infoText`: the driver's calibration text (UTF-8); `setupMessages`: the message boxes Setup

@@ -171,16 +171,20 @@ void CaliperLog::FillRow(Value* values, const float* cells) const
 
 void CaliperLog::TooManyRows(int64_t depth) const
 {
-    throw HostError("the log would have more than " + std::to_string(m_maxRows) + " depth rows (from " +
-                    FormatDepth(m_firstDepth, m_decimals) + " m to " + FormatDepth(depth, m_decimals) +
-                    " m, --max-rows): the log was not written");
+    throw HostError(OperatorText::Say("the log would have more than %1 depth rows (from %2 m to %3 m, %4): the log was not written")
+                        .Arg(m_maxRows)
+                        .Arg(FormatDepth(m_firstDepth, m_decimals))
+                        .Arg(FormatDepth(depth, m_decimals))
+                        .Arg("--max-rows"));
 }
 
 void CaliperLog::GapTooLong(int64_t depth) const
 {
-    throw HostError("the depth jumps from " + FormatDepth(m_pendingDepth, m_decimals) + " m to " +
-                    FormatDepth(depth, m_decimals) + " m, more than the largest gap of " +
-                    FormatDepth(m_maxGap, m_decimals) + " m (--max-gap): the log was not written");
+    throw HostError(OperatorText::Say("the depth jumps from %1 m to %2 m, more than the largest gap of %3 m (%4): the log was not written")
+                        .Arg(FormatDepth(m_pendingDepth, m_decimals))
+                        .Arg(FormatDepth(depth, m_decimals))
+                        .Arg(FormatDepth(m_maxGap, m_decimals))
+                        .Arg("--max-gap"));
 }
 
 void CaliperLog::Flush()
@@ -245,8 +249,8 @@ CaliperLogResult CaliperLog::Finish()
     if (m_summarized) m_result.figures = m_summary.Figures();
     between();
     if (m_plot) {
-        std::string error;
-        if (!m_plot->SavePng(m_png, &error, between)) throw std::runtime_error(error);
+        OperatorText error;
+        if (!m_plot->SavePng(m_png, &error, between)) throw OperatorError(error);
     }
     if (m_pdf) m_pdf->Finish(between);
     return m_result;

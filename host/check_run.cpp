@@ -144,8 +144,8 @@ CheckRecord RunAfterSurveyCheck(const HostOptions& given, const DriverModule& mo
     const HostOptions o = WithJobHeader(given);
     const std::string number = o.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     const std::optional<CheckRecord> reference = CertificateCheckOfJob(o.jobFolder, number);
-    SurfaceInstrument instrument(module, o, [&console](bool, const std::string& line) {
-        std::fprintf(console.err, "loghost: %s\n", line.c_str());
+    SurfaceInstrument instrument(module, o, [&console](bool, const OperatorText& line) {
+        std::fprintf(console.err, "loghost: %s\n", line.English().c_str());
     });
     const CheckRecord check = MeasureChecks(instrument, o, number);
     std::fputs(AfterSurveyCheckText(check, reference ? &*reference : nullptr).c_str(), console.out);

@@ -25,14 +25,15 @@ std::vector<std::string> SetUpInstrument(DriverSession& session, DialogOperator*
             PressButton(dialog, OK_BUTTON);
         });
     }
-    if (!session.Setup()) throw HostError("Setup was cancelled: nothing to do without an instrument");
+    if (!session.Setup()) throw HostError(OperatorText::Say("Setup was cancelled: nothing to do without an instrument"));
     if (!op) return {};
     std::vector<std::string> shown;
     for (size_t i = before; i < op->Boxes().size(); ++i) shown.push_back(op->Boxes()[i].text);
     for (const std::string& message : shown) {
         if (message.starts_with(NUMBER_REFUSED)) {
-            throw HostError("the driver refused the instrument number (" + std::to_string(number.size()) +
-                            " bytes): \"" + message + "\". Give a shorter number.");
+            throw HostError(OperatorText::Say("the driver refused the instrument number (%1 bytes): \"%2\". Give a shorter number.")
+                                .Arg(number.size())
+                                .Arg(message));
         }
     }
     return shown;
@@ -42,8 +43,8 @@ void WaitForBringUp(DriverSession& session)
 {
     CommandLink& link = session.Link();
     if (!RunEventsUntil([&link] { return link.Quiet(); }, BRING_UP_TIMEOUT)) {
-        throw HostError("the driver's bring-up did not come to an end within " +
-                        std::to_string(BRING_UP_TIMEOUT.count() / 1000) + " s");
+        throw HostError(OperatorText::Say("the driver's bring-up did not come to an end within %1 s")
+                            .Arg(static_cast<int64_t>(BRING_UP_TIMEOUT.count() / 1000)));
     }
 }
 

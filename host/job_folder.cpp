@@ -9,6 +9,7 @@
 #include "host/pass_outputs.h"
 #include "host/repeat_pass.h"
 #include "hostio/check_record.h"
+#include "hostio/checked_writes.h"
 #include "hostio/job_parameters.h"
 
 namespace kl58::host {
@@ -118,7 +119,7 @@ void MakeJobFolder(const HostOptions& o)
 {
     std::error_code error;
     std::filesystem::create_directories(o.jobFolder, error);
-    if (error) throw HostError("the job folder " + o.jobFolder.string() + " cannot be made: " + error.message());
+    if (error) throw HostError(OperatorText::Say("the job folder %1 cannot be made: %2").Arg(o.jobFolder.string()).Arg(SystemReason(error)));
     WriteJobHeader(o.jobFolder / JOB_HEADER_FILE, JobHeaderOf(o));
 }
 

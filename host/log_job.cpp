@@ -22,8 +22,9 @@ public:
     explicit TerminalEvents(const RunConsole& console) : m_console(console) {}
 
     void Attach(LoggingJob& job) { m_job = &job; }
-    void Note(JobNote kind, const std::string& text) override
+    void Note(JobNote kind, const OperatorText& note) override
     {
+        const std::string text = note.English();
         if (kind == JobNote::Warning) {
             std::fprintf(m_console.err, "loghost: %s\n", text.c_str());
             return;
@@ -98,7 +99,7 @@ CaliperLogResult RunPass(const HostOptions& o, const DriverModule& module, const
     job.Open(o);
     job.SetUp();
     job.WaitForBringUp();
-    if (job.ToolUp()) std::fprintf(console.out, "%s\n", job.UpLine().c_str());
+    if (job.ToolUp()) std::fprintf(console.out, "%s\n", job.UpLine().English().c_str());
     job.BeginPass();
     job.WaitForFeed();
     events.FeedEnded();

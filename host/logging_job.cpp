@@ -12,6 +12,7 @@
 #include "host/stop_signal.h"
 #include "hostio/las_format.h"
 #include "host/tool_line_link.h"
+#include "host/tool_report.h"
 #include "simulator/borehole_model.h"
 #include "simulator/simulated_tool.h"
 
@@ -26,7 +27,7 @@ constexpr int LINE_CONNECT_MS = 10000;
 }  // namespace
 
 InstrumentSilent::InstrumentSilent(std::string report)
-    : HostError("the instrument did not start: " + report + ". It sends no data, so nothing was logged."),
+    : HostError(OperatorText::Say("the instrument did not start: %1. It sends no data, so nothing was logged.").Arg(ToolReport(report))),
       m_report(std::move(report))
 {
 }
@@ -50,8 +51,8 @@ void LoggingJob::Open(const HostOptions& pass)
     auto recording = std::make_unique<RecordedFrames>(pass.recording);
     const TelemetryInfo& info = recording->Info();
     if (info.depthStep == 0) {
-        throw HostError(pass.recording.string() + ": the depth of this recording does not step evenly; "
-                        "a LAS file needs an even depth step");
+        throw HostError(OperatorText::Say("%1: the depth of this recording does not step evenly; a LAS file needs an even depth step")
+                            .Arg(pass.recording.string()));
     }
     m_number = ReplayNumber(pass, info);
     if (m_options.well.date.empty()) m_options.well.date = DayOfRecording(pass.recording);
@@ -74,7 +75,7 @@ void LoggingJob::MakeTool()
 void LoggingJob::MakeLine()
 {
     ToolLineEvents e;
-    e.note = [this](bool warning, const std::string& text) { Note(warning ? JobNote::Warning : JobNote::Info, text); };
+    e.note = [this](bool warning, const OperatorText& text) { Note(warning ? JobNote::Warning : JobNote::Info, text); };
     e.changed = [this](const LineCounts& counts) { m_events.Line(counts); };
     // Not from inside the line's reading: the driver starts its sequence from the event loop.
     e.lostProgram = [this] { QTimer::singleShot(0, &m_watch, [this] { m_session->Driver().StartMeasurement(); }); };
@@ -101,12 +102,12 @@ void LoggingJob::SetUp()
         m_session->Link().SetTool(m_tool.get());
         if (m_options.fault.kind != LinkFaultKind::None) {
             m_session->Link().SetFault(m_options.fault);
-            Note(JobNote::Warning, "fault on the link: " + DescribeLinkFault(m_options.fault));
+            Note(JobNote::Warning, OperatorText::Say("fault on the link: %1").Arg(DescribeLinkFault(m_options.fault)));
         }
     }
     const std::vector<std::string> shown = SetUpInstrument(*m_session, m_op, m_number);
     m_events.SetupShown(shown);
-    m_calibration = JudgeSetup(*m_session, shown, m_options, [this](const std::string& line) { Note(JobNote::Info, line); });
+    m_calibration = JudgeSetup(*m_session, shown, m_options, [this](const OperatorText& line) { Note(JobNote::Info, line); });
     SetState(JobState::BringingUp);
 }
 
@@ -134,20 +135,21 @@ CaliperLogOptions LoggingJob::LogOptions()
 
 void LoggingJob::BeginPass()
 {
-    if ((m_tool || m_line) && !ToolUp()) throw InstrumentSilent(SourceReport());
+    if ((m_tool || m_line) && !ToolUp()) throw InstrumentSilent(m_line ? m_line->Report() : m_tool->Report());
     m_files = std::make_unique<OutputFiles>();
     AddOutputs(*m_files, m_options, m_calibration);
     if (m_line) {
         m_source = std::make_unique<LineFrames>(*m_line, PlanOfPass(m_options),
-                                                [this](const std::string& text) { Note(JobNote::Warning, text); });
+                                                [this](const OperatorText& text) { Note(JobNote::Warning, text); });
     } else if (!IsReplay()) {
         auto pass = std::make_unique<SimulatedPass>(
             *m_tool, PlanOfPass(m_options), m_options.truth.empty() ? std::filesystem::path() : m_files->Add(m_options.truth));
         m_simulated = pass.get();
         m_source = std::move(pass);
     } else if (m_recording->Info().frameCount == TELEMETRY_COUNT_UNKNOWN) {
-        Note(JobNote::Warning, "warning: " + m_options.recording.string() +
-                                   " was cut short (its frame count was never written): its complete frames are replayed");
+        Note(JobNote::Warning,
+             OperatorText::Say("warning: %1 was cut short (its frame count was never written): its complete frames are replayed")
+                 .Arg(m_options.recording.string()));
     }
     const CaliperLogOptions lo = LogOptions();
     const LogChannels channels = PickLogChannels(m_session->Table());
@@ -206,8 +208,9 @@ JobReport LoggingJob::Finish()
         ThrowIfStopped();
         m_files->Commit();
         if (StopSignalArrived() != 0) {
-            Note(JobNote::Warning, std::string(StopSignalName(StopSignalArrived())) +
-                                       " came while the pass's files were put in place: they are complete, the run ends normally");
+            Note(JobNote::Warning,
+                 OperatorText::Say("%1 came while the pass's files were put in place: they are complete, the run ends normally")
+                     .Arg(StopSignalName(StopSignalArrived())));
         }
         m_report->rejected = m_sink->Rejected();
         m_feeder.reset();
@@ -227,10 +230,11 @@ JobReport LoggingJob::Finish()
     m_log.reset();
     m_files.reset();
     if (m_recording && m_recording->PartialRecordBytes() > 0) {
-        Note(JobNote::Warning, "warning: " + m_options.recording.string() + " ends in a partial frame record (" +
-                                   std::to_string(m_recording->PartialRecordBytes()) + " of " +
-                                   std::to_string(TELEMETRY_RECORD_BYTES) + " bytes at byte " +
-                                   std::to_string(m_recording->PartialRecordOffset()) + "), left out");
+        Note(JobNote::Warning, OperatorText::Say("warning: %1 ends in a partial frame record (%2 of %3 bytes at byte %4), left out")
+                                   .Arg(m_options.recording.string())
+                                   .Arg(m_recording->PartialRecordBytes())
+                                   .Arg(TELEMETRY_RECORD_BYTES)
+                                   .Arg(m_recording->PartialRecordOffset()));
     }
     SetState(JobState::Done);
     return *m_report;
@@ -283,7 +287,7 @@ void LoggingJob::Abandon()
     m_feeder.reset();
     if (m_sink && m_files) {
         m_kept = KeepRecording(m_sink->Recorder(), *m_files, m_options.recordTo,
-                               [this](const std::string& line) { Note(JobNote::Warning, line); });
+                               [this](const OperatorText& line) { Note(JobNote::Warning, line); });
     }
     m_sink.reset();
     m_log.reset();
@@ -298,18 +302,19 @@ void LoggingJob::SetState(JobState state)
 
 bool LoggingJob::ToolUp() const { return m_line ? m_line->ToolRunning() : m_tool && m_tool->Streaming(); }
 
-std::string LoggingJob::UpLine() const
+OperatorText LoggingJob::UpLine() const
 {
-    return "instrument " + m_session->TypeName() + " " + m_number + " is up: " + SourceReport();
+    return OperatorText::Say("instrument %1 %2 is up: %3").Arg(m_session->TypeName()).Arg(m_number).Arg(SourceReport());
 }
 
-std::string LoggingJob::SourceReport() const
+OperatorText LoggingJob::SourceReport() const
 {
-    if (m_line) return m_line->Report();
-    if (m_tool) return m_tool->Report();
+    if (m_line) return ToolReport(m_line->Report());
+    if (m_tool) return ToolReport(m_tool->Report());
     if (!m_recording) return {};
-    return "recording of instrument " + m_recording->Info().instrumentNumber + ", " +
-           std::to_string(m_recording->StepsTotal()) + " frames";
+    return OperatorText::Say("recording of instrument %1, %2 frames")
+        .Arg(m_recording->Info().instrumentNumber)
+        .Arg(m_recording->StepsTotal());
 }
 
 double LoggingJob::FrameIntervalS() const
@@ -317,25 +322,15 @@ double LoggingJob::FrameIntervalS() const
     return IsReplay() ? m_recording->Info().frameIntervalS : PlanOfPass(m_options).frameIntervalS;
 }
 
-std::string LoggingJob::ErrorText() const
-{
-    if (!m_error) return {};
-    try {
-        std::rethrow_exception(m_error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "an unknown error";
-    }
-}
+std::string LoggingJob::ErrorText() const { return TextOf(m_error).English(); }
 
 void LoggingJob::CheckToolSending() const
 {
     if (!m_simulated || m_tool->Streaming() || !m_session->Link().Quiet()) return;
     // Not a command on its way: nothing will start the tool again.
-    throw HostError("the instrument stopped sending frames at " +
-                    FormatDepth(m_simulated->NextDepth(), SIM_DEPTH_DECIMALS) +
-                    " m (the tool: " + m_tool->Report() + "); the pass ends there");
+    throw HostError(OperatorText::Say("the instrument stopped sending frames at %1 m (the tool: %2); the pass ends there")
+                        .Arg(FormatDepth(m_simulated->NextDepth(), SIM_DEPTH_DECIMALS))
+                        .Arg(ToolReport(m_tool->Report())));
 }
 
 int32_t LoggingJob::DepthUnitsPerMetre() const { return m_source ? m_source->DepthUnitsPerMetre() : SIM_DEPTH_UNITS_PER_METRE; }

@@ -84,7 +84,8 @@ struct JobReport {
 class JobEvents {
 public:
     virtual ~JobEvents() = default;
-    virtual void Note(JobNote, const std::string&) {}
+    // The terminal prints the note's English(), the console shows it.
+    virtual void Note(JobNote, const OperatorText&) {}
     virtual void StateChanged(JobState) {}
     // The texts of the message boxes Setup showed (none with an operator at the display).
     virtual void SetupShown(const std::vector<std::string>&) {}
@@ -143,6 +144,7 @@ public:
     // The state the job failed in, and what failed.
     JobState FailedIn() const { return m_failedIn; }
     std::exception_ptr Error() const { return m_error; }
+    // What failed, in English (TextOf(Error()) for the text to show).
     std::string ErrorText() const;
     const std::optional<JobReport>& Report() const { return m_report; }
 
@@ -157,10 +159,10 @@ public:
     const ToolLineLink* Line() const { return m_line.get(); }
     // The bring-up left the tool sending frames; the terminal's line saying so.
     bool ToolUp() const;
-    std::string UpLine() const;
+    OperatorText UpLine() const;
     const CalibrationVerdict& Calibration() const { return m_calibration; }
     // What the source says of itself: the tool's report, or the recording's instrument and frames.
-    std::string SourceReport() const;
+    OperatorText SourceReport() const;
     // Tool time from one frame to the next, seconds (0 unknown).
     double FrameIntervalS() const;
     int64_t StepsTaken() const;
@@ -179,7 +181,7 @@ private:
     void CheckToolSending() const;
     void MakeLine();
     CaliperLogOptions LogOptions();
-    void Note(JobNote kind, const std::string& text) { m_events.Note(kind, text); }
+    void Note(JobNote kind, const OperatorText& text) { m_events.Note(kind, text); }
 
     const DriverModule& m_module;
     DialogOperator* m_op;

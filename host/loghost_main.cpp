@@ -64,7 +64,7 @@ int RunConsoleWindow(const HostOptions& options, const DriverModule& module)
         if (passCut) {
             if (const std::optional<std::filesystem::path> kept = window.GiveUpPass()) {
                 std::fprintf(stderr, "loghost: the recording %s of the pass is kept (%lld frames): %s\n", kept->c_str(),
-                             static_cast<long long>(FramesOnDisk(*kept)), ReplayAdvice(*kept).c_str());
+                             static_cast<long long>(FramesOnDisk(*kept)), ReplayAdvice(*kept).English().c_str());
             }
             throw RunStopped(StopSignalArrived());
         }

@@ -38,6 +38,11 @@ bool RenameIfFree(const std::filesystem::path& from, const std::filesystem::path
     return true;
 }
 
+HostError NotAnOutput(const std::filesystem::path& target)
+{
+    return HostError(OperatorText::Say("%1 is not an output of this run").Arg(target.string()));
+}
+
 }  // namespace
 
 std::filesystem::path KeptName(const std::filesystem::path& target, int n)
@@ -63,15 +68,15 @@ std::filesystem::path OutputFiles::Add(const std::filesystem::path& target)
 {
     for (const Output& o : m_outputs) {
         if (SameFile(o.target, target) && !WrittenDirectly(target)) {
-            throw HostError("the same file " + target.string() + " is given for two outputs: name each output its own file");
+            throw HostError(OperatorText::Say("the same file %1 is given for two outputs: name each output its own file").Arg(target.string()));
         }
     }
-    if (std::filesystem::is_directory(target)) throw HostError(target.string() + " is a folder: name a file to write");
+    if (std::filesystem::is_directory(target)) throw HostError(OperatorText::Say("%1 is a folder: name a file to write").Arg(target.string()));
     Output out{target, {}};
     if (!WrittenDirectly(target)) {
         std::string pattern = target.string() + ".tmp-XXXXXX";
         const int fd = mkstemp(pattern.data());
-        if (fd < 0) throw HostError("cannot write " + target.string() + ": " + SystemReason(errno));
+        if (fd < 0) throw HostError(OperatorText::Say("cannot write %1: %2").Arg(target.string()).Arg(SystemReason(errno)));
         fchmod(fd, FILE_MODE);
         ::close(fd);
         out.temporary = pattern;
@@ -86,7 +91,7 @@ std::filesystem::path OutputFiles::PathOf(const std::filesystem::path& target) c
     for (const Output& o : m_outputs) {
         if (o.target == target) return o.temporary.empty() ? o.target : o.temporary;
     }
-    throw HostError(target.string() + " is not an output of this run");
+    throw NotAnOutput(target);
 }
 
 void OutputFiles::KeepIfKilled(const std::filesystem::path& target)
@@ -111,13 +116,15 @@ std::filesystem::path OutputFiles::Keep(const std::filesystem::path& target)
                 return name;
             }
             if (errno != EEXIST) {
-                throw HostError("cannot keep " + o.temporary.string() + " as " + name.string() + ": " + std::strerror(errno));
+                throw HostError(OperatorText::Say("cannot keep %1 as %2: %3").Arg(o.temporary.string()).Arg(name.string()).Arg(SystemReason(errno)));
             }
         }
-        throw HostError("cannot keep " + o.temporary.string() + ": " + target.string() + " and " +
-                        std::to_string(MAX_KEPT_NAMES) + " names beside it are taken");
+        throw HostError(OperatorText::Say("cannot keep %1: %2 and %3 names beside it are taken")
+                            .Arg(o.temporary.string())
+                            .Arg(target.string())
+                            .Arg(MAX_KEPT_NAMES));
     }
-    throw HostError(target.string() + " is not an output of this run");
+    throw NotAnOutput(target);
 }
 
 void OutputFiles::Commit()
@@ -127,7 +134,7 @@ void OutputFiles::Commit()
         if (o.temporary.empty()) continue;
         std::error_code error;
         std::filesystem::rename(o.temporary, o.target, error);
-        if (error) throw HostError("cannot put " + o.target.string() + " in place: " + error.message());
+        if (error) throw HostError(OperatorText::Say("cannot put %1 in place: %2").Arg(o.target.string()).Arg(SystemReason(error)));
         UnregisterTemporary(o.temporary);
         o.temporary.clear();
     }

@@ -54,8 +54,8 @@ int32_t PassDepthDecimals(int32_t unitsPerMetre)
 {
     const int32_t decimals = DepthDecimals(unitsPerMetre);
     if (decimals < 0) {
-        throw HostError("depths counted in 1/" + std::to_string(unitsPerMetre) +
-                        " m cannot be written to LAS exactly: the unit must be a power of ten of a metre");
+        throw HostError(OperatorText::Say("depths counted in 1/%1 m cannot be written to LAS exactly: the unit must be a power of ten of a metre")
+                            .Arg(unitsPerMetre));
     }
     return decimals;
 }
@@ -78,7 +78,7 @@ LasHeader PassLasHeader(DriverSession& session, const LogChannels& channels, con
     if (!o.lasParameters.empty()) header.parameters = o.lasParameters;
     if (channels.firstCalibrated >= 0) header.otherText = session.ChannelInfo(channels.firstCalibrated);
     if (!out.calibration.usable) {
-        header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason + ")\n" + header.otherText;
+        header.otherText = std::string(UNCALIBRATED_NOTE) + " (" + out.calibration.reason.English() + ")\n" + header.otherText;
     }
     return header;
 }
@@ -165,7 +165,7 @@ ValueArray ConvertFrame(DriverSession& session, const SourceFrame& f, double met
     ValueArray cells = session.Convert(depthM, f.frameCode, f.frame);
     // The driver hands back the host's own depth among the upstream values.
     if (cells && (ValueArrayCount(cells.get()) != session.Table().Count() || cells.get()[1] != depthM)) {
-        throw HostError("the driver returned values that do not fit the host's channel table");
+        throw HostError(OperatorText::Say("the driver returned values that do not fit the host's channel table"));
     }
     return cells;
 }
@@ -201,37 +201,45 @@ int64_t FramesOnDisk(const std::filesystem::path& path)
     return reader.FramesRead();
 }
 
-std::string ReplayAdvice(const std::filesystem::path& recording)
+OperatorText ReplayAdvice(const std::filesystem::path& recording)
 {
     std::filesystem::path las = recording;
     las.replace_extension(".las");
-    return "replay it with \"loghost replay " + recording.string() + " --las " + las.string() +
-           "\", or with Open recording… in the console";
+    return OperatorText::Say("replay it with %1, or with Open recording… in the console")
+        .Arg("\"loghost replay " + recording.string() + " --las " + las.string() + "\"");
 }
 
 std::optional<std::filesystem::path> KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
                                                    const std::filesystem::path& recordTo,
-                                                   const std::function<void(const std::string&)>& note)
+                                                   const std::function<void(const OperatorText&)>& note)
 {
     if (!recorder || recorder->FramesWritten() == 0) return std::nullopt;
     try {
         recorder->Close();
         const std::filesystem::path kept = files.Keep(recordTo);
-        const std::string beside =
-            kept == recordTo ? "" : "; " + recordTo.string() + " was there already and is left as it was";
-        note("the recording " + kept.string() + " is kept (" + std::to_string(FramesOnDisk(kept)) + " frames" + beside +
-             "): " + ReplayAdvice(kept));
+        const int64_t frames = FramesOnDisk(kept);
+        note(kept == recordTo ? OperatorText::Say("the recording %1 is kept (%2 frames): %3").Arg(kept.string()).Arg(frames).Arg(ReplayAdvice(kept))
+                              : OperatorText::Say("the recording %1 is kept (%2 frames; %3 was there already and is left as it was): %4")
+                                    .Arg(kept.string())
+                                    .Arg(frames)
+                                    .Arg(recordTo.string())
+                                    .Arg(ReplayAdvice(kept)));
         return kept;
     } catch (const std::exception& e) {
         // The frames written out before the failure still replay, as a recording cut short.
-        const std::string failure = std::string("the recording could not be completed: ") + e.what();
+        const OperatorText failure = TextOf(e);
         try {
             const std::filesystem::path kept = files.Keep(recordTo);
-            note(failure + "; " + kept.string() + " is kept, cut short (" + std::to_string(FramesOnDisk(kept)) +
-                 " frames): " + ReplayAdvice(kept));
+            note(OperatorText::Say("the recording could not be completed: %1; %2 is kept, cut short (%3 frames): %4")
+                     .Arg(failure)
+                     .Arg(kept.string())
+                     .Arg(FramesOnDisk(kept))
+                     .Arg(ReplayAdvice(kept)));
             return kept;
         } catch (const std::exception& keeping) {
-            note(failure + "; nor could what it holds be kept: " + keeping.what());
+            note(OperatorText::Say("the recording could not be completed: %1; nor could what it holds be kept: %2")
+                     .Arg(failure)
+                     .Arg(TextOf(keeping)));
         }
     }
     return std::nullopt;
@@ -255,7 +263,7 @@ InstrumentUncalibrated::InstrumentUncalibrated(std::string number, const Calibra
 }
 
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,
-                              const HostOptions& o, const std::function<void(const std::string&)>& note)
+                              const HostOptions& o, const std::function<void(const OperatorText&)>& note)
 {
     const LogChannels channels = PickLogChannels(session.Table());
     const std::string info = channels.firstCalibrated >= 0 ? session.ChannelInfo(channels.firstCalibrated) : "";
@@ -263,8 +271,10 @@ CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::str
     if (verdict.usable) return verdict;
     const std::string number = session.InstrumentNumber();
     if (!o.uncalibrated) throw InstrumentUncalibrated(number, verdict);
-    note("instrument " + number + " has no usable calibration (" + verdict.reason +
-         "): logging the raw readings only, no plot and no PDF (--uncalibrated)");
+    note(OperatorText::Say("instrument %1 has no usable calibration (%2): logging the raw readings only, no plot and no PDF (%3)")
+             .Arg(number)
+             .Arg(verdict.reason)
+             .Arg("--uncalibrated"));
     return verdict;
 }
 
@@ -294,8 +304,10 @@ std::string ReplayNumber(const HostOptions& o, const TelemetryInfo& info)
     const std::string number = o.number.value_or(info.instrumentNumber);
     std::string cp1251;
     if (number.empty() || !platform::Utf8ToCp1251(number, cp1251)) {
-        throw HostError(o.recording.string() + ": the recording's instrument number \"" + number +
-                        "\" cannot be given to the driver (empty, or not in code page 1251): give one with --number");
+        throw HostError(OperatorText::Say("%1: the recording's instrument number \"%2\" cannot be given to the driver (empty, or not in code page 1251): give one with %3")
+                            .Arg(o.recording.string())
+                            .Arg(number)
+                            .Arg("--number"));
     }
     return number;
 }

@@ -45,10 +45,11 @@ class InstrumentUncalibrated : public HostError {
 public:
     InstrumentUncalibrated(std::string number, const CalibrationVerdict& verdict);
     const std::string& Number() const { return m_number; }
-    const std::string& Reason() const { return m_reason; }
+    const OperatorText& Reason() const { return m_reason; }
 
 private:
-    std::string m_number, m_reason;
+    std::string m_number;
+    OperatorText m_reason;
 };
 
 // The outputs of a pass, in one set (the truth file is added by the run that writes it).
@@ -58,7 +59,7 @@ void AddOutputs(OutputFiles& files, const HostOptions& options, const Calibratio
 // stops here (HostError), before the pass, unless the raw readings alone were asked for; then
 // `note` gets the line that says so.
 CalibrationVerdict JudgeSetup(DriverSession& session, const std::vector<std::string>& setupMessages,
-                              const HostOptions& options, const std::function<void(const std::string&)>& note);
+                              const HostOptions& options, const std::function<void(const OperatorText&)>& note);
 // What the log of the pass writes, and where: an uncalibrated pass has no plot and no PDF.
 // Throws HostError when its depths cannot be written to LAS exactly.
 CaliperLogOptions PassLogOptions(DriverSession& session, const LogChannels& channels, OutputFiles& files,
@@ -94,11 +95,11 @@ private:
 // file holds on the disk and how to replay it. Returns where it was kept.
 std::optional<std::filesystem::path> KeepRecording(std::optional<TelemetryWriter>& recorder, OutputFiles& files,
                                                    const std::filesystem::path& recordTo,
-                                                   const std::function<void(const std::string&)>& note);
+                                                   const std::function<void(const OperatorText&)>& note);
 // The frames a recording holds on the disk, every record read. Throws TelemetryFileError.
 int64_t FramesOnDisk(const std::filesystem::path& path);
 // How to replay a recording: the terminal's command line, or the console's Open recording….
-std::string ReplayAdvice(const std::filesystem::path& recording);
+OperatorText ReplayAdvice(const std::filesystem::path& recording);
 // The simulated pass the options ask for.
 PassPlan PlanOfPass(const HostOptions& options);
 // The day of the run, as the LAS header writes it.

@@ -26,7 +26,7 @@ PrintedPass ReadPass(const std::filesystem::path& folder, const char* pass, cons
     p.record = ReadPassRecord(folder / (std::string(pass) + ".json"));
     const std::filesystem::path file = folder / p.record.lasFile;
     if (!Exists(file)) {
-        throw HostError(file.string() + " is missing: the log print is made from the LAS files kept in the job folder");
+        throw HostError(OperatorText::Say("%1 is missing: the log print is made from the LAS files kept in the job folder").Arg(file.string()));
     }
     las = ReadLasTable(file);
     for (const PassDepth& d : PassOfLas(las, file.string(), names)) {

@@ -20,7 +20,7 @@ RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadius
 {
     const LogChannels channels = PickLogChannels(session.Table());
     if (!channels.HasCaliper() || channels.firstCalibrated < RAW_TO_CALIBRATED_ROWS) {
-        throw HostError("the driver shows no calibrated radii after Setup: the saved record was not loaded");
+        throw HostError(OperatorText::Say("the driver shows no calibrated radii after Setup: the saved record was not loaded"));
     }
     tool.PlaceInRing(ringRadiusMm);
     RingCheck check;
@@ -50,7 +50,7 @@ RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadius
         [&] {
             if (watch.taken) watch.taken(check.frames);
             cancelled = watch.cancelled && watch.cancelled();
-            return cancelled || feeder.Stopped() || check.frames >= CHECK_FRAMES || !tool.PlacementFault().empty();
+            return cancelled || feeder.Stopped() || check.frames >= CHECK_FRAMES || !tool.PlacementFault().Empty();
         },
         CHECK_TIMEOUT);
     feeder.Stop();
@@ -59,10 +59,12 @@ RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadius
         throw CheckCancelled();
     }
     if (feeder.Error()) std::rethrow_exception(feeder.Error());
-    if (!tool.PlacementFault().empty()) throw HostError("the check in the ring failed: " + tool.PlacementFault());
+    if (!tool.PlacementFault().Empty()) throw HostError(OperatorText::Say("the check in the ring failed: %1").Arg(tool.PlacementFault()));
     if (!done || check.frames < CHECK_FRAMES) {
-        throw HostError("the check in the ring of " + std::to_string(ringRadiusMm) + " mm got " +
-                        std::to_string(check.frames) + " of " + std::to_string(CHECK_FRAMES) + " frames in normal mode");
+        throw HostError(OperatorText::Say("the check in the ring of %1 mm got %2 of %3 frames in normal mode")
+                            .Arg(std::to_string(ringRadiusMm))
+                            .Arg(check.frames)
+                            .Arg(CHECK_FRAMES));
     }
     for (int arm = 0; arm < ARM_COUNT; ++arm) {
         check.rawMedian[arm] = CalibrationMedian(raw[arm]);

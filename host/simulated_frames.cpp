@@ -45,7 +45,7 @@ void SimulatedPass::TruthFailed(const char* what, int error)
 {
     if (m_truth >= 0) ::close(m_truth);
     m_truth = -1;
-    throw std::runtime_error(m_truthPath.string() + ": the truth file " + what + ": " + SystemReason(error));
+    throw std::runtime_error(m_truthPath.string() + ": the truth file " + what + ": " + SystemReason(error).English());
 }
 
 void SimulatedPass::WriteTruth()

@@ -4,6 +4,7 @@
 #include "host/instrument_setup.h"
 #include "host/simulated_frames.h"
 #include "host/tool_line_link.h"
+#include "host/tool_report.h"
 #include "simulator/simulated_tool.h"
 
 namespace kl58::host {
@@ -21,16 +22,18 @@ public:
     {
         m_line.PlaceInRing(radiusMm, [this, radiusMm](bool taken) {
             if (taken || !m_note) return;
-            m_note(true, radiusMm > 0.0 ? "the tool was not put into the ring: " + m_line.Report()
-                                        : "the tool was not taken out of the ring: " + m_line.Report());
+            m_note(true, (radiusMm > 0.0 ? OperatorText::Say("the tool was not put into the ring: %1")
+                                         : OperatorText::Say("the tool was not taken out of the ring: %1"))
+                             .Arg(ToolReport(m_line.Report())));
         });
     }
     bool Running() const override { return m_line.ToolRunning(); }
     std::string Report() const override { return m_line.Report(); }
     float LimitSwitchCurrent() const override { return m_line.LimitSwitchCurrent(); }
-    std::string PlacementFault() const override
+    OperatorText PlacementFault() const override
     {
-        return m_line.PlacementFailed() ? "the tool did not say that it stands where it was put: " + m_line.Report() : std::string();
+        if (!m_line.PlacementFailed()) return {};
+        return OperatorText::Say("the tool did not say that it stands where it was put: %1").Arg(ToolReport(m_line.Report()));
     }
     std::unique_ptr<FrameSource> StandingFrames() override { return std::make_unique<StandingLineFrames>(m_line); }
     double FeedRateHz(double) const override { return 0.0; }  // the frames come at the tool's pace

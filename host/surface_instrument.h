@@ -31,7 +31,7 @@ struct LineCounts;
 class SurfaceInstrument {
 public:
     // What the line has to say (lost, restored, the tool brought up again), for the operator.
-    using LineNote = std::function<void(bool warning, const std::string&)>;
+    using LineNote = std::function<void(bool warning, const OperatorText&)>;
 
     // Instrument o.number (the default one without it): the simulated tool of o.toolSeed, fed at
     // FeedRateHz(o), with o.fault on its link; or with o.link the tool behind that line, which has

@@ -11,6 +11,7 @@
 
 #include "host/event_wait.h"
 #include "host/host_error.h"
+#include "host/tool_report.h"
 #include "hostio/tool_line_messages.h"
 #include "kl58platform/c_numbers.h"
 #include "simulator/simulated_tool.h"
@@ -19,6 +20,8 @@ namespace kl58::host {
 namespace {
 
 constexpr size_t READ_CHUNK = 64 * 1024;
+// The program that stands for the tool behind a line, named to the operator who finds none there.
+constexpr const char* SIMULATED_TOOL_PROGRAM = "kl58-sim";
 constexpr double MS_PER_S = 1000.0;
 
 bool ParseTcp(const std::string& where, std::string& host, uint16_t& port)
@@ -41,7 +44,7 @@ ToolLineLink::ToolLineLink(const std::string& where, int32_t baud, ToolLineEvent
 {
     if (where.starts_with("tcp:")) {
         if (!ParseTcp(where, m_host, m_port)) {
-            throw HostError("--link " + where + ": give the tool's address as tcp:HOST:PORT");
+            throw HostError(OperatorText::Say("%1 %2: give the tool's address as %3").Arg("--link").Arg(where).Arg("tcp:HOST:PORT"));
         }
     } else {
         m_device = where;
@@ -108,8 +111,14 @@ void ToolLineLink::Connect(int ms)
     const bool heard = RunEventsUntil([this] { return m_session.has_value(); }, std::chrono::milliseconds(ms));
     if (!heard) {
         const std::string where = m_device.empty() ? "tcp:" + m_host + ":" + std::to_string(m_port) : m_device;
-        throw HostError("no tool answered on " + where + (m_report.empty() ? "" : " (" + m_report + ")") +
-                        ": check that the tool (kl58-sim) is running there and the line is connected");
+        throw HostError(m_report.empty()
+                            ? OperatorText::Say("no tool answered on %1: check that the tool (%2) is running there and the line is connected")
+                                  .Arg(where)
+                                  .Arg(SIMULATED_TOOL_PROGRAM)
+                            : OperatorText::Say("no tool answered on %1 (%2): check that the tool (%3) is running there and the line is connected")
+                                  .Arg(where)
+                                  .Arg(ToolReport(m_report))
+                                  .Arg(SIMULATED_TOOL_PROGRAM));
     }
 }
 
@@ -124,7 +133,8 @@ void ToolLineLink::Lose(const std::string& why)
         m_lostAt = m_lastDepth;
         m_restoring = false;
         m_reconnectWaitMs = FIRST_RECONNECT_WAIT_MS;
-        Note(true, "line lost" + (m_lastDepth ? " at " + DepthText(*m_lastDepth) : std::string()) + " (" + why + ")");
+        Note(true, m_lastDepth ? OperatorText::Say("line lost at %1 (%2)").Arg(DepthText(*m_lastDepth)).Arg(ToolReport(why))
+                               : OperatorText::Say("line lost (%1)").Arg(ToolReport(why)));
         Changed();
     } else {
         m_reconnectWaitMs = std::min(2 * m_reconnectWaitMs, MAX_RECONNECT_WAIT_MS);
@@ -225,7 +235,7 @@ void ToolLineLink::Answer(bool taken)
             ++m_counts.bringUps;
             if (m_events.up) m_events.up(m_report);
         } else if (m_counts.bringUps > 0) {
-            Note(true, "the tool was not brought up again: " + m_report + "; its frames are not taken");
+            Note(true, OperatorText::Say("the tool was not brought up again: %1; its frames are not taken").Arg(ToolReport(m_report)));
         }
         Changed();
     }
@@ -348,7 +358,8 @@ void ToolLineLink::HeardDepth(int64_t depth)
     m_lastDepth = depth;
     if (!m_restoring) return;
     m_restoring = false;
-    Note(true, "line lost" + (m_lostAt ? " at " + DepthText(*m_lostAt) : std::string()) + ", restored at " + DepthText(depth));
+    Note(true, m_lostAt ? OperatorText::Say("line lost at %1, restored at %2").Arg(DepthText(*m_lostAt)).Arg(DepthText(depth))
+                        : OperatorText::Say("line lost, restored at %1").Arg(DepthText(depth)));
     m_lostAt.reset();
 }
 
@@ -362,8 +373,8 @@ void ToolLineLink::HeardSession(uint32_t session)
     m_session = session;
     // The tool lost its power and with it its program: its frames wait for a new bring-up.
     m_running = false;
-    Note(true, "the tool lost its power" + (m_lastDepth ? " at " + DepthText(*m_lastDepth) : std::string()) +
-                   ": it is brought up again");
+    Note(true, m_lastDepth ? OperatorText::Say("the tool lost its power at %1: it is brought up again").Arg(DepthText(*m_lastDepth))
+                           : OperatorText::Say("the tool lost its power: it is brought up again"));
     Changed();
     if (DriverCommandQueued()) {
         m_bringUpAgain = true;
@@ -378,12 +389,12 @@ void ToolLineLink::Changed()
     if (m_events.changed) m_events.changed(m_counts);
 }
 
-std::string ToolLineLink::DepthText(int64_t depth) const
+OperatorText ToolLineLink::DepthText(int64_t depth) const
 {
-    return platform::NumberTextFixed(static_cast<double>(depth) / m_depthUnits, 1) + " m";
+    return OperatorText::Say("%1 m").Arg(platform::NumberTextFixed(static_cast<double>(depth) / m_depthUnits, 1));
 }
 
-LineFrames::LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<void(const std::string&)> warn)
+LineFrames::LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<void(const OperatorText&)> warn)
     : m_line(line), m_leadIn(plan.leadInFrames), m_warn(std::move(warn))
 {
     const int64_t units = line.DepthUnitsPerMetre();
@@ -391,7 +402,7 @@ LineFrames::LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<v
     m_from = toLine(plan.fromMm);
     m_to = toLine(plan.toMm);
     m_step = toLine(plan.stepMm);
-    if (m_step == 0) throw HostError("the line's depth units are too coarse for the depth step");
+    if (m_step == 0) throw HostError(OperatorText::Say("the line's depth units are too coarse for the depth step"));
     m_total = m_leadIn + (m_to - m_from) / m_step + 1;
 }
 
@@ -457,7 +468,7 @@ void LineFrames::Collect()
     if (!m_done && frames.empty() && m_line.PassEnded()) m_done = true;
     if (!m_done && m_line.LostForS() > GIVE_UP_S) {
         m_done = true;
-        if (m_warn) m_warn("the line stayed lost for " + std::to_string(static_cast<int>(GIVE_UP_S)) + " s: the pass ends here");
+        if (m_warn) m_warn(OperatorText::Say("the line stayed lost for %1 s: the pass ends here").Arg(static_cast<int>(GIVE_UP_S)));
     }
     if (m_done && !m_leadInDone) ReleaseLeadIn();
 }

@@ -31,6 +31,7 @@
 #include "host/command_link.h"
 #include "host/frame_source.h"
 #include "host/simulated_frames.h"
+#include "hostio/operator_text.h"
 #include "hostio/tool_line_codec.h"
 
 class QIODevice;
@@ -54,7 +55,7 @@ struct LineCounts {
 };
 
 struct ToolLineEvents {
-    std::function<void(bool warning, const std::string&)> note;
+    std::function<void(bool warning, const OperatorText&)> note;
     std::function<void(const LineCounts&)> changed;
     // The tool lost its program: the driver is to bring it up again.
     std::function<void()> lostProgram;
@@ -110,7 +111,8 @@ public:
     void WaitForBytes(int ms);
     const LineCounts& Counts() const { return m_counts; }
     void CountSettling() { ++m_counts.framesSettling; }
-    std::string DepthText(int64_t depth) const;
+    // A depth the line carried, in metres: "1020.5 m".
+    OperatorText DepthText(int64_t depth) const;
 
 private:
     struct Command {
@@ -134,7 +136,7 @@ private:
     void Answer(bool taken);
     void Lose(const std::string& why);
     void Changed();
-    void Note(bool warning, const std::string& text) { if (m_events.note) m_events.note(warning, text); }
+    void Note(bool warning, const OperatorText& text) { if (m_events.note) m_events.note(warning, text); }
     bool Up() const { return m_counts.state == LineState::Up; }
 
     std::string m_host;
@@ -181,7 +183,7 @@ public:
     // a while. Twice the frames the filters take to settle from nothing.
     static int64_t SettleFrames();
 
-    LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<void(const std::string&)> warn);
+    LineFrames(ToolLineLink& line, const PassPlan& plan, std::function<void(const OperatorText&)> warn);
 
     std::optional<SourceFrame> Next() override;
     bool Finished() const override;
@@ -214,7 +216,7 @@ private:
     int64_t m_settleLeft = 0;
     std::deque<SourceFrame> m_ready;
     bool m_done = false;
-    std::function<void(const std::string&)> m_warn;
+    std::function<void(const OperatorText&)> m_warn;
 };
 
 // The frames of a tool standing on the surface, as they come over the line: no depths, no end.

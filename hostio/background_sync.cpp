@@ -37,13 +37,13 @@ void BackgroundSync::Request()
     m_changed.notify_all();
 }
 
-std::optional<std::string> BackgroundSync::Failure()
+std::optional<OperatorText> BackgroundSync::Failure()
 {
     const std::lock_guard lock(m_mutex);
     return m_failure;
 }
 
-std::optional<std::string> BackgroundSync::Finish()
+std::optional<OperatorText> BackgroundSync::Finish()
 {
     if (m_thread.joinable()) {
         {
@@ -66,9 +66,9 @@ void BackgroundSync::Run()
         m_requested = false;
         lock.unlock();
         const bool synced = g_dataSync.load()(m_fd) == 0;
-        const std::string reason = synced ? std::string() : SystemReason(errno);
+        const int error = errno;
         lock.lock();
-        if (!synced) m_failure = reason;
+        if (!synced) m_failure = SystemReason(error);
     }
 }
 

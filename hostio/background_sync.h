@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "hostio/operator_text.h"
+
 namespace kl58::host {
 
 // The call that flushes a file's data to the disk: fdatasync, unless a test has put one in its
@@ -34,11 +36,11 @@ public:
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 
     void Request();
-    // The system's text for the first sync that failed so far; after one, no more are made.
-    std::optional<std::string> Failure();
+    // The system's reason for the first sync that failed so far; after one, no more are made.
+    std::optional<OperatorText> Failure();
     // Serves a request still waiting, waits for the sync that runs and ends the thread; returns the
-    // system's text for the first sync that failed. No request is taken after it.
-    std::optional<std::string> Finish();
+    // system's reason for the first sync that failed. No request is taken after it.
+    std::optional<OperatorText> Finish();
 
 private:
     void Run();
@@ -49,7 +51,7 @@ private:
     bool m_requested = false;
     bool m_finishing = false;  // serve what was requested, then end
     bool m_stopping = false;   // end without serving a request
-    std::optional<std::string> m_failure;
+    std::optional<OperatorText> m_failure;
     std::thread m_thread;  // last: started once everything it uses is there
 };
 

@@ -223,7 +223,7 @@ void DrawCertificate(QPainter& p, const CertificateData& data)
     }
 }
 
-bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, std::string* error)
+bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, OperatorText* error)
 {
     OutputDevice file(path);
     bool ok = file.Open();
@@ -243,7 +243,11 @@ bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData
     }
     if (!ok) file.Cancel();
     ok = ok && file.Commit();
-    if (!ok && error) *error = path.string() + ": cannot write the certificate: " + FailureOf(file, "the PDF cannot be drawn");
+    if (!ok && error) {
+        *error = OperatorText::Say("%1: cannot write the certificate: %2")
+                     .Arg(path.string())
+                     .Arg(FailureOf(file, OperatorText::Form("the PDF cannot be drawn")));
+    }
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "hostio/operator_text.h"
 #include "kl58r/tool_protocol.h"
 
 namespace kl58::host {
@@ -70,6 +71,6 @@ void DrawCertificate(QPainter& painter, const CertificateData& data);
 
 // Writes the one-page PDF under a temporary name beside the target, renamed when complete.
 // False, with a message naming the file, when it cannot.
-bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, std::string* error);
+bool SaveCertificatePdf(const std::filesystem::path& path, const CertificateData& data, OperatorText* error);
 
 }  // namespace kl58::host

@@ -8,13 +8,57 @@
 #include <cstring>
 
 namespace kl58::host {
+namespace {
 
-// The reason in the words of the host's messages, which stay English whatever the locale: the C
-// locale's text, never the environment's (a Russian text inside an English message helps nobody).
-std::string SystemReason(int error)
+struct KnownReason {
+    int error;
+    const char* text;  // the C locale's words, as the C library gives them
+};
+
+// The reasons a crew can meet: the disk, the files, the line to the tool.
+constexpr KnownReason KNOWN_REASONS[] = {
+    {ENOSPC, OperatorText::Form("No space left on device")},
+    {EDQUOT, OperatorText::Form("Disk quota exceeded")},
+    {EACCES, OperatorText::Form("Permission denied")},
+    {EPERM, OperatorText::Form("Operation not permitted")},
+    {EROFS, OperatorText::Form("Read-only file system")},
+    {ENOENT, OperatorText::Form("No such file or directory")},
+    {ENOTDIR, OperatorText::Form("Not a directory")},
+    {EISDIR, OperatorText::Form("Is a directory")},
+    {EIO, OperatorText::Form("Input/output error")},
+    {EEXIST, OperatorText::Form("File exists")},
+    {ENAMETOOLONG, OperatorText::Form("File name too long")},
+    {EMFILE, OperatorText::Form("Too many open files")},
+    {ENFILE, OperatorText::Form("Too many open files in system")},
+    {ECONNREFUSED, OperatorText::Form("Connection refused")},
+    {ETIMEDOUT, OperatorText::Form("Connection timed out")},
+    {EHOSTUNREACH, OperatorText::Form("No route to host")},
+    {ENETUNREACH, OperatorText::Form("Network is unreachable")},
+    {ECONNRESET, OperatorText::Form("Connection reset by peer")},
+    {EPIPE, OperatorText::Form("Broken pipe")},
+};
+
+}  // namespace
+
+// The reason in the words of the terminal's messages, which stay English whatever the locale: the
+// C locale's text, never the environment's (a Russian text inside an English message helps
+// nobody). A C library with other words for a known reason keeps its own, untranslated.
+OperatorText SystemReason(int error)
 {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-    return c ? strerror_l(error, c) : std::strerror(error);
+    const std::string text = c ? strerror_l(error, c) : std::strerror(error);
+    for (const KnownReason& known : KNOWN_REASONS) {
+        if (known.error == error && text == known.text) return OperatorText::Say(known.text);
+    }
+    return OperatorText::Verbatim(text);
+}
+
+OperatorText SystemReason(const std::error_code& error)
+{
+    if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+        return SystemReason(error.value());
+    }
+    return OperatorText::Verbatim(error.message());
 }
 
 int WriteAll(int fd, const void* bytes, size_t length, size_t* written)

@@ -5,11 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
+
+#include "hostio/operator_text.h"
 
 namespace kl58::host {
 
-// The system's text for an errno value ("No space left on device").
-std::string SystemReason(int error);
+// The system's reason for an errno value: in English the C locale's text ("No space left on
+// device") whatever the environment's locale, translated for the reasons a crew can meet (a full
+// or read-only disk, a file refused, a line that does not answer), the others as the C locale says.
+OperatorText SystemReason(int error);
+// The same of a failure the standard library reports; a code of another kind as its own message.
+OperatorText SystemReason(const std::error_code& error);
 
 // Writes all `length` bytes to `fd`, through short writes and interruptions. 0, or the errno of
 // the write that failed; `written` (when given) gets the bytes that did reach the file.

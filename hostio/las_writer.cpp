@@ -24,7 +24,19 @@ constexpr size_t DISK_BLOCKS = 8;
 // wait for.
 constexpr size_t SYNC_BYTES = 2 * BLOCK_BYTES;
 
-std::string ErrnoText() { return SystemReason(errno); }
+OperatorText ErrnoText() { return SystemReason(errno); }
+
+// "FILE: what: why"
+LasError Failure(const std::filesystem::path& target, const char* what, const OperatorText& why)
+{
+    return LasError(OperatorText::Say("%1: %2: %3").Arg(target.string()).Arg(OperatorText::Say(what)).Arg(why));
+}
+
+// "FILE: what"
+LasError Failure(const std::filesystem::path& target, const char* what)
+{
+    return LasError(OperatorText::Say("%1: %2").Arg(target.string()).Arg(OperatorText::Say(what)));
+}
 
 }  // namespace
 
@@ -49,15 +61,15 @@ LasWriter::LasWriter(std::filesystem::path target, const LasHeader& header, LasF
         // A device such as /dev/null takes the file as it is written: renaming a temporary
         // file over it would replace the device.
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (m_fd < 0) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+        if (m_fd < 0) throw Failure(m_target, OperatorText::Form("cannot be opened"), ErrnoText());
     } else if (file == LasFile::InPlace) {
         m_fd = ::open(m_target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (m_fd < 0) throw LasError(m_target.string() + ": cannot be opened: " + ErrnoText());
+        if (m_fd < 0) throw Failure(m_target, OperatorText::Form("cannot be opened"), ErrnoText());
         m_sync = true;
     } else {
         std::string pattern = m_target.string() + ".tmp-XXXXXX";
         m_fd = mkostemp(pattern.data(), O_CLOEXEC);
-        if (m_fd < 0) throw LasError(m_target.string() + ": cannot create a temporary file: " + ErrnoText());
+        if (m_fd < 0) throw Failure(m_target, OperatorText::Form("cannot create a temporary file"), ErrnoText());
         m_temporary = pattern;
         m_sync = true;
         fchmod(m_fd, FILE_MODE);
@@ -91,17 +103,17 @@ void LasWriter::Abandon()
     m_done = true;
 }
 
-void LasWriter::Fail(const std::string& what) { Fail(what, ErrnoText()); }
+void LasWriter::Fail(const char* what) { Fail(what, ErrnoText()); }
 
-void LasWriter::Fail(const std::string& what, const std::string& reason)
+void LasWriter::Fail(const char* what, const OperatorText& reason)
 {
     Abandon();
-    throw LasError(m_target.string() + ": " + what + ": " + reason);
+    throw Failure(m_target, what, reason);
 }
 
 void LasWriter::Write(std::string_view text)
 {
-    if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
+    if (m_done) throw Failure(m_target, OperatorText::Form("the writer has been closed"));
     // A text longer than a block (a long ~Other section) goes through in pieces.
     while (!text.empty()) {
         if (m_blockUsed == m_blockSize) FlushBlock();
@@ -139,14 +151,16 @@ void LasWriter::WriteBlock(size_t block)
     while (left > 0) {
         const ssize_t written = ::write(m_fd, data, left);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw DiskFailure{"write failed", written < 0 ? ErrnoText() : "nothing written"};
+        if (written <= 0) {
+            throw DiskFailure{OperatorText::Form("write failed"), written < 0 ? ErrnoText() : OperatorText::Say("nothing written")};
+        }
         data += written;
         left -= static_cast<size_t>(written);
     }
     // The file goes to the disk every few blocks while the next ones are formatted, so that the
     // sync of Finish waits for the last blocks only, not for the whole log.
     if (!m_backgroundSync) return;
-    if (std::optional<std::string> failure = m_backgroundSync->Failure()) throw DiskFailure{"flush to disk failed", *failure};
+    if (std::optional<OperatorText> failure = m_backgroundSync->Failure()) throw DiskFailure{OperatorText::Form("flush to disk failed"), *failure};
     m_unsynced += m_lengths[block];
     if (m_unsynced >= SYNC_BYTES) {
         m_backgroundSync->Request();
@@ -156,7 +170,7 @@ void LasWriter::WriteBlock(size_t block)
 
 void LasWriter::WriteDepthRow(int64_t depth, std::span<const double> values)
 {
-    if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
+    if (m_done) throw Failure(m_target, OperatorText::Form("the writer has been closed"));
     // Rows are the bulk of a log: each is formatted in place at the end of the block, which goes
     // to the file in one call when it is full.
     if (m_blockSize - m_blockUsed < m_widestRow) FlushBlock();
@@ -192,10 +206,10 @@ void LasWriter::AddRow(int64_t depth, std::span<const double> values)
 
 void LasWriter::Finish()
 {
-    if (m_done) throw LasError(m_target.string() + ": the writer has been closed");
+    if (m_done) throw Failure(m_target, OperatorText::Form("the writer has been closed"));
     if (m_rows == 0) {
         Abandon();
-        throw LasError(m_target.string() + ": no rows: a LAS file needs at least one depth");
+        throw Failure(m_target, OperatorText::Form("no rows: a LAS file needs at least one depth"));
     }
     m_lengths[m_pipe->Filling()] = m_blockUsed;
     try {
@@ -206,23 +220,23 @@ void LasWriter::Finish()
     m_pipe.reset();
     if (m_backgroundSync) {
         // After the last sync on the way has returned: one still running may yet fail.
-        const std::optional<std::string> failure = m_backgroundSync->Finish();
+        const std::optional<OperatorText> failure = m_backgroundSync->Finish();
         m_backgroundSync.reset();
-        if (failure) Fail("flush to disk failed", *failure);
+        if (failure) Fail(OperatorText::Form("flush to disk failed"), *failure);
     }
     const std::pair<off_t, int64_t> patches[] = {{m_startOffset, m_firstDepth}, {m_stopOffset, m_lastDepth}};
     for (const auto& [offset, depth] : patches) {
         const std::string field = LasHeaderDepth(depth, m_axis.decimals);
         if (::pwrite(m_fd, field.data(), field.size(), offset) != static_cast<ssize_t>(field.size())) {
-            Fail(errno == ESPIPE ? "seek failed" : "write failed");
+            Fail(errno == ESPIPE ? OperatorText::Form("seek failed") : OperatorText::Form("write failed"));
         }
     }
     const auto syncStart = std::chrono::steady_clock::now();
-    if (m_sync && fsync(m_fd) != 0) Fail("flush to disk failed");
+    if (m_sync && fsync(m_fd) != 0) Fail(OperatorText::Form("flush to disk failed"));
     m_syncTime = std::chrono::steady_clock::now() - syncStart;
     const int closed = ::close(m_fd);
     m_fd = -1;
-    if (closed != 0) Fail("close failed");
+    if (closed != 0) Fail(OperatorText::Form("close failed"));
     if (m_temporary.empty()) {
         m_done = true;
         return;
@@ -231,7 +245,7 @@ void LasWriter::Finish()
     std::filesystem::rename(m_temporary, m_target, error);
     if (error) {
         Abandon();
-        throw LasError(m_target.string() + ": cannot rename the finished file: " + error.message());
+        throw Failure(m_target, OperatorText::Form("cannot rename the finished file"), SystemReason(error));
     }
     m_done = true;
 }

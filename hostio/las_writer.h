@@ -29,6 +29,7 @@
 #include "hostio/block_pipe.h"
 #include "hostio/las_format.h"
 #include "hostio/las_header.h"
+#include "hostio/operator_text.h"
 
 namespace kl58::host {
 
@@ -36,9 +37,9 @@ class BackgroundSync;
 
 // Writing failed: the message names the file and the reason. The writer has removed its
 // temporary file and takes no more rows.
-class LasError : public std::runtime_error {
+class LasError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
 
 // How the writer treats its target.
@@ -82,8 +83,8 @@ public:
 private:
     // What the disk thread failed to do, and why (the system's text).
     struct DiskFailure {
-        std::string what;
-        std::string reason;
+        const char* what;  // a source marked with OperatorText::Form
+        OperatorText reason;
     };
 
     // Header texts and rows collect in the block being filled; FlushBlock hands it to the disk
@@ -92,8 +93,9 @@ private:
     void TakeBlock();
     void FlushBlock();
     void WriteBlock(size_t block);
-    [[noreturn]] void Fail(const std::string& what);
-    [[noreturn]] void Fail(const std::string& what, const std::string& reason);
+    // `what`: a source marked with OperatorText::Form; the reason errno's unless given.
+    [[noreturn]] void Fail(const char* what);
+    [[noreturn]] void Fail(const char* what, const OperatorText& reason);
     void WriteDepthRow(int64_t depth, std::span<const double> values);
 
     std::filesystem::path m_target;

@@ -53,22 +53,23 @@ double LogPdf::PagePlotM(bool first) const
     return std::floor(mm / m_mmPerMetre / bin) * bin;
 }
 
-void LogPdf::Fail(const std::string& what)
+void LogPdf::Fail(const char* what)
 {
-    const std::string reason = m_file ? m_file->ErrorString().toStdString() : std::string();
+    const OperatorText reason = m_file ? m_file->Failure() : OperatorText();
     m_painter.reset();
     m_writer.reset();
     if (m_file) m_file->Cancel();
     m_file.reset();
     m_done = true;
-    throw std::runtime_error(m_target.string() + ": cannot write the PDF log: " + what +
-                             (reason.empty() ? "" : " (" + reason + ")"));
+    if (reason.Empty()) throw OperatorError(OperatorText::Say("%1: cannot write the PDF log: %2").Arg(m_target.string()).Arg(OperatorText::Say(what)));
+    throw OperatorError(
+        OperatorText::Say("%1: cannot write the PDF log: %2 (%3)").Arg(m_target.string()).Arg(OperatorText::Say(what)).Arg(reason));
 }
 
 void LogPdf::OpenWriter(double pageHeightMm)
 {
     m_file = std::make_unique<OutputDevice>(m_target);
-    if (!m_file->Open()) Fail("the file cannot be created");
+    if (!m_file->Open()) Fail(OperatorText::Form("the file cannot be created"));
     m_writer = std::make_unique<QPdfWriter>(m_file->Device());
     m_writer->setResolution(PDF_DPI);
     m_writer->setCreator(QStringLiteral("loghost"));
@@ -77,7 +78,7 @@ void LogPdf::OpenWriter(double pageHeightMm)
     const double width = m_strip ? LogRenderer::WidthMm() : A4_WIDTH_MM;
     m_writer->setPageSize(QPageSize(QSizeF(width, pageHeightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(m_writer.get())) Fail("the PDF cannot be started");
+    if (!m_painter->begin(m_writer.get())) Fail(OperatorText::Form("the PDF cannot be started"));
 }
 
 void LogPdf::StartPages()
@@ -88,7 +89,7 @@ void LogPdf::StartPages()
 
 void LogPdf::DrawPage(double topM, double bottomM, bool withFooter)
 {
-    if (m_pages > 0 && !m_writer->newPage()) Fail("a new page cannot be started");
+    if (m_pages > 0 && !m_writer->newPage()) Fail(OperatorText::Form("a new page cannot be started"));
     ++m_pages;
     QPainter& p = *m_painter;
     p.resetTransform();
@@ -104,7 +105,7 @@ void LogPdf::DrawPage(double topM, double bottomM, bool withFooter)
     if (withFooter) {
         const CaliperFigures figures = m_summary.Figures();
         if (!m_strip && y + m_renderer.FooterHeightMm() > A4_HEIGHT_MM - PAGE_MARGIN_MM) {
-            if (!m_writer->newPage()) Fail("a new page cannot be started");
+            if (!m_writer->newPage()) Fail(OperatorText::Form("a new page cannot be started"));
             ++m_pages;
             y = PAGE_MARGIN_MM + m_renderer.DrawRunningLine(p, PAGE_MARGIN_MM, m_pages);
         }
@@ -154,8 +155,8 @@ void LogPdf::Took(const CaliperRow& row)
 void LogPdf::Finish(const std::function<void()>& betweenPages)
 {
     m_betweenPages = betweenPages;
-    if (m_done) throw std::runtime_error(m_target.string() + ": the PDF log was given up");
-    if (m_rows.Empty() && !m_writer) Fail("the log has no rows");
+    if (m_done) throw OperatorError(OperatorText::Say("%1: the PDF log was given up").Arg(m_target.string()));
+    if (m_rows.Empty() && !m_writer) Fail(OperatorText::Form("the log has no rows"));
     if (!m_writer && m_options.a4Pages) StartPages();
     if (!m_writer) {
         m_strip = true;
@@ -166,10 +167,10 @@ void LogPdf::Finish(const std::function<void()>& betweenPages)
     } else {
         DrainPages(0.0, true);
     }
-    if (!m_painter->end()) Fail("the PDF cannot be completed");
+    if (!m_painter->end()) Fail(OperatorText::Form("the PDF cannot be completed"));
     m_painter.reset();
     m_writer.reset();
-    if (!m_file->Commit()) Fail("the file cannot be completed");
+    if (!m_file->Commit()) Fail(OperatorText::Form("the file cannot be completed"));
     m_file.reset();
     m_done = true;
 }

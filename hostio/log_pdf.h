@@ -55,7 +55,8 @@ private:
     void StartPages();
     void DrawPage(double topM, double bottomM, bool withFooter);
     void DrainPages(double depthM, bool all);
-    [[noreturn]] void Fail(const std::string& what);
+    // `what` is a source marked with OperatorText::Form.
+    [[noreturn]] void Fail(const char* what);
 
     std::filesystem::path m_target;
     LogRenderOptions m_options;

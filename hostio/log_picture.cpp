@@ -76,7 +76,7 @@ QImage LogPicture::Render() const
     return image;
 }
 
-bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error,
+bool LogPicture::SavePng(const std::filesystem::path& path, OperatorText* error,
                          const std::function<void()>& between) const
 {
     // Encoded in memory first (a few MB beside the picture itself): the PNG encoder, handed a
@@ -86,13 +86,17 @@ bool LogPicture::SavePng(const std::filesystem::path& path, std::string* error,
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        if (error) *error = path.string() + ": cannot write the plot: the PNG cannot be encoded";
+        if (error) *error = OperatorText::Say("%1: cannot write the plot: the PNG cannot be encoded").Arg(path.string());
         return false;
     }
     if (between) between();
     OutputDevice file(path);
     const bool ok = file.Open() && file.Device()->write(png) == png.size() && file.Commit();
-    if (!ok && error) *error = path.string() + ": cannot write the plot: " + FailureOf(file, "the PNG cannot be written");
+    if (!ok && error) {
+        *error = OperatorText::Say("%1: cannot write the plot: %2")
+                     .Arg(path.string())
+                     .Arg(FailureOf(file, OperatorText::Form("the PNG cannot be written")));
+    }
     return ok;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hostio/log_renderer.h"
+#include "hostio/operator_text.h"
 #include "hostio/reduced_log.h"
 
 namespace kl58::host {
@@ -42,7 +43,7 @@ public:
     // Writes the PNG under a temporary name beside the target and renames it when complete.
     // False, with a message naming the file, when it cannot. `between` is called between the
     // drawing and the encoding, and may throw to give the file up (none is left).
-    bool SavePng(const std::filesystem::path& path, std::string* error = nullptr,
+    bool SavePng(const std::filesystem::path& path, OperatorText* error = nullptr,
                  const std::function<void()>& between = {}) const;
     const LogRenderer& Renderer() const { return m_renderer; }
     size_t BinsKept() const { return m_rows.Size(); }

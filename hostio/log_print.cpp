@@ -270,7 +270,7 @@ public:
     void NewPage()
     {
         if (m_page > 0 && !m_a4) return;
-        if (m_page > 0 && m_writer && !m_writer->newPage()) throw std::runtime_error("a new page cannot be started");
+        if (m_page > 0 && m_writer && !m_writer->newPage()) throw OperatorError(OperatorText::Say("a new page cannot be started"));
         ++m_page;
         m_p.resetTransform();
         const double scale = PDF_DPI / MM_PER_INCH / UNITS_PER_MM;
@@ -402,12 +402,17 @@ int SaveLogPrint(const std::filesystem::path& file, const LogPrintData& d)
         Lay(sheet, renderer, d, main, repeat ? &*repeat : nullptr);
         heightMm = sheet.Y() + MARGIN_MM;
         if (heightMm > PDF_MAX_PAGE_MM) {
-            throw std::runtime_error(file.string() + ": the strip would be " + platform::NumberTextFixed(heightMm / 1000.0, 2) +
-                                     " m long, more than a PDF page can be: print it on A4 (--paper a4) or at 1:500");
+            throw OperatorError(OperatorText::Say("%1: the strip would be %2 m long, more than a PDF page can be: print it on A4 (%3) or at 1:500")
+                                    .Arg(file.string())
+                                    .Arg(platform::NumberTextFixed(heightMm / 1000.0, 2))
+                                    .Arg("--paper a4"));
         }
     }
     OutputDevice out(file);
-    if (!out.Open()) throw std::runtime_error(file.string() + ": cannot write the log print: " + FailureOf(out, "the file cannot be created"));
+    const auto failed = [&file](const OperatorText& why) {
+        return OperatorError(OperatorText::Say("%1: cannot write the log print: %2").Arg(file.string()).Arg(why));
+    };
+    if (!out.Open()) throw failed(FailureOf(out, OperatorText::Form("the file cannot be created")));
     QPdfWriter writer(out.Device());
     writer.setResolution(PDF_DPI);
     writer.setCreator(QStringLiteral("loghost"));
@@ -416,7 +421,7 @@ int SaveLogPrint(const std::filesystem::path& file, const LogPrintData& d)
     writer.setPageSize(a4 ? QPageSize(QPageSize::A4)
                           : QPageSize(QSizeF(A4_WIDTH_MM, heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     QPainter p;
-    if (!p.begin(&writer)) throw std::runtime_error(file.string() + ": cannot write the log print: the PDF cannot be started");
+    if (!p.begin(&writer)) throw failed(OperatorText::Say("the PDF cannot be started"));
     Sheet sheet(p, &writer, renderer, a4);
     int pages = 0;
     try {
@@ -424,11 +429,9 @@ int SaveLogPrint(const std::filesystem::path& file, const LogPrintData& d)
     } catch (const std::runtime_error& e) {
         p.end();
         out.Cancel();
-        throw std::runtime_error(file.string() + ": cannot write the log print: " + e.what());
+        throw failed(TextOf(e));
     }
-    if (!p.end() || !out.Commit()) {
-        throw std::runtime_error(file.string() + ": cannot write the log print: " + FailureOf(out, "the PDF cannot be completed"));
-    }
+    if (!p.end() || !out.Commit()) throw failed(FailureOf(out, OperatorText::Form("the PDF cannot be completed")));
     return pages;
 }
 

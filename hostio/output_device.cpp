@@ -38,7 +38,7 @@ public:
                 ::fchmod(m_fd, FILE_MODE);
             }
         }
-        if (m_fd < 0) return Failed(errno, "the file cannot be created: ");
+        if (m_fd < 0) return Failed(errno, OperatorText::Form("the file cannot be created: %1"));
         m_buffer.reserve(WRITE_CHUNK_BYTES);
         return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -46,24 +46,24 @@ public:
     bool Commit()
     {
         if (m_fd < 0) {
-            if (m_failure.empty()) m_failure = "the file is not open";
+            if (m_failure.Empty()) m_failure = OperatorText::Say("the file is not open");
             return false;
         }
         QIODevice::close();
         const bool written = WriteOut();
         if (written && !m_temporary.empty()) {
-            if (const int e = SyncData(m_fd)) Failed(e, "the sync to the disk failed: ");
+            if (const int e = SyncData(m_fd)) Failed(e, OperatorText::Form("the sync to the disk failed: %1"));
         }
         const int fd = m_fd;
         m_fd = -1;
-        if (::close(fd) != 0 && m_failure.empty()) Failed(errno, "the close failed: ");
-        if (!m_failure.empty()) {
+        if (::close(fd) != 0 && m_failure.Empty()) Failed(errno, OperatorText::Form("the close failed: %1"));
+        if (!m_failure.Empty()) {
             Discard();
             return false;
         }
         if (m_temporary.empty()) return true;
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-            Failed(errno, "the rename into place failed: ");
+            Failed(errno, OperatorText::Form("the rename into place failed: %1"));
             Discard();
             return false;
         }
@@ -74,7 +74,7 @@ public:
         if (dir >= 0) {
             const int e = SyncData(dir);
             ::close(dir);
-            if (e) return Failed(e, "the file is in place, but its folder cannot be synced to the disk: ");
+            if (e) return Failed(e, OperatorText::Form("the file is in place, but its folder cannot be synced to the disk: %1"));
         }
         return true;
     }
@@ -90,14 +90,14 @@ public:
         m_buffer.clear();
     }
 
-    const std::string& Failure() const { return m_failure; }
+    const OperatorText& Failure() const { return m_failure; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
 
     qint64 writeData(const char* data, qint64 length) override
     {
-        if (!m_failure.empty() || m_fd < 0) return -1;
+        if (!m_failure.Empty() || m_fd < 0) return -1;
         m_buffer.append(data, static_cast<size_t>(length));
         if (m_buffer.size() >= WRITE_CHUNK_BYTES && !WriteOut()) return -1;
         return length;
@@ -106,17 +106,18 @@ protected:
 private:
     bool WriteOut()
     {
-        if (!m_failure.empty()) return false;
+        if (!m_failure.Empty()) return false;
         const int e = WriteAll(m_fd, m_buffer.data(), m_buffer.size());
         m_buffer.clear();
-        return e == 0 || Failed(e, "");
+        return e == 0 || Failed(e, nullptr);
     }
 
-    // Keeps the first failure; always false.
-    bool Failed(int error, const char* what)
+    // Keeps the first failure: the system's reason after the step that failed (`step`, its place
+    // %1 the reason), or alone for a write; always false.
+    bool Failed(int error, const char* step)
     {
-        if (m_failure.empty()) m_failure = what + SystemReason(error);
-        setErrorString(QString::fromStdString(m_failure));
+        if (m_failure.Empty()) m_failure = step ? OperatorText::Say(step).Arg(SystemReason(error)) : SystemReason(error);
+        setErrorString(QString::fromStdString(m_failure.English()));
         return false;
     }
 
@@ -124,7 +125,7 @@ private:
     std::filesystem::path m_temporary;  // empty: written directly, or nothing left behind
     int m_fd = -1;
     std::string m_buffer;
-    std::string m_failure;
+    OperatorText m_failure;
 };
 
 OutputDevice::OutputDevice(const std::filesystem::path& path) : m_device(std::make_unique<FileBytes>(path)) {}
@@ -139,12 +140,13 @@ bool OutputDevice::Commit() { return m_device->Commit(); }
 
 void OutputDevice::Cancel() { m_device->Discard(); }
 
-QString OutputDevice::ErrorString() const { return QString::fromStdString(m_device->Failure()); }
+QString OutputDevice::ErrorString() const { return QString::fromStdString(m_device->Failure().English()); }
 
-std::string FailureOf(const OutputDevice& file, const char* otherwise)
+const OperatorText& OutputDevice::Failure() const { return m_device->Failure(); }
+
+OperatorText FailureOf(const OutputDevice& file, const char* otherwise)
 {
-    const QString failure = file.ErrorString();
-    return failure.isEmpty() ? otherwise : failure.toStdString();
+    return file.Failure().Empty() ? OperatorText::Say(otherwise) : file.Failure();
 }
 
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
@@ -154,7 +156,7 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes)
                     file.Device()->write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                         static_cast<qint64>(bytes.size()) &&
                     file.Commit();
-    if (!ok) throw std::runtime_error(path.string() + ": cannot write the file: " + file.ErrorString().toStdString());
+    if (!ok) throw OperatorError(OperatorText::Say("%1: cannot write the file: %2").Arg(path.string()).Arg(file.Failure()));
 }
 
 }  // namespace kl58::host

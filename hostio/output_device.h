@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "hostio/checked_writes.h"
+#include "hostio/operator_text.h"
 #include "hostio/path_checks.h"
 
 namespace kl58::host {
@@ -42,17 +43,20 @@ public:
     // The first failure: the system's reason ("No space left on device"), after the step that
     // failed when it was not a write ("the sync to the disk failed: ..."); empty while there is none.
     QString ErrorString() const;
+    // The same for the operator (empty while there is none).
+    const OperatorText& Failure() const;
 
 private:
     class FileBytes;
     std::unique_ptr<FileBytes> m_device;
 };
 
-// The file's failure, or `otherwise` when the file itself did not fail (what wrote into it did).
-std::string FailureOf(const OutputDevice& file, const char* otherwise);
+// The file's failure, or `otherwise` (a source marked with OperatorText::Form) when the file itself
+// did not fail (what wrote into it did).
+OperatorText FailureOf(const OutputDevice& file, const char* otherwise);
 
 // `bytes` as the whole content of `path`, written as OutputDevice writes it. Throws
-// std::runtime_error naming the file and the system's reason; the target is then as it was.
+// OperatorError naming the file and the system's reason; the target is then as it was.
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace kl58::host

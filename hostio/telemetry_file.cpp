@@ -78,8 +78,8 @@ std::string HexBytes(const uint8_t* bytes, size_t length)
 
 }  // namespace
 
-TelemetryFileError::TelemetryFileError(const std::filesystem::path& path, int64_t offset, const std::string& what)
-    : std::runtime_error(path.string() + ": at byte " + std::to_string(offset) + ": " + what),
+TelemetryFileError::TelemetryFileError(const std::filesystem::path& path, int64_t offset, OperatorText what)
+    : OperatorError(OperatorText::Say("%1: at byte %2: %3").Arg(path.string()).Arg(offset).Arg(std::move(what))),
       m_path(path),
       m_offset(offset)
 {
@@ -95,7 +95,7 @@ TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const Teleme
     : m_path(path), m_interval(syncInterval)
 {
     if (info.instrumentNumber.size() > MAX_NUMBER_BYTES) {
-        throw TelemetryFileError(path, NUMBER_LENGTH_OFFSET, "instrument number too long");
+        throw TelemetryFileError(path, NUMBER_LENGTH_OFFSET, OperatorText::Say("instrument number too long"));
     }
     std::vector<uint8_t> header(TELEMETRY_FIXED_HEADER_BYTES + info.instrumentNumber.size());
     std::copy(std::begin(MAGIC), std::end(MAGIC), header.begin());
@@ -110,11 +110,11 @@ TelemetryWriter::TelemetryWriter(const std::filesystem::path& path, const Teleme
     std::copy(info.instrumentNumber.begin(), info.instrumentNumber.end(), header.begin() + TELEMETRY_FIXED_HEADER_BYTES);
 
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, FILE_MODE);
-    if (m_fd < 0) throw TelemetryFileError(path, 0, "cannot create: " + SystemReason(errno));
+    if (m_fd < 0) throw TelemetryFileError(path, 0, OperatorText::Say("cannot create: %1").Arg(SystemReason(errno)));
     size_t written = 0;
     if (const int e = WriteAll(m_fd, header.data(), header.size(), &written)) {
         ::close(m_fd);
-        throw TelemetryFileError(path, static_cast<int64_t>(written), "write failed: " + SystemReason(e));
+        throw TelemetryFileError(path, static_cast<int64_t>(written), OperatorText::Say("write failed: %1").Arg(SystemReason(e)));
     }
     m_headerBytes = static_cast<int64_t>(header.size());
     // Not filled: the pages are taken as the records reach them.
@@ -147,7 +147,7 @@ void TelemetryWriter::ThrowIfFailed()
 
 void TelemetryWriter::Append(const TelemetryRecord& record)
 {
-    if (m_fd < 0) throw TelemetryFileError(m_path, 0, "the recording is closed");
+    if (m_fd < 0) throw TelemetryFileError(m_path, 0, OperatorText::Say("the recording is closed"));
     ThrowIfFailed();
     const int64_t published = m_published.load(std::memory_order_relaxed);
     if (published - m_consumed.load(std::memory_order_acquire) >= RING_RECORDS) WaitForRoom(published);
@@ -201,17 +201,17 @@ void TelemetryWriter::Close()
     uint8_t count[sizeof(int64_t)];
     PutLe<int64_t>(count, m_framesTaken);
     int e = WriteAllAt(fd, count, sizeof count, COUNT_OFFSET);
-    const char* step = "cannot write the frame count: ";
+    const char* step = OperatorText::Form("cannot write the frame count: %1");
     if (!e) {
         e = SyncData(fd);
-        step = "cannot sync the frame count to the disk: ";
+        step = OperatorText::Form("cannot sync the frame count to the disk: %1");
     }
     if (::close(fd) != 0 && !e) {
         e = errno;
-        step = "close failed: ";
+        step = OperatorText::Form("close failed: %1");
     }
     if (e) {
-        m_failure = step + SystemReason(e);
+        m_failure = OperatorText::Say(step).Arg(SystemReason(e));
         m_failureOffset = COUNT_OFFSET;
         m_failed.store(true);
         ThrowIfFailed();
@@ -258,18 +258,18 @@ void TelemetryWriter::Run()
         const bool stopping = m_stopping;
         lock.unlock();
         int failed = WriteOut(bytesOnDisk);
-        const char* step = "write failed: ";
+        const char* step = OperatorText::Form("write failed: %1");
         const auto now = std::chrono::steady_clock::now();
         if (!failed && (stopping || now - lastSync >= m_interval)) {
             if (bytesOnDisk != syncedBytes) failed = SyncData(m_fd);
-            step = "sync to the disk failed: ";
+            step = OperatorText::Form("sync to the disk failed: %1");
             syncedBytes = bytesOnDisk;
             lastSync = now;
         }
         lock.lock();
         m_roomWanted = false;  // served: the ring is empty again up to what was published
         if (failed) {
-            m_failure = step + SystemReason(failed);
+            m_failure = OperatorText::Say(step).Arg(SystemReason(failed));
             m_failureOffset = bytesOnDisk;
             m_failed.store(true, std::memory_order_release);
         }
@@ -286,6 +286,19 @@ void SetTelemetrySyncInterval(std::chrono::milliseconds interval) { g_syncInterv
 
 namespace {
 
+// A recording whose header counts more frames than it holds.
+TelemetryFileError EndedAfter(const std::filesystem::path& path, int64_t offset, int64_t frames, int64_t counted)
+{
+    return TelemetryFileError(path, offset, OperatorText::Say("truncated: the file ends after %1 of %2 frames").Arg(frames).Arg(counted));
+}
+
+// A recording that ends in the middle of a record.
+TelemetryFileError RecordCutShort(const std::filesystem::path& path, int64_t offset, int64_t record, size_t bytes)
+{
+    return TelemetryFileError(path, offset,
+                              OperatorText::Say("truncated frame record %1: %2 of %3 bytes").Arg(record).Arg(bytes).Arg(TELEMETRY_RECORD_BYTES));
+}
+
 // A record's bytes as a record.
 void DecodeRecord(const uint8_t* bytes, TelemetryRecord& record)
 {
@@ -299,55 +312,58 @@ void DecodeRecord(const uint8_t* bytes, TelemetryRecord& record)
 TelemetryReader::TelemetryReader(const std::filesystem::path& path) : m_path(path)
 {
     m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file) throw TelemetryFileError(path, 0, std::string("cannot open: ") + SystemReason(errno));
+    if (!m_file) throw TelemetryFileError(path, 0, OperatorText::Say("cannot open: %1").Arg(SystemReason(errno)));
     m_buffer.resize(READ_BUFFER_BYTES);
     std::setvbuf(m_file, m_buffer.data(), _IOFBF, m_buffer.size());
 
     uint8_t fixed[TELEMETRY_FIXED_HEADER_BYTES];
     const size_t got = std::fread(fixed, 1, sizeof fixed, m_file);
-    const auto fail = [&](int64_t offset, const std::string& what) {
+    const auto fail = [&](int64_t offset, OperatorText what) {
         std::fclose(m_file);
         m_file = nullptr;
         throw TelemetryFileError(path, offset, what);
     };
     if (got < sizeof MAGIC || !std::equal(std::begin(MAGIC), std::end(MAGIC), fixed)) {
-        fail(0, "not a telemetry recording: it begins with " + (got ? HexBytes(fixed, std::min(got, sizeof MAGIC)) : "nothing") +
-                    ", a recording with " + HexBytes(MAGIC, sizeof MAGIC));
+        fail(0, OperatorText::Say("not a telemetry recording: it begins with %1, a recording with %2")
+                    .Arg(got ? OperatorText::Verbatim(HexBytes(fixed, std::min(got, sizeof MAGIC))) : OperatorText::Say("nothing"))
+                    .Arg(HexBytes(MAGIC, sizeof MAGIC)));
     }
     if (got < sizeof fixed) {
-        fail(static_cast<int64_t>(got), "truncated header: " + std::to_string(got) + " of " +
-                                            std::to_string(TELEMETRY_FIXED_HEADER_BYTES) + " bytes");
+        fail(static_cast<int64_t>(got),
+             OperatorText::Say("truncated header: %1 of %2 bytes").Arg(got).Arg(TELEMETRY_FIXED_HEADER_BYTES));
     }
     const uint16_t version = GetLe<uint16_t>(fixed + VERSION_OFFSET);
     if (version == 0 || version > TELEMETRY_FORMAT_VERSION) {
-        fail(VERSION_OFFSET, "format version " + std::to_string(version) + " is not supported (this reader knows " +
-                                 std::to_string(TELEMETRY_FORMAT_VERSION) + ")");
+        fail(VERSION_OFFSET, OperatorText::Say("format version %1 is not supported (this reader knows %2)")
+                                 .Arg(version)
+                                 .Arg(TELEMETRY_FORMAT_VERSION));
     }
     const uint32_t flags = GetLe<uint32_t>(fixed + FLAGS_OFFSET);
-    if (flags != 0) fail(FLAGS_OFFSET, "unknown flags " + std::to_string(flags));
+    if (flags != 0) fail(FLAGS_OFFSET, OperatorText::Say("unknown flags %1").Arg(flags));
     const uint16_t headerLength = GetLe<uint16_t>(fixed + HEADER_LENGTH_OFFSET);
     const uint16_t numberLength = GetLe<uint16_t>(fixed + NUMBER_LENGTH_OFFSET);
     if (headerLength < TELEMETRY_FIXED_HEADER_BYTES + numberLength) {
-        fail(HEADER_LENGTH_OFFSET, "header length " + std::to_string(headerLength) + " is shorter than its " +
-                                       std::to_string(TELEMETRY_FIXED_HEADER_BYTES + numberLength) + " bytes");
+        fail(HEADER_LENGTH_OFFSET, OperatorText::Say("header length %1 is shorter than its %2 bytes")
+                                       .Arg(headerLength)
+                                       .Arg(TELEMETRY_FIXED_HEADER_BYTES + numberLength));
     }
     m_info.frameCount = GetLe<int64_t>(fixed + COUNT_OFFSET);
-    if (m_info.frameCount < TELEMETRY_COUNT_UNKNOWN) fail(COUNT_OFFSET, "negative frame count");
+    if (m_info.frameCount < TELEMETRY_COUNT_UNKNOWN) fail(COUNT_OFFSET, OperatorText::Say("negative frame count"));
     m_info.depthUnitsPerMetre = GetLe<int32_t>(fixed + UNITS_OFFSET);
-    if (m_info.depthUnitsPerMetre <= 0) fail(UNITS_OFFSET, "depth units per metre must be positive");
+    if (m_info.depthUnitsPerMetre <= 0) fail(UNITS_OFFSET, OperatorText::Say("depth units per metre must be positive"));
     m_info.depthStep = GetLe<int32_t>(fixed + STEP_OFFSET);
     m_info.frameIntervalS = GetLe<double>(fixed + INTERVAL_OFFSET);
 
     m_info.instrumentNumber.resize(numberLength);
     const size_t number = std::fread(m_info.instrumentNumber.data(), 1, numberLength, m_file);
     if (number < numberLength) {
-        fail(TELEMETRY_FIXED_HEADER_BYTES + static_cast<int64_t>(number), "truncated header: the instrument number has " +
-                 std::to_string(number) + " of " + std::to_string(numberLength) + " bytes");
+        fail(TELEMETRY_FIXED_HEADER_BYTES + static_cast<int64_t>(number),
+             OperatorText::Say("truncated header: the instrument number has %1 of %2 bytes").Arg(number).Arg(numberLength));
     }
     // Skip what a later writer may have put after the number.
     int64_t position = TELEMETRY_FIXED_HEADER_BYTES + numberLength;
     for (; position < headerLength; ++position) {
-        if (std::fgetc(m_file) == EOF) fail(position, "truncated header: " + std::to_string(headerLength) + " bytes announced");
+        if (std::fgetc(m_file) == EOF) fail(position, OperatorText::Say("truncated header: %1 bytes announced").Arg(headerLength));
     }
     m_offset = headerLength;
 }
@@ -365,15 +381,13 @@ bool TelemetryReader::Next(TelemetryRecord& record)
     const size_t got = std::fread(bytes, 1, sizeof bytes, m_file);
     if (counted && m_frames == m_info.frameCount) {
         if (got > 0) {
-            throw TelemetryFileError(m_path, m_offset, "foreign bytes after the last of " +
-                                                           std::to_string(m_info.frameCount) + " frames");
+            throw TelemetryFileError(m_path, m_offset, OperatorText::Say("foreign bytes after the last of %1 frames").Arg(m_info.frameCount));
         }
         return false;
     }
     if (got == 0) {
         if (counted) {
-            throw TelemetryFileError(m_path, m_offset, "truncated: the file ends after " + std::to_string(m_frames) +
-                                                           " of " + std::to_string(m_info.frameCount) + " frames");
+            throw EndedAfter(m_path, m_offset, m_frames, m_info.frameCount);
         }
         return false;
     }
@@ -385,9 +399,7 @@ bool TelemetryReader::Next(TelemetryRecord& record)
         return false;
     }
     if (got < sizeof bytes) {
-        throw TelemetryFileError(m_path, m_offset, "truncated frame record " + std::to_string(m_frames) + ": " +
-                                                       std::to_string(got) + " of " +
-                                                       std::to_string(TELEMETRY_RECORD_BYTES) + " bytes");
+        throw RecordCutShort(m_path, m_offset, m_frames, got);
     }
     DecodeRecord(bytes, record);
     m_offset += TELEMETRY_RECORD_BYTES;
@@ -420,12 +432,9 @@ size_t TelemetryReader::Read(std::span<TelemetryRecord> out)
     if (whole < wanted) {
         const size_t rest = got % TELEMETRY_RECORD_BYTES;
         if (rest == 0) {
-            throw TelemetryFileError(m_path, m_offset, "truncated: the file ends after " + std::to_string(m_frames) +
-                                                           " of " + std::to_string(m_info.frameCount) + " frames");
+            throw EndedAfter(m_path, m_offset, m_frames, m_info.frameCount);
         }
-        throw TelemetryFileError(m_path, m_offset, "truncated frame record " + std::to_string(m_frames) + ": " +
-                                                       std::to_string(rest) + " of " +
-                                                       std::to_string(TELEMETRY_RECORD_BYTES) + " bytes");
+        throw RecordCutShort(m_path, m_offset, m_frames, rest);
     }
     return wanted;
 }

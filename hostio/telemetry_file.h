@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostio/operator_text.h"
 #include "kl58r/tool_driver.h"
 
 namespace kl58::host {
@@ -70,9 +71,9 @@ struct TelemetryRecord {
 };
 
 // What went wrong, where: the file and the byte offset (from the start of the file).
-class TelemetryFileError : public std::runtime_error {
+class TelemetryFileError : public OperatorError {
 public:
-    TelemetryFileError(const std::filesystem::path& path, int64_t offset, const std::string& what);
+    TelemetryFileError(const std::filesystem::path& path, int64_t offset, OperatorText what);
     const std::filesystem::path& Path() const { return m_path; }
     int64_t Offset() const { return m_offset; }
 
@@ -133,7 +134,7 @@ private:
     std::condition_variable m_changed;
     bool m_roomWanted = false;     // Append waits for the ring
     bool m_stopping = false;
-    std::string m_failure;         // the first write or sync that failed, with the reason
+    OperatorText m_failure;        // the first write or sync that failed, with the reason
     int64_t m_failureOffset = 0;
     std::thread m_thread;  // last: started once everything it uses is there
 };

@@ -560,18 +560,6 @@
         <translation>ожидание</translation>
     </message>
     <message>
-        <source>Setup switched the calibrated radii off: the calibration store has no calibration for it</source>
-        <translation>настройка отключила калиброванные радиусы: в хранилище нет калибровки этого прибора</translation>
-    </message>
-    <message>
-        <source>the driver&apos;s calibration text names no slopes a1..a4</source>
-        <translation>в тексте калибровки драйвера нет наклонов a1..a4</translation>
-    </message>
-    <message>
-        <source>every coefficient a1..a4 is 0: the coefficients measure nothing</source>
-        <translation>все коэффициенты a1..a4 равны 0: по ним ничего не измерить</translation>
-    </message>
-    <message>
         <source>instrument %1 has no usable calibration: %2.
 Calibrate it first: Calibrate… in the Instrument menu, then Instrument… loads the coefficients it saved.</source>
         <translation>у прибора %1 нет годной калибровки: %2.
@@ -619,6 +607,10 @@ Write over them?</source>
         <source>not started: the files of an earlier run are left as they were (</source>
         <translation>запись не начата: файлы прежнего запуска оставлены как были (</translation>
     </message>
+    <message>
+        <source>warning: </source>
+        <translation>предупреждение: </translation>
+    </message>
 </context>
 <context>
     <name>JobActions</name>
@@ -651,16 +643,12 @@ Write over them?</source>
         <translation>Печать…: в папке работы %1 ещё нет прохода: сначала начните проход</translation>
     </message>
     <message>
-        <source>error: Print…: no memory for the print&apos;s report</source>
-        <translation>ошибка: Печать…: нет памяти для отчёта о печати</translation>
-    </message>
-    <message>
-        <source>written: %1</source>
-        <translation>записан: %1</translation>
-    </message>
-    <message>
         <source>error: Print…: the log print was not written: %1</source>
         <translation>ошибка: Печать…: диаграмма для заказчика не записана: %1</translation>
+    </message>
+    <message>
+        <source>written: %1 (pages: %2)</source>
+        <translation>записан файл: %1 (листов: %2)</translation>
     </message>
 </context>
 <context>
@@ -1083,6 +1071,833 @@ Write over them?</source>
     <message>
         <source>typed in</source>
         <translation>коэффициенты введены вручную</translation>
+    </message>
+</context>
+<context>
+    <name>OperatorText</name>
+    <message>
+        <source>the recording in ring %1 failed: %2; nothing was saved</source>
+        <translation>запись в кольце %1 не удалась: %2; ничего не сохранено</translation>
+    </message>
+    <message>
+        <source>the field calibration window has no record button %1</source>
+        <translation>в окне полевой калибровки нет кнопки записи %1</translation>
+    </message>
+    <message>
+        <source>the ring radius &quot;%1&quot; is no radius: the tool stays where it is</source>
+        <translation>«%1» — не радиус кольца: прибор остаётся на месте</translation>
+    </message>
+    <message>
+        <source>simulated tool placed in a ring of %1 mm</source>
+        <translation>имитатор прибора установлен в кольцо %1 мм</translation>
+    </message>
+    <message>
+        <source>tool placed in a ring of %1 mm</source>
+        <translation>прибор установлен в кольцо %1 мм</translation>
+    </message>
+    <message>
+        <source>the calibration library holds no coefficients for instrument %1 after the save</source>
+        <translation>после сохранения в библиотеке калибровок нет коэффициентов прибора %1</translation>
+    </message>
+    <message>
+        <source>Setup switched the calibrated radii off: the calibration store has no calibration for it</source>
+        <translation>настройка отключила калиброванные радиусы: в хранилище нет калибровки этого прибора</translation>
+    </message>
+    <message>
+        <source>Setup could not read its coefficients (&quot;%1&quot;)</source>
+        <translation>настройка не смогла прочитать коэффициенты («%1»)</translation>
+    </message>
+    <message>
+        <source>the driver&apos;s calibration text names no slopes a1..a4</source>
+        <translation>в тексте калибровки драйвера нет наклонов a1..a4</translation>
+    </message>
+    <message>
+        <source>every coefficient a1..a4 is 0: the coefficients measure nothing</source>
+        <translation>все коэффициенты a1..a4 равны 0: по ним ничего не измерить</translation>
+    </message>
+    <message>
+        <source>the log would have more than %1 depth rows (from %2 m to %3 m, %4): the log was not written</source>
+        <translation>число строк глубины превысило бы %1 (от %2 м до %3 м, %4): запись не сохранена</translation>
+    </message>
+    <message>
+        <source>the depth jumps from %1 m to %2 m, more than the largest gap of %3 m (%4): the log was not written</source>
+        <translation>глубина скачет с %1 м на %2 м, больше наибольшего допустимого пропуска %3 м (%4): запись не сохранена</translation>
+    </message>
+    <message>
+        <source>Setup was cancelled: nothing to do without an instrument</source>
+        <translation>настройка отменена: без прибора работать не с чем</translation>
+    </message>
+    <message>
+        <source>the driver refused the instrument number (%1 bytes): &quot;%2&quot;. Give a shorter number.</source>
+        <translation>драйвер не принял номер прибора (байт: %1): «%2». Задайте номер короче.</translation>
+    </message>
+    <message>
+        <source>the driver&apos;s bring-up did not come to an end within %1 s</source>
+        <translation>запуск прибора драйвером не закончился за %1 с</translation>
+    </message>
+    <message>
+        <source>the job folder %1 cannot be made: %2</source>
+        <translation>не удаётся создать папку работы %1: %2</translation>
+    </message>
+    <message>
+        <source>the instrument did not start: %1. It sends no data, so nothing was logged.</source>
+        <translation>прибор не запустился: %1. Он не передаёт данных, запись не велась.</translation>
+    </message>
+    <message>
+        <source>%1: the depth of this recording does not step evenly; a LAS file needs an even depth step</source>
+        <translation>%1: глубины этой записи телеметрии идут с неравным шагом, а файлу LAS нужен равный шаг</translation>
+    </message>
+    <message>
+        <source>fault on the link: %1</source>
+        <translation>неисправность на линии связи: %1</translation>
+    </message>
+    <message>
+        <source>warning: %1 was cut short (its frame count was never written): its complete frames are replayed</source>
+        <translation>предупреждение: запись телеметрии %1 оборвана (число кадров в ней не записано): пересчитываются её целые кадры</translation>
+    </message>
+    <message>
+        <source>%1 came while the pass&apos;s files were put in place: they are complete, the run ends normally</source>
+        <translation>%1 пришёл, когда файлы записи уже ставились на место: они полные, работа завершается обычным порядком</translation>
+    </message>
+    <message>
+        <source>warning: %1 ends in a partial frame record (%2 of %3 bytes at byte %4), left out</source>
+        <translation>предупреждение: %1 кончается неполным кадром (байт %2 из %3, с байта %4), он пропущен</translation>
+    </message>
+    <message>
+        <source>instrument %1 %2 is up: %3</source>
+        <translation>прибор %1 %2 запущен: %3</translation>
+    </message>
+    <message>
+        <source>recording of instrument %1, %2 frames</source>
+        <translation>запись телеметрии прибора %1, кадров: %2</translation>
+    </message>
+    <message>
+        <source>the instrument stopped sending frames at %1 m (the tool: %2); the pass ends there</source>
+        <translation>прибор перестал передавать кадры на глубине %1 м (прибор: %2); запись на этом закончена</translation>
+    </message>
+    <message>
+        <source>%1 is not an output of this run</source>
+        <translation>%1 не входит в файлы этой записи</translation>
+    </message>
+    <message>
+        <source>the same file %1 is given for two outputs: name each output its own file</source>
+        <translation>один и тот же файл %1 задан для двух результатов: дайте каждому файлу своё имя</translation>
+    </message>
+    <message>
+        <source>%1 is a folder: name a file to write</source>
+        <translation>%1 — папка: укажите файл</translation>
+    </message>
+    <message>
+        <source>cannot write %1: %2</source>
+        <translation>не удаётся записать %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot keep %1 as %2: %3</source>
+        <translation>не удаётся сохранить %1 под именем %2: %3</translation>
+    </message>
+    <message>
+        <source>cannot keep %1: %2 and %3 names beside it are taken</source>
+        <translation>не удаётся сохранить %1: имя %2 занято, как и все запасные имена рядом (%3)</translation>
+    </message>
+    <message>
+        <source>cannot put %1 in place: %2</source>
+        <translation>не удаётся поставить %1 на место: %2</translation>
+    </message>
+    <message>
+        <source>depths counted in 1/%1 m cannot be written to LAS exactly: the unit must be a power of ten of a metre</source>
+        <translation>глубины в единицах 1/%1 м нельзя точно записать в LAS: единица глубины должна быть метром, делённым на степень десяти</translation>
+    </message>
+    <message>
+        <source>the driver returned values that do not fit the host&apos;s channel table</source>
+        <translation>драйвер вернул значения, не совпадающие с таблицей каналов</translation>
+    </message>
+    <message>
+        <source>replay it with %1, or with Open recording… in the console</source>
+        <translation>её пересчитывает «Открыть запись телеметрии…» в меню Запись, в терминале — %1</translation>
+    </message>
+    <message>
+        <source>the recording %1 is kept (%2 frames): %3</source>
+        <translation>запись телеметрии %1 сохранена (кадров: %2): %3</translation>
+    </message>
+    <message>
+        <source>the recording %1 is kept (%2 frames; %3 was there already and is left as it was): %4</source>
+        <translation>запись телеметрии %1 сохранена (кадров: %2; файл %3 уже был и оставлен как был): %4</translation>
+    </message>
+    <message>
+        <source>the recording could not be completed: %1; %2 is kept, cut short (%3 frames): %4</source>
+        <translation>запись телеметрии не удалось завершить: %1; %2 сохранена оборванной (кадров: %3): %4</translation>
+    </message>
+    <message>
+        <source>the recording could not be completed: %1; nor could what it holds be kept: %2</source>
+        <translation>запись телеметрии не удалось завершить: %1; сохранить то, что в ней есть, тоже не удалось: %2</translation>
+    </message>
+    <message>
+        <source>instrument %1 has no usable calibration (%2): logging the raw readings only, no plot and no PDF (%3)</source>
+        <translation>у прибора %1 нет годной калибровки (%2): пишутся только отсчёты, без диаграммы и без PDF (%3)</translation>
+    </message>
+    <message>
+        <source>%1: the recording&apos;s instrument number &quot;%2&quot; cannot be given to the driver (empty, or not in code page 1251): give one with %3</source>
+        <translation>%1: номер прибора «%2» из записи телеметрии нельзя передать драйверу (он пуст или не в кодировке 1251): задайте номер через %3</translation>
+    </message>
+    <message>
+        <source>%1 is missing: the log print is made from the LAS files kept in the job folder</source>
+        <translation>нет файла %1: диаграмма для заказчика строится из файлов LAS в папке работы</translation>
+    </message>
+    <message>
+        <source>the driver shows no calibrated radii after Setup: the saved record was not loaded</source>
+        <translation>после настройки драйвер не показывает калиброванных радиусов: сохранённая калибровка не загружена</translation>
+    </message>
+    <message>
+        <source>the check in the ring failed: %1</source>
+        <translation>проверка в кольце не удалась: %1</translation>
+    </message>
+    <message>
+        <source>the check in the ring of %1 mm got %2 of %3 frames in normal mode</source>
+        <translation>проверка в кольце %1 мм: кадров в режиме измерения %2 из %3</translation>
+    </message>
+    <message>
+        <source>the tool was not put into the ring: %1</source>
+        <translation>прибор не установлен в кольцо: %1</translation>
+    </message>
+    <message>
+        <source>the tool was not taken out of the ring: %1</source>
+        <translation>прибор не вынут из кольца: %1</translation>
+    </message>
+    <message>
+        <source>the tool did not say that it stands where it was put: %1</source>
+        <translation>прибор не подтвердил, что стоит там, куда его установили: %1</translation>
+    </message>
+    <message>
+        <source>line lost at %1 (%2)</source>
+        <translation>линия связи потеряна на %1 (%2)</translation>
+    </message>
+    <message>
+        <source>line lost (%1)</source>
+        <translation>линия связи потеряна (%1)</translation>
+    </message>
+    <message>
+        <source>the tool was not brought up again: %1; its frames are not taken</source>
+        <translation>прибор не удалось запустить снова: %1; его кадры не принимаются</translation>
+    </message>
+    <message>
+        <source>line lost at %1, restored at %2</source>
+        <translation>линия связи потеряна на %1, восстановлена на %2</translation>
+    </message>
+    <message>
+        <source>line lost, restored at %1</source>
+        <translation>линия связи была потеряна, восстановлена на %1</translation>
+    </message>
+    <message>
+        <source>the tool lost its power at %1: it is brought up again</source>
+        <translation>прибор потерял питание на %1: он запускается снова</translation>
+    </message>
+    <message>
+        <source>the tool lost its power: it is brought up again</source>
+        <translation>прибор потерял питание: он запускается снова</translation>
+    </message>
+    <message>
+        <source>%1 m</source>
+        <translation>%1 м</translation>
+    </message>
+    <message>
+        <source>the line&apos;s depth units are too coarse for the depth step</source>
+        <translation>единицы глубины линии связи крупнее шага по глубине</translation>
+    </message>
+    <message>
+        <source>the line stayed lost for %1 s: the pass ends here</source>
+        <translation>линии связи нет уже %1 с: запись на этом закончена</translation>
+    </message>
+    <message>
+        <source>program loaded: %1 lines, %2 sections verified</source>
+        <translation>программа загружена: строк %1, проверено разделов %2</translation>
+    </message>
+    <message>
+        <source>loading the program</source>
+        <translation>загрузка программы</translation>
+    </message>
+    <message>
+        <source>powered up: no program</source>
+        <translation>питание включено: программы нет</translation>
+    </message>
+    <message>
+        <source>program upload rejected: section at line %1 not verified</source>
+        <translation>программа не принята: раздел в строке %1 не проверен</translation>
+    </message>
+    <message>
+        <source>program upload rejected: no sections</source>
+        <translation>программа не принята: в ней нет разделов</translation>
+    </message>
+    <message>
+        <source>program upload rejected: %1 (and %2 more)</source>
+        <translation>программа не принята: %1 (других ошибок: %2)</translation>
+    </message>
+    <message>
+        <source>program upload rejected: %1</source>
+        <translation>программа не принята: %1</translation>
+    </message>
+    <message>
+        <source>program upload interrupted after %1 of %2 lines by command %3</source>
+        <translation>загрузка программы прервана командой %3 (передано строк %1 из %2)</translation>
+    </message>
+    <message>
+        <source>line %1, byte %2: %3: %4</source>
+        <translation>строка %1, байт %2: %3: %4</translation>
+    </message>
+    <message>
+        <source>line %1: %2: %3</source>
+        <translation>строка %1: %2: %3</translation>
+    </message>
+    <message>
+        <source>missing opening escape</source>
+        <translation>нет открывающей управляющей последовательности</translation>
+    </message>
+    <message>
+        <source>missing closing escape</source>
+        <translation>нет закрывающей управляющей последовательности</translation>
+    </message>
+    <message>
+        <source>missing line</source>
+        <translation>недостаёт строки</translation>
+    </message>
+    <message>
+        <source>extra line</source>
+        <translation>лишняя строка</translation>
+    </message>
+    <message>
+        <source>unexpected line</source>
+        <translation>неожиданная строка</translation>
+    </message>
+    <message>
+        <source>terminator byte</source>
+        <translation>завершающий байт</translation>
+    </message>
+    <message>
+        <source>wrong length</source>
+        <translation>неверная длина</translation>
+    </message>
+    <message>
+        <source>bad digit</source>
+        <translation>неверная цифра</translation>
+    </message>
+    <message>
+        <source>empty section</source>
+        <translation>пустой раздел</translation>
+    </message>
+    <message>
+        <source>wrong sum</source>
+        <translation>неверная контрольная сумма</translation>
+    </message>
+    <message>
+        <source>a line after the end of the upload</source>
+        <translation>строка после конца загрузки</translation>
+    </message>
+    <message>
+        <source>a line after the closing escape: %1</source>
+        <translation>строка после закрывающей управляющей последовательности: %1</translation>
+    </message>
+    <message>
+        <source>an unknown section header, received %1</source>
+        <translation>неизвестный заголовок раздела, принято %1</translation>
+    </message>
+    <message>
+        <source>expected a section header or the closing escape, received %1</source>
+        <translation>ожидался заголовок раздела или закрывающая управляющая последовательность, принято %1</translation>
+    </message>
+    <message>
+        <source>expected the address, received %1</source>
+        <translation>ожидался адрес, принято %1</translation>
+    </message>
+    <message>
+        <source>expected a word or the check record, received %1</source>
+        <translation>ожидалось слово или контрольная запись, принято %1</translation>
+    </message>
+    <message>
+        <source>a check record begins with &quot;#123&quot;, received %1</source>
+        <translation>контрольная запись начинается с «#123», принято %1</translation>
+    </message>
+    <message>
+        <source>the %1 section opened at line %2 has no words</source>
+        <translation>в разделе %1, открытом в строке %2, нет слов</translation>
+    </message>
+    <message>
+        <source>no %1 in the %2 section opened at line %3</source>
+        <translation>в разделе %2, открытом в строке %3, отсутствует %1</translation>
+    </message>
+    <message>
+        <source>check record %1, but the address and the %2 words of the section opened at line %3 sum to %4</source>
+        <translation>контрольная запись %1, а сумма адреса и слов раздела, открытого в строке %3 (слов: %2), равна %4</translation>
+    </message>
+    <message>
+        <source>the upload carried no lines</source>
+        <translation>в загрузке нет ни одной строки</translation>
+    </message>
+    <message>
+        <source>the upload ended after %1 lines, %2 expected</source>
+        <translation>загрузка кончилась раньше: строк %1, ожидалось %2</translation>
+    </message>
+    <message>
+        <source>the upload carried %1 lines, %2 expected</source>
+        <translation>в загрузке строк %1, ожидалось %2</translation>
+    </message>
+    <message>
+        <source>%1 ends in %2; lines go out without a terminator</source>
+        <translation>%1 кончается на %2; строки передаются без завершающего байта</translation>
+    </message>
+    <message>
+        <source>%1 has %2 bytes; %3 has %4</source>
+        <translation>%1: байт %2, а нужно %4 (%3)</translation>
+    </message>
+    <message>
+        <source>address</source>
+        <translation>адрес</translation>
+    </message>
+    <message>
+        <source>check record</source>
+        <translation>контрольная запись</translation>
+    </message>
+    <message>
+        <source>an address</source>
+        <translation>адрес</translation>
+    </message>
+    <message>
+        <source>a check record</source>
+        <translation>контрольная запись</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>неизвестная команда %1</translation>
+    </message>
+    <message>
+        <source>command %1: %2 bytes announced without data</source>
+        <translation>команда %1: объявлено байт %2, а данных нет</translation>
+    </message>
+    <message>
+        <source>mode command: unknown mode word %1</source>
+        <translation>команда режима: неизвестное слово режима %1</translation>
+    </message>
+    <message>
+        <source>mode command: bytes after the mode word are not zero: %1</source>
+        <translation>команда режима: байты после слова режима не нулевые: %1</translation>
+    </message>
+    <message>
+        <source>mode command: %1 bytes, expected %2</source>
+        <translation>команда режима: байт %1, ожидалось %2</translation>
+    </message>
+    <message>
+        <source>parameter block: arm words 0 and 1 have opposite signs (%1, %2): %3</source>
+        <translation>блок параметров: слова рычагов 0 и 1 разных знаков (%1, %2): %3</translation>
+    </message>
+    <message>
+        <source>parameter block: %1 bytes, expected %2</source>
+        <translation>блок параметров: байт %1, ожидалось %2</translation>
+    </message>
+    <message>
+        <source>program line %1 outside an upload</source>
+        <translation>строка программы %1 вне загрузки</translation>
+    </message>
+    <message>
+        <source>load end outside an upload: %1</source>
+        <translation>конец загрузки, когда загрузки нет: %1</translation>
+    </message>
+    <message>
+        <source>load end: expected 01 08 09 00, got %1</source>
+        <translation>конец загрузки: ожидалось 01 08 09 00, получено %1</translation>
+    </message>
+    <message>
+        <source>finish: expected no payload, got %1 bytes</source>
+        <translation>завершение: данных не ожидалось, получено байт: %1</translation>
+    </message>
+    <message>
+        <source>finish without a loaded program (tool %1)</source>
+        <translation>завершение без загруженной программы (прибор: %1)</translation>
+    </message>
+    <message>
+        <source>nothing</source>
+        <translation>ничего</translation>
+    </message>
+    <message>
+        <source>no program</source>
+        <translation>программы нет</translation>
+    </message>
+    <message>
+        <source>loading</source>
+        <translation>идёт загрузка</translation>
+    </message>
+    <message>
+        <source>loaded</source>
+        <translation>программа загружена</translation>
+    </message>
+    <message>
+        <source>running</source>
+        <translation>работает</translation>
+    </message>
+    <message>
+        <source>rejected</source>
+        <translation>программа не принята</translation>
+    </message>
+    <message>
+        <source>in a ring of radius %1 mm</source>
+        <translation>в кольце радиусом %1 мм</translation>
+    </message>
+    <message>
+        <source>out of the ring</source>
+        <translation>вне кольца</translation>
+    </message>
+    <message>
+        <source>the tool closed the line</source>
+        <translation>прибор закрыл линию связи</translation>
+    </message>
+    <message>
+        <source>no reply to a command sent %1 times; the tool had said nothing</source>
+        <translation>нет ответа на команду (передана раз: %1); прибор ничего не сообщал</translation>
+    </message>
+    <message>
+        <source>no reply to a command sent %1 times; the tool&apos;s last word: %2</source>
+        <translation>нет ответа на команду (передана раз: %1); последнее сообщение прибора: %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the certificate: %2</source>
+        <translation>%1: не удаётся записать сертификат: %2</translation>
+    </message>
+    <message>
+        <source>the PDF cannot be drawn</source>
+        <translation>PDF не удаётся построить</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>на диске нет места</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>превышена дисковая квота</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>нет прав доступа</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>операция не разрешена</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>файловая система только для чтения</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>нет такого файла или папки</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>это не папка</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>это папка</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>файл уже есть</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>открыто слишком много файлов</translation>
+    </message>
+    <message>
+        <source>Too many open files in system</source>
+        <translation>в системе открыто слишком много файлов</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>в соединении отказано</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>время ожидания соединения истекло</translation>
+    </message>
+    <message>
+        <source>No route to host</source>
+        <translation>нет пути к узлу</translation>
+    </message>
+    <message>
+        <source>Network is unreachable</source>
+        <translation>сеть недоступна</translation>
+    </message>
+    <message>
+        <source>Connection reset by peer</source>
+        <translation>соединение сброшено другой стороной</translation>
+    </message>
+    <message>
+        <source>Broken pipe</source>
+        <translation>канал разорван</translation>
+    </message>
+    <message>
+        <source>%1: %2: %3</source>
+        <translation>%1: %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>не открывается</translation>
+    </message>
+    <message>
+        <source>cannot create a temporary file</source>
+        <translation>не удаётся создать временный файл</translation>
+    </message>
+    <message>
+        <source>the writer has been closed</source>
+        <translation>запись файла уже закрыта</translation>
+    </message>
+    <message>
+        <source>write failed</source>
+        <translation>ошибка записи</translation>
+    </message>
+    <message>
+        <source>nothing written</source>
+        <translation>ничего не записано</translation>
+    </message>
+    <message>
+        <source>flush to disk failed</source>
+        <translation>не удалось сбросить данные на диск</translation>
+    </message>
+    <message>
+        <source>no rows: a LAS file needs at least one depth</source>
+        <translation>нет строк: в файле LAS должна быть хотя бы одна глубина</translation>
+    </message>
+    <message>
+        <source>seek failed</source>
+        <translation>ошибка позиционирования в файле</translation>
+    </message>
+    <message>
+        <source>close failed</source>
+        <translation>ошибка закрытия файла</translation>
+    </message>
+    <message>
+        <source>cannot rename the finished file</source>
+        <translation>не удаётся переименовать готовый файл</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the PDF log: %2</source>
+        <translation>%1: не удаётся записать диаграмму в PDF: %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the PDF log: %2 (%3)</source>
+        <translation>%1: не удаётся записать диаграмму в PDF: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>the file cannot be created</source>
+        <translation>файл не удаётся создать</translation>
+    </message>
+    <message>
+        <source>the PDF cannot be started</source>
+        <translation>PDF не удаётся начать</translation>
+    </message>
+    <message>
+        <source>a new page cannot be started</source>
+        <translation>не удаётся начать новую страницу</translation>
+    </message>
+    <message>
+        <source>%1: the PDF log was given up</source>
+        <translation>%1: запись диаграммы в PDF прервана</translation>
+    </message>
+    <message>
+        <source>the log has no rows</source>
+        <translation>в диаграмме нет строк</translation>
+    </message>
+    <message>
+        <source>the PDF cannot be completed</source>
+        <translation>PDF не удаётся завершить</translation>
+    </message>
+    <message>
+        <source>the file cannot be completed</source>
+        <translation>файл не удаётся завершить</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the plot: the PNG cannot be encoded</source>
+        <translation>%1: не удаётся записать диаграмму: PNG не кодируется</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the plot: %2</source>
+        <translation>%1: не удаётся записать диаграмму: %2</translation>
+    </message>
+    <message>
+        <source>the PNG cannot be written</source>
+        <translation>PNG не удаётся записать</translation>
+    </message>
+    <message>
+        <source>%1: the strip would be %2 m long, more than a PDF page can be: print it on A4 (%3) or at 1:500</source>
+        <translation>%1: лента была бы длиной %2 м, больше, чем вмещает страница PDF: печатайте на листах А4 (%3) или в масштабе 1:500</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the log print: %2</source>
+        <translation>%1: не удаётся записать диаграмму для заказчика: %2</translation>
+    </message>
+    <message>
+        <source>an unknown error</source>
+        <translation>неизвестная ошибка</translation>
+    </message>
+    <message>
+        <source>the file cannot be created: %1</source>
+        <translation>файл не удаётся создать: %1</translation>
+    </message>
+    <message>
+        <source>the file is not open</source>
+        <translation>файл не открыт</translation>
+    </message>
+    <message>
+        <source>the sync to the disk failed: %1</source>
+        <translation>не удалось сбросить данные на диск: %1</translation>
+    </message>
+    <message>
+        <source>the close failed: %1</source>
+        <translation>ошибка закрытия файла: %1</translation>
+    </message>
+    <message>
+        <source>the rename into place failed: %1</source>
+        <translation>не удалось дать файлу окончательное имя: %1</translation>
+    </message>
+    <message>
+        <source>the file is in place, but its folder cannot be synced to the disk: %1</source>
+        <translation>файл на месте, но его папку не удаётся сбросить на диск: %1</translation>
+    </message>
+    <message>
+        <source>%1: cannot write the file: %2</source>
+        <translation>%1: не удаётся записать файл: %2</translation>
+    </message>
+    <message>
+        <source>%1: at byte %2: %3</source>
+        <translation>%1: в байте %2: %3</translation>
+    </message>
+    <message>
+        <source>instrument number too long</source>
+        <translation>номер прибора слишком длинный</translation>
+    </message>
+    <message>
+        <source>cannot create: %1</source>
+        <translation>не удаётся создать: %1</translation>
+    </message>
+    <message>
+        <source>write failed: %1</source>
+        <translation>ошибка записи: %1</translation>
+    </message>
+    <message>
+        <source>the recording is closed</source>
+        <translation>запись телеметрии уже закрыта</translation>
+    </message>
+    <message>
+        <source>cannot write the frame count: %1</source>
+        <translation>не удаётся записать число кадров: %1</translation>
+    </message>
+    <message>
+        <source>cannot sync the frame count to the disk: %1</source>
+        <translation>не удаётся сбросить число кадров на диск: %1</translation>
+    </message>
+    <message>
+        <source>close failed: %1</source>
+        <translation>ошибка закрытия файла: %1</translation>
+    </message>
+    <message>
+        <source>sync to the disk failed: %1</source>
+        <translation>не удалось сбросить данные на диск: %1</translation>
+    </message>
+    <message>
+        <source>truncated: the file ends after %1 of %2 frames</source>
+        <translation>файл оборван: в нём кадров %1 из %2</translation>
+    </message>
+    <message>
+        <source>truncated frame record %1: %2 of %3 bytes</source>
+        <translation>оборван кадр %1: байт %2 из %3</translation>
+    </message>
+    <message>
+        <source>cannot open: %1</source>
+        <translation>не открывается: %1</translation>
+    </message>
+    <message>
+        <source>not a telemetry recording: it begins with %1, a recording with %2</source>
+        <translation>это не запись телеметрии: файл начинается с %1, а запись телеметрии — с %2</translation>
+    </message>
+    <message>
+        <source>truncated header: %1 of %2 bytes</source>
+        <translation>заголовок оборван: байт %1 из %2</translation>
+    </message>
+    <message>
+        <source>format version %1 is not supported (this reader knows %2)</source>
+        <translation>версия формата %1 не поддерживается (известна версия %2)</translation>
+    </message>
+    <message>
+        <source>unknown flags %1</source>
+        <translation>неизвестные флаги %1</translation>
+    </message>
+    <message>
+        <source>header length %1 is shorter than its %2 bytes</source>
+        <translation>длина заголовка %1 меньше, чем занимает он сам (байт: %2)</translation>
+    </message>
+    <message>
+        <source>negative frame count</source>
+        <translation>отрицательное число кадров</translation>
+    </message>
+    <message>
+        <source>depth units per metre must be positive</source>
+        <translation>число единиц глубины на метр должно быть положительным</translation>
+    </message>
+    <message>
+        <source>truncated header: the instrument number has %1 of %2 bytes</source>
+        <translation>заголовок оборван: в номере прибора байт %1 из %2</translation>
+    </message>
+    <message>
+        <source>truncated header: %1 bytes announced</source>
+        <translation>заголовок оборван: объявлено байт: %1</translation>
+    </message>
+    <message>
+        <source>foreign bytes after the last of %1 frames</source>
+        <translation>посторонние байты после последнего кадра (кадров: %1)</translation>
+    </message>
+    <message>
+        <source>no ring of %1 mm: the tool&apos;s arms reach rings of %2 to %3 mm only; the tool stays where it is</source>
+        <translation>кольца %1 мм нет: рычаги прибора достают только кольца от %2 до %3 мм; прибор остаётся на месте</translation>
+    </message>
+    <message>
+        <source>%1 %2: give the tool&apos;s address as %3</source>
+        <translation>%1 %2: укажите адрес прибора в виде %3</translation>
+    </message>
+    <message>
+        <source>no tool answered on %1: check that the tool (%2) is running there and the line is connected</source>
+        <translation>по адресу %1 прибор не ответил: проверьте, что прибор (%2) там работает и линия связи подключена</translation>
+    </message>
+    <message>
+        <source>no tool answered on %1 (%2): check that the tool (%3) is running there and the line is connected</source>
+        <translation>по адресу %1 прибор не ответил (%2): проверьте, что прибор (%3) там работает и линия связи подключена</translation>
+    </message>
+    <message>
+        <source>expected %1, received %2</source>
+        <translation>ожидалось %1, принято %2</translation>
+    </message>
+    <message>
+        <source>the upload ended after %1 lines without %2</source>
+        <translation>загрузка кончилась без %2 (строк: %1)</translation>
+    </message>
+    <message>
+        <source>%1 in %2 (%3); digits are 0-9 and upper-case %4</source>
+        <translation>%1 в %2 (%3); допустимы цифры 0-9 и заглавные %4</translation>
+    </message>
+    <message>
+        <source>a word of an %1 section</source>
+        <translation>слово раздела %1</translation>
+    </message>
+    <message>
+        <source>load announcement: expected %1, got %2</source>
+        <translation>начало загрузки: ожидалось %1, получено %2</translation>
     </message>
 </context>
 <context>

@@ -47,13 +47,13 @@ QString AskForFile(QWidget* parent, FileChoice choice, const char* folderKey, co
     return file;
 }
 
-bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes, std::string* reason)
+bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes, QString* reason)
 {
     try {
         WriteWholeFile(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
         return true;
     } catch (const std::exception& e) {
-        if (reason) *reason = e.what();
+        if (reason) *reason = TextOf(e).Shown();
         return false;
     }
 }

@@ -23,9 +23,9 @@ enum class FileChoice { Open, Save };
 QString AskForFile(QWidget* parent, FileChoice choice, const char* folderKey, const QString& title, const QString& filter);
 
 // A file written under a temporary name beside its target, every write and the sync checked, and
-// renamed when complete; false, with the system's reason in `reason`, when it could not be (the
-// target then stays as it was).
-bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes, std::string* reason = nullptr);
+// renamed when complete; false, with what failed in `reason` (in the crew's language), when it
+// could not be (the target then stays as it was).
+bool WriteWhole(const std::filesystem::path& path, const QByteArray& bytes, QString* reason = nullptr);
 bool CopyWhole(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace kl58::host

@@ -29,7 +29,7 @@ void ConsoleWindow::RunSetupOnly()
         const std::vector<std::string> shown = SetUpInstrument(session, m_op, session.InstrumentNumber());
         for (const std::string& message : shown) Journal(ConsoleText::tr("message: ") + Utf8(message));
     } catch (const std::exception& e) {
-        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
+        Journal(ProblemText(e));
         return;
     }
     m_calibrationView = false;
@@ -45,8 +45,8 @@ void ConsoleWindow::StartSurface(bool setup)
     ClearPass();
     const std::string number = m_options.number.value_or(DEFAULT_INSTRUMENT_NUMBER);
     try {
-        m_surface = std::make_unique<SurfaceInstrument>(m_module, m_options, [this](bool warning, const std::string& line) {
-            Journal((warning ? QStringLiteral("warning: ") : QString()) + Utf8(line));
+        m_surface = std::make_unique<SurfaceInstrument>(m_module, m_options, [this](bool warning, const OperatorText& line) {
+            Journal((warning ? ConsoleText::tr("warning: ") : QString()) + line.Shown());
         });
         if (setup) {
             SetupShown(m_surface->SetUp(m_op));
@@ -55,7 +55,7 @@ void ConsoleWindow::StartSurface(bool setup)
         m_surface->StartStreaming();
     } catch (const std::exception& e) {
         ClearPass();
-        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
+        Journal(ProblemText(e));
         return;
     }
     DriverSession& session = m_surface->Session();
@@ -114,7 +114,7 @@ bool ConsoleWindow::SaveCertificate(const std::filesystem::path& pdf)
         Journal(ConsoleText::tr("written: ") + Utf8(std::filesystem::absolute(pdf).string()));
         written = true;
     } catch (const std::exception& e) {
-        Journal(ConsoleText::tr("error: ") + Utf8(e.what()) + ConsoleText::tr(". The certificate was not written."));
+        Journal(ProblemText(e) + ConsoleText::tr(". The certificate was not written."));
     }
     if (surface) m_surface->StartStreaming();
     WatchTool();

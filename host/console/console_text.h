@@ -36,5 +36,7 @@ QString JournalHeading(const std::string& well, const std::string& type, const s
 // A problem as the console says it: in the operator's terms, with the console's own action to take
 // where it has one; else "error: " and the text.
 QString ProblemText(const std::exception& e);
+// What a failure says, in the crew's language where the host knows its words (see OperatorText).
+QString Shown(const std::exception& e);
 
 }  // namespace kl58::host

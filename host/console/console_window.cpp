@@ -25,6 +25,7 @@
 #include "host/instrument_setup.h"
 #include "host/log_channels.h"
 #include "host/surface_instrument.h"
+#include "host/tool_report.h"
 #include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
 #include "hostio/translation.h"
@@ -364,12 +365,12 @@ void ConsoleWindow::SaveJournal()
     Journal(ConsoleText::tr("written: ") + Utf8(path.string()));
     const QString heading = JournalHeading(m_options.well.well, m_job->Session() ? m_job->Session()->TypeName() : "",
                                            m_job->Number(), m_module);
-    std::string reason;
+    QString reason;
     if (WriteWhole(path, (heading + m_journal->toPlainText() + QLatin1Char('\n')).toUtf8(), &reason)) {
         m_written.push_back(path);
         if (std::find(m_journals.begin(), m_journals.end(), path) == m_journals.end()) m_journals.push_back(path);
     } else {
-        Journal(ConsoleText::tr("error: the journal could not be written: ") + Utf8(reason));
+        Journal(ConsoleText::tr("error: the journal could not be written: ") + reason);
     }
 }
 
@@ -454,7 +455,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
     try {
         o = ConsolePassOfJob(pass, m_module.Version());
     } catch (const std::exception& e) {
-        Journal(QStringLiteral("error: ") + Utf8(e.what()));
+        Journal(ProblemText(e));
         return false;
     }
     o.command = pass.command == HostCommand::Replay ? HostCommand::Replay : HostCommand::Log;
@@ -471,7 +472,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
         BeginConsoleJob(o);
         job->Open(o);
     } catch (const std::exception& e) {
-        Journal(ConsoleText::tr("error: ") + Utf8(e.what()));
+        Journal(ProblemText(e));
         return false;
     }
     ClearPass();
@@ -500,7 +501,11 @@ void ConsoleWindow::ClearReadouts()
     m_stateLabel->setStyleSheet(QString());
 }
 
-void ConsoleWindow::Note(JobNote, const std::string& text) { JournalLines(text); }
+void ConsoleWindow::Note(JobNote, const OperatorText& text)
+{
+    const QString lines = text.Shown().trimmed();
+    if (!lines.isEmpty()) Journal(lines);
+}
 
 void ConsoleWindow::SetupShown(const std::vector<std::string>& shown)
 {
@@ -540,7 +545,7 @@ void ConsoleWindow::StateChanged(JobState state)
                                                   : ConsoleText::tr("bring-up: loading the program into the instrument"));
         break;
     case JobState::Logging: {
-        const QString report = Utf8(m_job->SourceReport());
+        const QString report = m_job->SourceReport().Shown();
         m_progress->setValue(BRING_UP_COMMANDS);
         Journal((replay ? ConsoleText::tr("replay: ") : ConsoleText::tr("instrument is up: ")) + report);
         m_progress->setFormat(report);
@@ -566,7 +571,7 @@ void ConsoleWindow::PassEnded(bool written)
         const QString end = m_stopped ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1)) : ConsoleText::tr("pass complete");
         SetState(ConsoleState::Done, ConsoleText::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
-        QString text = ConsoleText::tr("error: ") + Utf8(m_job->ErrorText()) + ConsoleText::tr(". The pass's files were not written.");
+        QString text = ConsoleText::tr("error: ") + TextOf(m_job->Error()).Shown() + ConsoleText::tr(". The pass's files were not written.");
         if (const std::optional<std::filesystem::path>& kept = m_job->KeptRecording()) {
             text += ConsoleText::tr(" Its recording %1 is kept: Open recording… replays it.").arg(Utf8(kept->string()));
         }
@@ -601,11 +606,11 @@ void ConsoleWindow::JobFailed()
         PassEnded(false);
         return;
     }
-    const QString what = Utf8(m_job->ErrorText());
+    const QString what = TextOf(m_job->Error()).Shown();
     try {
         std::rethrow_exception(m_job->Error());
     } catch (const InstrumentSilent& e) {
-        Fail(ConsoleText::tr("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(Utf8(e.Report())));
+        Fail(ConsoleText::tr("the instrument did not start: %1. It sends no data, so nothing is logged.").arg(ToolReport(e.Report()).Shown()));
     } catch (...) {
         Fail(ConsoleText::tr("error: ") + what);
     }
@@ -666,7 +671,7 @@ void ConsoleWindow::ShowSurfaceBringUp()
     const CommandLink& link = m_surface->Session().Link();
     const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Bench().Report()) : ConsoleText::tr("%v of %m commands");
+    const QString format = sent > 0 && link.Quiet() ? ToolReport(m_surface->Bench().Report()).Shown() : ConsoleText::tr("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 

@@ -128,7 +128,7 @@ protected:
 
 private:
     // The job's events.
-    void Note(JobNote kind, const std::string& text) override;
+    void Note(JobNote kind, const OperatorText& text) override;
     void StateChanged(JobState state) override;
     void SetupShown(const std::vector<std::string>& shown) override;
     void BringUp(int64_t commandsSent) override;

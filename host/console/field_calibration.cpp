@@ -19,11 +19,11 @@ bool FieldCalibration::Open(DriverSession& session, BenchTool& tool, const std::
     if (!m_window) return true;
     BringForward(*m_window);  // the operator's Calibrate… opened it
     try {
-        PlaceToolOnPress(m_window, tool, [this](const std::string& line, bool error) {
-            m_say((error ? ConsoleText::tr("error: ") : QString()) + QString::fromStdString(line));
+        PlaceToolOnPress(m_window, tool, [this](const OperatorText& line, bool error) {
+            m_say((error ? ConsoleText::tr("error: ") : QString()) + line.Shown());
         });
     } catch (const std::exception& e) {
-        m_say(ConsoleText::tr("error: ") + QString::fromStdString(e.what()));
+        m_say(ProblemText(e));
     }
     return true;
 }

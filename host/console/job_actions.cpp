@@ -3,8 +3,6 @@
 #include <QSettings>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 
@@ -172,27 +170,19 @@ std::optional<std::filesystem::path> PrintJob(const HostOptions& lastPass, bool 
     print.command = HostCommand::Print;
     print.jobFolder = lastPass.jobFolder;
     print.job.paper = lastPass.job.paper;
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    if (!out) {
-        journal(JobActions::tr("error: Print…: no memory for the print's report"));
-        return std::nullopt;
-    }
+    const std::filesystem::path file = print.jobFolder / LOG_PRINT_FILE;
     std::optional<std::filesystem::path> written;
     QString failure;
+    int pages = 0;
     try {
-        RunLogPrint(print, RunConsole{out, out});
-        written = std::filesystem::absolute(print.jobFolder / LOG_PRINT_FILE);
+        // As loghost print makes it, said in the console's words.
+        pages = SaveLogPrint(file, ReadLogPrintData(print));
+        written = std::filesystem::absolute(file);
     } catch (const std::exception& e) {
-        failure = Utf8(e.what());
+        failure = TextOf(e).Shown();
     }
-    std::fclose(out);
-    const QString report = QString::fromUtf8(text, static_cast<qsizetype>(size)).trimmed();
-    std::free(text);
-    if (!report.isEmpty()) journal(report);
     if (written) {
-        journal(JobActions::tr("written: %1").arg(Utf8(written->string())));
+        journal(JobActions::tr("written: %1 (pages: %2)").arg(Utf8(written->string())).arg(pages));
     } else {
         journal(JobActions::tr("error: Print…: the log print was not written: %1").arg(failure));
     }

@@ -19,6 +19,8 @@
 #include <string>
 
 #include "host/console_fixture.h"
+#include "simulator/line_client.h"
+#include "support/latin_words.h"
 #include "hostio/host_language.h"
 #include "hostio/translation.h"
 
@@ -185,6 +187,80 @@ TEST_F(Crew, AnUncalibratedInstrumentIsRefusedWithTheConsolesOwnAction)
     EXPECT_FALSE(window.StateText().contains("--")) << window.StateText().toStdString();
     QApplication::processEvents();
     Screenshot(window, russian ? "ru_4_uncalibrated" : "en_4_uncalibrated");
+}
+
+// The tool behind a line (kl58-sim), the line cut once during the pass: the progress bar shows
+// the tool's report, and the journal the bring-up and where the line was lost and restored, all in
+// the crew's words.
+TEST_F(Crew, TheToolsReportAndALostLineAreToldInTheLocalesLanguage)
+{
+    kl58::test::SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--from", "1000", "--to", "1020",
+                                "--rate", "100", "--cut-after", "2.5"});
+    HostOptions o = Pass(russian ? "ru_line.las" : "en_line.las");
+    o.link = sim.where;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    ASSERT_TRUE(window.StartPass(window.Options())) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::BringingUp; }));
+    ASSERT_EQ(window.State(), ConsoleState::Logging) << window.JournalText().toStdString();
+    const QString loaded = Say("program loaded: 620 lines, 5 sections verified", "программа загружена: строк 620, проверено разделов 5");
+    EXPECT_EQ(window.Progress().format(), loaded);
+    QApplication::processEvents();
+    Screenshot(window, russian ? "ru_7_line_pass" : "en_7_line_pass");
+    ASSERT_TRUE(WaitFor([&] { return window.State() != ConsoleState::Logging; }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_EQ(sim.Stop().at("cuts"), 1);
+    const QString journal = window.JournalText();
+    EXPECT_TRUE(journal.contains(Say("instrument is up: ", "прибор запущен: ") + loaded)) << journal.toStdString();
+    const QRegularExpression lost(Say("line lost at 10\\d\\d\\.\\d m, restored at 10\\d\\d\\.\\d m",
+                                      "линия связи потеряна на 10\\d\\d\\.\\d м, восстановлена на 10\\d\\d\\.\\d м"));
+    EXPECT_TRUE(lost.match(journal).hasMatch()) << journal.toStdString();
+    if (russian) {
+        EXPECT_EQ(kl58::test::EnglishWords(journal), QStringList()) << journal.toStdString();
+    }
+}
+
+// The tool falls silent in the middle of a pass (it lost its program), and then a damaged
+// recording is opened: the state line and the journal say what happened in the crew's words, the
+// kept recording with the command that replays it.
+TEST_F(Crew, ASilentToolAndADamagedRecordingAreToldInTheLocalesLanguage)
+{
+    HostOptions o = Pass(russian ? "ru_silent.las" : "en_silent.las");
+    o.toMm = 1400000;
+    o.rateHz = 2000.0;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    ASSERT_TRUE(window.StartPass(o));
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > 300; })) << window.JournalText().toStdString();
+    ASSERT_NE(window.Tool(), nullptr);
+    window.Tool()->PowerCycle();
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Failed);
+    const QString state = window.StateText();
+    EXPECT_TRUE(state.startsWith(Say("error: the instrument stopped sending frames at 10",
+                                     "ошибка: прибор перестал передавать кадры на глубине 10")))
+        << state.toStdString();
+    EXPECT_TRUE(state.contains(Say(" m (the tool: powered up: no program); the pass ends there. The pass's files were not written.",
+                                   " м (прибор: питание включено: программы нет); запись на этом закончена. Файлы записи не созданы.")))
+        << state.toStdString();
+
+    const fs::path damaged = home->Path(russian ? "ru_damaged.tlm" : "en_damaged.tlm");
+    home->Write(damaged.filename().string(), "junk that is no recording");
+    EXPECT_FALSE(window.OpenRecording(damaged));
+    const QString journal = window.JournalText();
+    EXPECT_TRUE(journal.contains(Say("error: ", "ошибка: ") + QString::fromStdString(damaged.string()) +
+                                 Say(": at byte 0: not a telemetry recording: it begins with ",
+                                     ": в байте 0: это не запись телеметрии: файл начинается с ")))
+        << journal.toStdString();
+    QApplication::processEvents();
+    Screenshot(window, russian ? "ru_8_silent_tool" : "en_8_silent_tool");
+    // The terminal's command line that replays the kept recording is a name, as a path is.
+    const QStringList commandLine{QStringLiteral("loghost"), QStringLiteral("replay")};
+    if (russian) {
+        EXPECT_EQ(kl58::test::EnglishWords(journal, commandLine), QStringList()) << journal.toStdString();
+    }
 }
 
 // The operator types "1000,5" (the comma of a Russian keyboard), a point elsewhere, the instrument's

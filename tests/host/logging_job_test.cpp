@@ -39,7 +39,7 @@ constexpr int COUNT_AT = 16;  // int64 frame count in a recording's header
 // What the job told, as the console takes it: the notes, the states, the frames and the rows.
 class Recorded final : public JobEvents {
 public:
-    void Note(JobNote, const std::string& text) override { notes += text + "\n"; }
+    void Note(JobNote, const OperatorText& text) override { notes += text.English() + "\n"; }
     void StateChanged(JobState state) override { states.push_back(state); }
     void Frame(const SourceFrame&, const float* cells) override { cells ? ++converted : ++null; }
     bool FollowsRows() const override { return true; }

@@ -269,19 +269,19 @@ TEST_F(LogOutputTest, WritersOnADeviceThatTakesNothingNameTheReason)
     LogPicture picture(Header(), LogRenderOptions{}, summary, reduced);
     LogPdf pdf("/dev/full", Header(), LogRenderOptions{}, summary, reduced);
     Feed(summary, reduced, TOP_M, TOP_M + 10.0, 0.1, pdf);
-    std::string error;
+    OperatorText error;
     EXPECT_FALSE(picture.SavePng("/dev/full", &error));
-    EXPECT_NE(error.find("cannot write the plot: " + full), std::string::npos) << error;
-    EXPECT_TRUE(picture.SavePng("/dev/null", &error)) << error;
+    EXPECT_NE(error.English().find("cannot write the plot: " + full), std::string::npos) << error.English();
+    EXPECT_TRUE(picture.SavePng("/dev/null", &error)) << error.English();
     try {
         pdf.Finish();
         ADD_FAILURE() << "a PDF on /dev/full was finished";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find(full), std::string::npos) << e.what();
     }
-    error.clear();
+    error = {};
     EXPECT_FALSE(SaveCertificatePdf("/dev/full", Certificate(), &error));
-    EXPECT_NE(error.find("cannot write the certificate: " + full), std::string::npos) << error;
+    EXPECT_NE(error.English().find("cannot write the certificate: " + full), std::string::npos) << error.English();
     try {
         WriteWholeFile("/dev/full", "journal line\n");
         ADD_FAILURE() << "a whole file was written on /dev/full";
@@ -328,8 +328,8 @@ TEST_F(LogOutputTest, CertificatePageAndTextCarryTheSameFigures)
     const CertificateData d = Certificate();
     const std::string text = CertificateText(d);
     const auto path = folder / "certificate.pdf";
-    std::string error;
-    ASSERT_TRUE(SaveCertificatePdf(path, d, &error)) << error;
+    OperatorText error;
+    ASSERT_TRUE(SaveCertificatePdf(path, d, &error)) << error.English();
     const std::string page = Shell("pdftotext -layout '" + path.string() + "' -");
     Shell("pdftoppm -png -r 70 '" + path.string() + "' '" + (Artifacts() / "certificate_test").string() + "'");
     const std::string date = DocumentDateTime(d.calibrated).toStdString();
@@ -348,7 +348,7 @@ TEST_F(LogOutputTest, CertificatePageAndTextCarryTheSameFigures)
     EXPECT_EQ(CertificateText(first).find("+0.0123457"), std::string::npos);
 
     EXPECT_FALSE(SaveCertificatePdf(folder / "missing" / "c.pdf", d, &error));
-    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_NE(error.English().find("missing"), std::string::npos) << error.English();
 }
 
 // The words in Latin letters of a text: [A-Za-z][A-Za-z0-9]*, Cyrillic and digits around them apart.
@@ -389,8 +389,8 @@ TEST_P(DocumentLanguage, CertificateLogAndSummaryAreInTheLanguageWithDecimalPoin
     const std::string suffix = c.language == HostLanguage::Russian ? "_ru" : "_en";
 
     const auto certificatePath = folder / "certificate.pdf";
-    std::string error;
-    ASSERT_TRUE(SaveCertificatePdf(certificatePath, Certificate(), &error)) << error;
+    OperatorText error;
+    ASSERT_TRUE(SaveCertificatePdf(certificatePath, Certificate(), &error)) << error.English();
     const std::string certificate = Shell("pdftotext -layout '" + certificatePath.string() + "' -");
     Shell("pdftoppm -png -r 100 '" + certificatePath.string() + "' '" + (Artifacts() / ("certificate" + suffix)).string() + "'");
 

@@ -97,7 +97,7 @@ TEST(TranslationFile, HoldsEveryTextOfTheSourcesAndNoOther)
     ScratchFolder scratch("kl58-ts");
     const std::filesystem::path copy = scratch.folder / "loghost_ru.ts";
     std::filesystem::copy_file(KL58_TRANSLATION_FILE, copy);
-    const std::string command = std::string("'") + KL58_LUPDATE + "' -silent -locations none -no-ui-lines @'" +
+    const std::string command = std::string("'") + KL58_LUPDATE + "' -silent " + KL58_LUPDATE_OPTIONS + " @'" +
                                 KL58_TRANSLATED_SOURCES_LIST + "' -ts '" + copy.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::string error;
