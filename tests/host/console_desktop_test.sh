@@ -6,9 +6,10 @@
 #   console_desktop_test.sh LOGHOST CALIBR LAS_CHECK_SCRIPT ARTIFACT_DIR
 #
 # Each run starts the console in a fresh folder of a scratch home (its own settings and
-# calibration store): under LC_ALL=C the console is English; under ru_RU.UTF-8 a pass is typed
-# into the Start pass dialog while the control window polls an arm motion, and Quit during the
-# pass asks and ends the process with the pass's files whole; the control window refuses the
+# calibration store): under LC_ALL=C the console is English; under ru_RU.UTF-8 the control window
+# that opens by itself after Setup leaves the keyboard with the console, a pass is typed into the
+# Start pass dialog once an arm motion has begun in the control window, and Quit during the pass
+# asks and ends the process with the pass's files whole; the control window refuses the
 # window manager's close and Quit still ends the console; a replay made with Open recording… ends
 # with the console's own close box. Screenshots of the desktop go to ARTIFACT_DIR/desktop_*.png.
 # Every wait is for a condition, with a bound of its own and a message saying what did not come.
@@ -237,7 +238,8 @@ no_temporary_file() {  # FOLDER
   [ -z "$left" ] || fail "temporary files left in $1: $left"
 }
 
-# The LAS file read back by the independent reader: its rows run from STRT to STOP; prints STRT.
+# The LAS file read back by the independent reader: its rows run from STRT to STOP; prints STRT
+# and the number of rows.
 las_whole() {  # FILE
   node "$LAS_CHECK" "$1" | node -e '
     let text = "";
@@ -250,7 +252,7 @@ las_whole() {  # FILE
         console.error(`rows run ${first} to ${last}, the header says ${strt} to ${stop}`);
         process.exit(1);
       }
-      console.log(las.well.STRT.value);
+      console.log(las.well.STRT.value, rows.length);
     });'
 }
 
@@ -358,7 +360,7 @@ no_temporary_file "$pass"
 journal_files_whole "$pass/journal.txt"
 grep -qE ' Рычаги…: окно «Управление»$' "$pass/journal.txt" ||
   fail "the journal names the window Arms… brought forward otherwise: $(grep -F 'Рычаги…:' "$pass/journal.txt")"
-strt=$(las_whole "$pass/pass.las") || fail "pass.las is not whole"
+read -r strt rows < <(las_whole "$pass/pass.las") || fail "pass.las is not whole"
 [ "$strt" = "1000.500" ] || fail "the pass began at $strt m, not at the 1000,5 typed into the Start pass dialog"
 motion_began=$(journal_time "$pass/journal.txt" "движение рычагов начато") ||
   fail "the journal has no arm motion started from the control window"
@@ -392,7 +394,7 @@ wait_focus "$CONTROL_TITLE" "the control window that Arms… brings forward"
 screenshot control_window_ru
 close_key
 click_close_box "$control"
-stays_open() {  # the window is still there after a second and a half
+stays_open() {  # the window is still there two seconds on
   local end=$((SECONDS + 2))
   while [ "$SECONDS" -lt "$end" ]; do viewable "$control" || return 1; sleep 0.1; done
 }
@@ -420,7 +422,9 @@ click_close_box "$console"
 expect_exit "$started" "the console's close box after the replay"
 no_temporary_file "$pass"
 journal_files_whole "$pass/pass.replay.journal.txt"
-replay_strt=$(las_whole "$pass/pass.replay.las") || fail "pass.replay.las is not whole"
-[ "$replay_strt" = "$strt" ] || fail "the replay began at $replay_strt m, the pass at $strt m"
+# The recording Quit left holds the whole pass: its replay has the pass's rows.
+read -r replay_strt replay_rows < <(las_whole "$pass/pass.replay.las") || fail "pass.replay.las is not whole"
+[ "$replay_strt $replay_rows" = "$strt $rows" ] ||
+  fail "the replay has $replay_rows rows from $replay_strt m, the pass $rows rows from $strt m"
 
 echo "the console on the desktop: every run as the crew runs it; screenshots in $ARTIFACTS/desktop_*.png"
