@@ -40,6 +40,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kl58-desktop.XXXXXX")
 mkdir -p "$work/config" "$work/data" "$work/home" "$work/runtime" "$ARTIFACTS"
+rm -f "$ARTIFACTS/desktop_failure.png"  # a failed run's picture goes with the next run
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 unset QT_QPA_PLATFORM SESSION_MANAGER
