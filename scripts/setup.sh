@@ -16,7 +16,10 @@ PACKAGES=(
   qt6-l10n-tools qt6-tools-dev:i386 qt6-serialport-dev:i386
   qt6-translations-l10n
   abigail-tools devscripts
+  xvfb xdotool openbox x11-apps x11-utils netpbm
 )
+# The console's desktop test: a real X server (Xvfb), a window manager that hands the focus as an
+# operator's desktop does (openbox), xdotool to type and click, xwd and netpbm for screenshots.
 # Never libclang-rt-14-dev:i386: it removes the multilib compilers. The amd64 package carries the
 # i386 fuzzer and sanitizer runtimes that the fuzz preset links.
 

@@ -304,8 +304,8 @@
         <translation>Рычаги…: окно «Управление» открывается при настройке прибора: сначала Прибор… или Начать запись…</translation>
     </message>
     <message>
-        <source>Arms…: the control window &quot;</source>
-        <translation>Рычаги…: окно «</translation>
+        <source>Arms…: the control window &quot;%1&quot;</source>
+        <translation>Рычаги…: окно «%1»</translation>
     </message>
     <message>
         <source>Open recording</source>

@@ -1,6 +1,7 @@
 #include "host/console/console_files.h"
 
 #include "hostio/output_device.h"
+#include "hostio/path_checks.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -33,6 +34,12 @@ void RememberWell(const HostOptions& pass)
     settings.setValue(QStringLiteral("field"), QString::fromStdString(well.field));
     settings.setValue(QStringLiteral("folder"),
                       QString::fromStdString(std::filesystem::absolute(pass.las).parent_path().string()));
+}
+
+std::filesystem::path PassRecording(const HostOptions& pass)
+{
+    if (!pass.recordTo.empty() || pass.command == HostCommand::Replay || WrittenDirectly(pass.las)) return pass.recordTo;
+    return std::filesystem::path(pass.las).replace_extension(".tlm");
 }
 
 QString AskForFile(QWidget* parent, FileChoice choice, const char* folderKey, const QString& title, const QString& filter)

@@ -17,6 +17,11 @@ std::filesystem::path ConsoleSettingsPath();
 // The well's names and the folder of the LAS file of a pass, for the next pass and console.
 void RememberWell(const HostOptions& pass);
 
+// The recording a pass of the console makes: the one named, else for a live pass beside its LAS
+// file (X.las: X.tlm), so that a pass ended by a gap, a fault or a stop can be replayed; none for
+// a replay or a LAS written directly (a pipe, /dev/null).
+std::filesystem::path PassRecording(const HostOptions& pass);
+
 enum class FileChoice { Open, Save };
 // A file the operator picks, starting in the folder remembered under `folderKey`, whose folder
 // is then remembered there; empty when cancelled.

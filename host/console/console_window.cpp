@@ -26,7 +26,6 @@
 #include "host/log_channels.h"
 #include "host/surface_instrument.h"
 #include "host/tool_report.h"
-#include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
 #include "hostio/translation.h"
 #include "kl58r/tool_protocol.h"
@@ -277,7 +276,7 @@ void ConsoleWindow::ShowArms()
         return;
     }
     BringForward(*control);
-    Journal(ConsoleText::tr("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
+    Journal(ConsoleText::tr("Arms…: the control window \"%1\"").arg(control->windowTitle()));
 }
 
 void ConsoleWindow::AskForRecording()
@@ -459,12 +458,7 @@ bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
         return false;
     }
     o.command = pass.command == HostCommand::Replay ? HostCommand::Replay : HostCommand::Log;
-    // Every live pass keeps its raw frames, so that one ended by a gap, a fault or a stop can be
-    // replayed.
-    if (o.command == HostCommand::Log && o.recordTo.empty() && !WrittenDirectly(o.las)) {
-        o.recordTo = o.las;
-        o.recordTo.replace_extension(".tlm");
-    }
+    o.recordTo = PassRecording(o);
     if (writeOver == WriteOver::Ask && !MayWriteOver(o)) return false;
     // A recording is opened first: a file that is no recording ends here, before anything is set up.
     auto job = std::make_unique<LoggingJob>(m_module, m_op, static_cast<JobEvents&>(*this));

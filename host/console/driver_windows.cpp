@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -27,7 +28,14 @@ bool DriverWindowPlacement::eventFilter(QObject* watched, QEvent* event)
     std::erase_if(m_placed, [](const QPointer<QWidget>& w) { return w.isNull(); });
     if (std::find(m_placed.begin(), m_placed.end(), window) != m_placed.end()) return false;
     m_placed.emplace_back(window);
-    if (!window->isModal()) window->setAttribute(Qt::WA_ShowWithoutActivating);
+    if (!window->isModal()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
+        // The window system's window was made before this show event, when the attribute was not
+        // set yet; it takes the attribute from this property of its own as it is shown. Without it a
+        // window manager gives the new window the keyboard (the operator's F5 or F6 went to the
+        // control window after Instrument…).
+        if (QWindow* handle = window->windowHandle()) handle->setProperty("_q_showWithoutActivating", true);
+    }
     window->move(m_console.frameGeometry().center() - window->rect().center());
     return false;
 }

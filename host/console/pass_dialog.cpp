@@ -48,8 +48,8 @@ bool EditPass(QWidget* parent, HostOptions& o)
     auto* pdf = new QCheckBox(ConsoleText::tr("Also write the log as PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));
     pdf->setChecked(settings.value(QString::fromLatin1(PDF_KEY), false).toBool());
-    const QString recording = o.recordTo.empty() ? ConsoleText::tr("not recorded")
-                                                 : Utf8(std::filesystem::absolute(o.recordTo).string());
+    const std::filesystem::path recordTo = PassRecording(o);
+    const QString recording = recordTo.empty() ? ConsoleText::tr("not recorded") : Utf8(std::filesystem::absolute(recordTo).string());
     form->addRow(ConsoleText::tr("Instrument number"), number);
     form->addRow(ConsoleText::tr("From, m"), from);
     form->addRow(ConsoleText::tr("To, m"), to);
@@ -60,7 +60,9 @@ bool EditPass(QWidget* parent, HostOptions& o)
     form->addRow(ConsoleText::tr("Well"), well);
     form->addRow(ConsoleText::tr("Field"), field);
     form->addRow(ConsoleText::tr("LAS file"), new QLabel(Utf8(std::filesystem::absolute(o.las).string())));
-    form->addRow(ConsoleText::tr("Recording"), new QLabel(recording));
+    auto* recordingLabel = new QLabel(recording);
+    recordingLabel->setObjectName(QStringLiteral("recording"));
+    form->addRow(ConsoleText::tr("Recording"), recordingLabel);
     form->addRow(pdf);
     const JobRows job(*form, o, *well);
     auto* error = new QLabel;

@@ -279,6 +279,9 @@ TEST_F(Crew, TheStartPassDialogTakesACommaOrAPointTheNumberAndThePdf)
         if (!dialog) return false;
         seen = true;
         auto* pdf = dialog->findChild<QCheckBox*>(QStringLiteral("pdf"));
+        // The recording every live pass makes, where it makes it.
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("recording"))->text(),
+                  QString::fromStdString(home->Path("typed.tlm").string()));
         if (!accept) {
             EXPECT_TRUE(pdf->isChecked()) << "the PDF choice is remembered";
             Screenshot(*dialog, russian ? "ru_5_pass_dialog" : "en_5_pass_dialog");
@@ -315,6 +318,7 @@ TEST_F(Crew, TheStartPassDialogTakesACommaOrAPointTheNumberAndThePdf)
     const std::string pdf = home->Read("typed.pdf");
     EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u) << "the log as PDF beside the LAS";
     EXPECT_NE(window.JournalText().indexOf("typed.pdf"), -1);
+    EXPECT_NE(window.JournalText().indexOf(QString::fromStdString(home->Path("typed.tlm").string())), -1);
 
     seen = false;
     typing.disconnect();
