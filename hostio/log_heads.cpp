@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "hostio/log_drawing.h"
+#include "hostio/translation.h"
 
 namespace kl58::host {
 
@@ -132,7 +133,7 @@ double LogRenderer::DrawHeader(QPainter& p, double topMm, const QString& scaleTe
         {LogHead::tr("Well"), Text(m_header.well)},
         {LogHead::tr("Field"), Text(m_header.field)},
         {LogHead::tr("Location"), Text(m_header.location)},
-        {LogHead::tr("Date"), Text(m_header.date)},
+        {LogHead::tr("Date"), DocumentDate(Text(m_header.date))},
         {LogHead::tr("Bit size"), LogHead::tr("%1 mm").arg(Number(m_header.bitSizeMm, 1))},
         {LogHead::tr("Depth scale"), scaleText},
         {LogHead::tr("Depth units"), DepthUnits()},
@@ -263,7 +264,7 @@ double LogRenderer::DrawMainLines(QPainter& p, double topMm, const QString& scal
     base += LINE_MM;
     Line(p, C::MARGIN + PAD_MM, base, width,
          LogHead::tr("Instrument: %1 № %2   Date: %3   Depth scale: %4   Bit size: %5 mm")
-             .arg(Text(m_header.instrumentType), Text(m_header.instrumentNumber), Text(m_header.date), scaleText,
+             .arg(Text(m_header.instrumentType), Text(m_header.instrumentNumber), DocumentDate(Text(m_header.date)), scaleText,
                   Number(m_header.bitSizeMm, 1)));
     return LINE_MM * 2;
 }

@@ -15,6 +15,7 @@
 #include "hostio/log_pdf.h"
 #include "hostio/output_device.h"
 #include "hostio/reduced_log.h"
+#include "hostio/translation.h"
 #include "kl58platform/c_numbers.h"
 
 namespace kl58::host {
@@ -158,7 +159,7 @@ std::vector<TextBlock> HeaderBlocks(const LogPrintData& d)
         {LogPrint::tr("Company"), OrUnknown(w.company)}, {LogPrint::tr("Well"), OrUnknown(w.well)},
         {LogPrint::tr("Field"), OrUnknown(w.field)}, {LogPrint::tr("Location"), OrUnknown(w.location)},
         {LogPrint::tr("Country"), OrUnknown(w.country)}, {LogPrint::tr("Service company"), OrUnknown(w.serviceCompany)},
-        {LogPrint::tr("UWI"), OrUnknown(w.uwi)}, {LogPrint::tr("Date"), OrUnknown(w.date.empty() ? m.date : w.date)},
+        {LogPrint::tr("UWI"), OrUnknown(w.uwi)}, {LogPrint::tr("Date"), DocumentDate(OrUnknown(w.date.empty() ? m.date : w.date))},
     }));
     out.push_back(Pairs(LogPrint::tr("Run"), {
         {LogPrint::tr("Run number"), j.run ? QString::number(*j.run) : LogPrint::tr("not given")},
@@ -168,7 +169,7 @@ std::vector<TextBlock> HeaderBlocks(const LogPrintData& d)
         {LogPrint::tr("Repeat pass"), d.repeat ? Interval(d.repeat->record.fromM, d.repeat->record.toM) : LogPrint::tr("none")},
     }));
     const QString calibration = LogPrint::tr("%1, kind %2, verdict %3 (%4)")
-                                    .arg(OrUnknown(d.calibrationDate).replace(QLatin1Char('T'), QLatin1Char(' ')),
+                                    .arg(DocumentDate(OrUnknown(d.calibrationDate)),
                                          KindWord(d.calibrationKind), VerdictWord(d.calibrationVerdict), Tolerance(j.toleranceMm));
     out.push_back(Pairs(LogPrint::tr("Instrument"), {
         {LogPrint::tr("Instrument"), Q(m.instrumentType) + QStringLiteral(" № ") + Q(m.instrumentNumber)},
@@ -209,7 +210,7 @@ std::vector<TextBlock> TailBlocks(const LogPrintData& d)
     if (d.calibration) {
         const CheckRecord& c = *d.calibration;
         TextBlock record = Pairs(LogPrint::tr("Calibration record"), {
-            {LogPrint::tr("Date"), OrUnknown(c.calibrated)}, {LogPrint::tr("Kind"), LogPrint::tr("field calibration in two rings")},
+            {LogPrint::tr("Date"), DocumentDate(OrUnknown(c.calibrated))}, {LogPrint::tr("Kind"), LogPrint::tr("field calibration in two rings")},
             {LogPrint::tr("Ring 1"), LogPrint::tr("%1 mm, mark %2").arg(Fixed(c.rings[0].ringRadiusMm, 3), OrUnknown(c.ringIds[0]))},
             {LogPrint::tr("Ring 2"), LogPrint::tr("%1 mm, mark %2").arg(Fixed(c.rings[1].ringRadiusMm, 3), OrUnknown(c.ringIds[1]))},
         });

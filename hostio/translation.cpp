@@ -72,6 +72,17 @@ QString DocumentDateTime(const QDateTime& when)
     return DocumentLocale().toString(when, QLocale::ShortFormat);
 }
 
+QString DocumentDate(const QString& written)
+{
+    const QString text = written.trimmed();
+    const bool timed = text.contains(QLatin1Char('T'));
+    const QDate date = timed ? QDate() : QDate::fromString(text, Qt::ISODate);
+    const QDateTime when = timed ? QDateTime::fromString(text, Qt::ISODate) : QDateTime();
+    if (!date.isValid() && !when.isValid()) return written;
+    if (g_language != HostLanguage::Russian) return date.isValid() ? text : text.left(16).replace(QLatin1Char('T'), QLatin1Char(' '));
+    return date.isValid() ? DocumentLocale().toString(date, QLocale::ShortFormat) : DocumentDateTime(when);
+}
+
 QString JournalDateTime(const QDateTime& when)
 {
     if (!when.isValid()) return QString();

@@ -25,6 +25,11 @@ HostLanguage CurrentHostLanguage();
 // documents' language itself, so that a Russian document never names a month in Latin letters.
 // Empty for an invalid date.
 QString DocumentDateTime(const QDateTime& when);
+// A date written year first ("2026-12-25", as the LAS file and the job's records keep it), or such
+// a date with its time ("2026-12-25T19:17:05"), as the documents show it: in the locale's figures
+// in a Russian document ("25.12.2026", "25.12.2026 19:17"), year first in an English one, so that
+// no reader has to guess the order of day and month. A text in another form stays as it came.
+QString DocumentDate(const QString& written);
 // The same to the second, for the console's journal ("25.12.2026 19:17:05" under ru_RU; the date
 // in figures, year first, where the locale is C).
 QString JournalDateTime(const QDateTime& when);

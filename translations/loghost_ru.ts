@@ -611,6 +611,10 @@ Write over them?</source>
         <source>warning: </source>
         <translation>предупреждение: </translation>
     </message>
+    <message>
+        <source>not named</source>
+        <translation>не указана</translation>
+    </message>
 </context>
 <context>
     <name>JobActions</name>
@@ -775,7 +779,7 @@ Write over them?</source>
     </message>
     <message>
         <source>tick 0.1, long 1</source>
-        <translation>штрих 0.1, длинный 1</translation>
+        <translation>штрихи 0.1 и 1</translation>
     </message>
     <message>
         <source>page %1</source>

@@ -13,7 +13,7 @@ QString JournalHeading(const std::string& well, const std::string& type, const s
                        const DriverModule& module)
 {
     return ConsoleText::tr("Journal of the pass: well %1, instrument %2 № %3, driver module version %4\n")
-        .arg(Utf8(well), Utf8(type), Utf8(number), ModuleVersion(module));
+        .arg(well.empty() ? ConsoleText::tr("not named") : Utf8(well), Utf8(type), Utf8(number), ModuleVersion(module));
 }
 
 QString ProblemText(const std::exception& e)

@@ -430,14 +430,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Calibration certificate", "ring 1: 200.000 mm, ring 2: 100.000 mm", "Residual, mm", "+0.010",
                       "1.012345679", "-0.040", "Signature"},
                      {"Four-arm caliper log", "Bit size", "215.9 mm", "Radii R1-R4, mm", "washout", "casing 168.3 mm",
-                      "Depth scale", "1:200"},
+                      "Depth scale", "1:200", "2026-05-08"},
                      {"depth range        1000.000 - 1100.000 m (", "rows without values 21", "washouts           1 (more than 25.4 mm"},
                      {}},
         LanguageCase{"Russian", HostLanguage::Russian,
                      {"Протокол калибровки", "08.05.2026 10:15", "кольцо 1: 200.000 мм, кольцо 2: 100.000 мм",
                       "Невязка, мм", "+0.010", "1.012345679", "-0.040", "Рычаг", "Подпись"},
                      {"Кавернометрия-профилеметрия", "Диаметр долота", "215.9 мм", "Радиусы R1-R4, мм", "каверна",
-                      "колонна 168.3 мм", "Масштаб глубин", "1:200", "Месторождение", "Файл LAS"},
+                      "колонна 168.3 мм", "Масштаб глубин", "1:200", "Месторождение", "Файл LAS", "08.05.2026"},
                      {"сводка:", "интервал записи    1000.000 - 1100.000 м (строк: ", "строк без значений 21",
                       "каверны            1 (превышение над долотом более 25.4 мм"},
                      // The coefficients' names, the curves', the LAS file's and the driver's
@@ -445,6 +445,26 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Ri", "ai", "ri", "bi", "a1", "a2", "a3", "a4", "b1", "b2", "b3", "b4", "r1", "r2", "r3", "r4",
                       "R1", "R2", "R3", "R4", "LAS", "well7", "las"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Dates kept year first, as a reader of the document's language writes them; anything else as it came.
+TEST_F(DocumentLanguage, DatesAreWrittenAsTheDocumentsReaderWritesThem)
+{
+    struct Case {
+        HostLanguage language;
+        const char* written;
+        const char* shown;
+    };
+    for (const Case& c : {Case{HostLanguage::Russian, "2026-05-08", "08.05.2026"},
+                          Case{HostLanguage::Russian, "2026-12-25T19:17:05", "25.12.2026 19:17"},
+                          Case{HostLanguage::English, "2026-05-08", "2026-05-08"},
+                          Case{HostLanguage::English, "2026-12-25T19:17:05", "2026-12-25 19:17"},
+                          Case{HostLanguage::Russian, "8 May", "8 May"},
+                          Case{HostLanguage::Russian, "2026-13-40", "2026-13-40"},
+                          Case{HostLanguage::Russian, "", ""}}) {
+        ASSERT_TRUE(UseHostLanguage(c.language));
+        EXPECT_EQ(DocumentDate(QString::fromUtf8(c.written)).toStdString(), c.shown) << c.written;
+    }
+}
 
 TEST(CalibrationMedian, IsTheElementAtHalfTheCountAsTheFieldCalibrationTakesIt)
 {
