@@ -149,6 +149,8 @@ void ToolLineLink::Send(int32_t code, std::span<const uint8_t> data, std::functi
 {
     Command c;
     c.sequence = m_sequence++;
+    c.code = code;
+    c.data.assign(data.begin(), data.end());
     line::EncodeCommand(c.sequence, line::CommandMessage{code, data}, c.bytes);
     c.answered = std::move(answered);
     ++m_counts.commands;
@@ -214,6 +216,7 @@ void ToolLineLink::Answer(bool taken)
     Command done = std::move(m_commands.front());
     m_commands.pop_front();
     if (done.bench) m_placementFailed = !taken;
+    if (!done.bench && taken) m_mode.Took(done.code, done.data);
     done.answered(taken);  // the driver's next command, if any, is queued when it returns
     if (!m_commands.empty() && !m_replyTimer.isActive()) Transmit();
     if (done.bench || DriverCommandQueued()) return;
@@ -362,6 +365,7 @@ void ToolLineLink::HeardSession(uint32_t session)
     m_session = session;
     // The tool lost its power and with it its program: its frames wait for a new bring-up.
     m_running = false;
+    m_mode.PoweredUp();
     Note(true, "the tool lost its power" + (m_lastDepth ? " at " + DepthText(*m_lastDepth) : std::string()) +
                    ": it is brought up again");
     Changed();

@@ -31,6 +31,7 @@
 #include "host/command_link.h"
 #include "host/frame_source.h"
 #include "host/simulated_frames.h"
+#include "host/tool_mode.h"
 #include "hostio/tool_line_codec.h"
 
 class QIODevice;
@@ -80,7 +81,11 @@ public:
     void Connect(int ms);
 
     void Send(int32_t code, std::span<const uint8_t> data, std::function<void(bool)> answered) override;
-    float LimitSwitchCurrent() const override { return m_limitSwitchCurrent; }
+    float LimitSwitchCurrent() const override { return m_limitSwitchCurrent.value_or(0.0f); }
+    // The limit-switch current the tool last reported (float32); none before its first report.
+    const std::optional<float>& LimitSwitchReported() const { return m_limitSwitchCurrent; }
+    // The tool's mode and its arm motor's direction, as the driver's commands it took set them.
+    const ToolMode& Mode() const { return m_mode; }
     // The tool on a test bench is put into a calibration ring of `radiusMm` (0: out of it), after
     // the driver's command under way if any; `answered` is told whether it took that. The frames
     // heard until then were measured where the tool stood before, and are not taken.
@@ -94,6 +99,8 @@ public:
     // The tool's last word: the reason of its latest reply, or why the host heard none.
     const std::string& Report() const { return m_report; }
     int32_t DepthUnitsPerMetre() const { return m_depthUnits; }
+    // The depth the tool last reported (with a frame, its status or its pass's end), depth units.
+    const std::optional<int64_t>& LastDepth() const { return m_lastDepth; }
     // A frame heard from a running tool, and whether messages of the tool were lost since the
     // frame before it (their sequence numbers skipped, or the line lost).
     struct Heard {
@@ -115,7 +122,9 @@ public:
 private:
     struct Command {
         uint32_t sequence = 0;
-        std::vector<uint8_t> bytes;
+        int32_t code = 0;
+        std::vector<uint8_t> data;   // the driver's bytes, for the tool's mode once it took them
+        std::vector<uint8_t> bytes;  // the message on the line
         int sends = 0;
         std::function<void(bool)> answered;
         bool bench = false;  // the ring message, not a command of the driver
@@ -164,7 +173,8 @@ private:
     std::optional<int64_t> m_lastDepth;
     std::optional<int64_t> m_lostAt;  // the depth at which the line was lost, until restored
     bool m_restoring = false;         // restored, and the first depth since not yet heard
-    float m_limitSwitchCurrent = 0.0f;
+    std::optional<float> m_limitSwitchCurrent;
+    ToolMode m_mode;
     std::string m_report;
     std::deque<Heard> m_frames;
     std::optional<uint32_t> m_nextToolSequence;

@@ -25,6 +25,7 @@
 #include "host/instrument_setup.h"
 #include "host/log_channels.h"
 #include "host/surface_instrument.h"
+#include "host/tool_line_link.h"
 #include "hostio/path_checks.h"
 #include "kl58platform/c_numbers.h"
 #include "hostio/translation.h"
@@ -183,11 +184,11 @@ void ConsoleWindow::SetState(ConsoleState state, const QString& text)
 // The state's own text, or what the tool is doing beside it.
 void ConsoleWindow::ShowActivity()
 {
-    QString text = m_stateText;
+    QString text = m_state == ConsoleState::Logging && !m_figures.DepthM() ? WaitingForInterval() : m_stateText;
     if (m_activity == ToolActivity::ArmMotion) {
-        QWidget* control = FindWindow(CONTROL_WINDOW);
-        const QString limit = control ? ControlText(control, LIMIT_TEXT) : QStringLiteral("—");
-        const int32_t direction = Tool() ? Tool()->MotorDirection() : 0;
+        const QString polled = PolledLimitSwitch();
+        const QString limit = polled.isEmpty() ? QStringLiteral("—") : polled;
+        const int32_t direction = ModeAndDirection().second;
         text = ConsoleText::tr("arm motion%1: limit switch %2 (control window)")
                    .arg(direction > 0   ? ConsoleText::tr(", opening")
                         : direction < 0 ? ConsoleText::tr(", closing")
@@ -205,7 +206,16 @@ void ConsoleWindow::ShowActivity()
 // The tool's activity from what the driver's windows and the tool show, every MESSAGE_WATCH_MS.
 void ConsoleWindow::WatchTool()
 {
-    const bool moving = Tool() && Tool()->Mode() == MODE_ARM_MOTION;
+    const bool moving = ModeAndDirection().first == MODE_ARM_MOTION;
+    if (m_surface) {
+        if (const std::optional<bool> up = m_surface->BringUpEnded()) {
+            const QString report = Utf8(m_surface->Bench().Report());
+            Journal(*up ? ConsoleText::tr("instrument is up: ") + report
+                        : ConsoleText::tr("the instrument did not start: %1. It sends no data: check the instrument "
+                                          "and its line, then Instrument… sets it up again")
+                              .arg(report));
+        }
+    }
     if (moving != m_armsMoving) {
         m_armsMoving = moving;
         Journal(moving ? ConsoleText::tr("arm motion started from the control window") : ConsoleText::tr("arm motion ended"));
@@ -266,8 +276,9 @@ void ConsoleWindow::ShowInstrument()
 // Arms…: the driver's control window, which the first Setup of its driver opened.
 void ConsoleWindow::ShowArms()
 {
-    if (Session() && !Tool()) {
-        Journal(ConsoleText::tr("Arms…: no instrument is connected to a replay"));
+    if (m_job && m_job->IsReplay()) {
+        Journal(ConsoleText::tr("Arms…: a replay has no instrument; once it has ended, Instrument… sets up the "
+                                "instrument on the surface"));
         return;
     }
     QWidget* control = FindWindow(CONTROL_WINDOW);
@@ -276,7 +287,7 @@ void ConsoleWindow::ShowArms()
         return;
     }
     BringForward(*control);
-    Journal(ConsoleText::tr("Arms…: the control window \"") + control->windowTitle() + QLatin1Char('"'));
+    Journal(ConsoleText::tr("Arms…: the control window \"%1\"").arg(control->windowTitle()));
 }
 
 void ConsoleWindow::AskForRecording()
@@ -412,6 +423,30 @@ DriverSession* ConsoleWindow::Session()
 {
     if (m_job && m_job->Session()) return m_job->Session();
     return m_surface ? &m_surface->Session() : nullptr;
+}
+
+const ToolLineLink* ConsoleWindow::LineLink() const
+{
+    if (m_job && m_job->Session()) return m_job->Line();
+    return m_surface ? m_surface->LineLink() : nullptr;
+}
+
+std::pair<int32_t, int32_t> ConsoleWindow::ModeAndDirection()
+{
+    if (const sim::SimulatedTool* tool = Tool()) return {tool->Mode(), tool->MotorDirection()};
+    if (const ToolLineLink* line = LineLink()) return {line->Mode().Mode(), line->Mode().MotorDirection()};
+    return {MODE_NORMAL, ARM_NONE};
+}
+
+QString ConsoleWindow::WaitingForInterval() const
+{
+    const ToolLineLink* line = LineLink();
+    if (!line) return m_stateText;
+    const QString from = Fixed(m_options.fromMm / MM_PER_M, 2);
+    if (!line->LastDepth()) return ConsoleText::tr("%1: waiting for the instrument to reach %2 m").arg(m_stateText, from);
+    const double at = static_cast<double>(*line->LastDepth()) / line->DepthUnitsPerMetre();
+    return ConsoleText::tr("%1: waiting for the instrument to reach %2 m; the line reports it at %3 m")
+        .arg(m_stateText, from, Fixed(at, 1));
 }
 
 sim::SimulatedTool* ConsoleWindow::Tool()
@@ -561,7 +596,12 @@ void ConsoleWindow::PassEnded(bool written)
 {
     UpdateReadouts();
     m_live->RefreshIfChanged();
-    if (written) {
+    if (!written && m_stopped && LineLink() && !m_figures.DepthM()) {
+        // The tool behind the line never reached the interval: there was no depth to write.
+        SetState(ConsoleState::Done, ConsoleText::tr("stopped before the instrument reached %1 m: no depth was logged, "
+                                                     "so no file was written")
+                                         .arg(Fixed(m_options.fromMm / MM_PER_M, 2)));
+    } else if (written) {
         NoteWritten();
         const QString end = m_stopped ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1)) : ConsoleText::tr("pass complete");
         SetState(ConsoleState::Done, ConsoleText::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
@@ -637,6 +677,8 @@ void ConsoleWindow::Refresh()
         ShowSurfaceBringUp();
         if (const LineCounts* line = m_surface->Line()) m_linePanel->Show(*line);
     }
+    // The control window's poll shows in the readout as soon as it shows there.
+    if (const QString polled = PolledLimitSwitch(); !polled.isEmpty()) m_readouts->Show("switch", polled);
     m_live->RefreshIfChanged();
 }
 
@@ -647,16 +689,24 @@ void ConsoleWindow::UpdateToolReadouts()
     if (m_surface && m_surface->ToolCurrent()) m_figures.SetToolCurrent(m_surface->ToolCurrent());
     m_readouts->ShowFigure("current", m_figures.ToolCurrent(), 1);
     // Once the control window has polled the limit switch, the readout shows what it shows, so
-    // that the two never disagree; before, the tool's own figure.
+    // that the two never disagree (Refresh keeps them together); before, the tool's own figure:
+    // behind a line the one it last reported, none before its first report.
+    if (!PolledLimitSwitch().isEmpty()) return;
+    if (const ToolLineLink* line = LineLink()) {
+        const std::optional<float>& reported = line->LimitSwitchReported();
+        m_readouts->ShowFigure("switch", reported ? std::optional<double>(*reported) : std::nullopt, 2);
+    } else if (const BenchTool* tool = Bench()) {
+        m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    }
+}
+
+QString ConsoleWindow::PolledLimitSwitch() const
+{
     QWidget* control = FindWindow(CONTROL_WINDOW);
     const QString polled = control && control->isVisible() ? ControlText(control, LIMIT_TEXT) : QString();
     bool number = false;
     polled.toDouble(&number);
-    if (number) {
-        m_readouts->Show("switch", polled);
-    } else if (const BenchTool* tool = Bench()) {
-        m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
-    }
+    return number ? polled : QString();
 }
 
 // The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a

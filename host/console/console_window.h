@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bench_tool.h"
@@ -51,6 +52,7 @@ namespace kl58::host {
 
 class DialogOperator;
 class SurfaceInstrument;
+class ToolLineLink;
 
 enum class ConsoleState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 // What the tool is doing beside the pass, as the driver's windows show it.
@@ -110,8 +112,11 @@ public:
     // when there is none (no tool: a replay).
     DriverSession* Session();
     sim::SimulatedTool* Tool();
-    // The tool as the field calibration and the certificate's check handle it; null for a replay.
+    // The tool as the field calibration and the certificate's check handle it; null for a replay
+    // and for a pass over a line (the tool is in the hole).
     BenchTool* Bench();
+    // The tool behind a line, of the pass or else on the surface; null for the tool in the host.
+    const ToolLineLink* LineLink() const;
     const HostOptions& Options() const { return m_options; }
     LiveLogView& LiveLog() { return *m_live; }
     QProgressBar& Progress() { return *m_progress; }
@@ -168,6 +173,12 @@ private:
     void AskForCertificate();
     void WatchTool();
     void ShowActivity();
+    // The tool's mode and its arm motor's direction (kl58r/tool_protocol.h).
+    std::pair<int32_t, int32_t> ModeAndDirection();
+    // What the control window shows of the limit switch once it has polled; empty before.
+    QString PolledLimitSwitch() const;
+    // The state's own text while the pass over a line waits for the tool to reach its interval.
+    QString WaitingForInterval() const;
     void EnableActions();
     void ShowInstrument();
 

@@ -1,0 +1,242 @@
+// The console with its tool behind a line (kl58-sim on 127.0.0.1), in the language of its locale
+// (this suite runs once more under ru_RU.UTF-8): on the surface, its bring-up and the arms'
+// motion show as the tool in the host shows them; during a pass the actions that cannot be done
+// say why and what to do, and leave the pass and its files alone; a pass started with the tool
+// on the surface says what it waits for, and a stop there writes nothing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/console_fixture.h"
+#include "hostio/host_language.h"
+#include "hostio/telemetry_file.h"
+#include "hostio/translation.h"
+#include "simulator/line_client.h"
+
+namespace {
+
+using namespace kl58::host;
+using kl58::test::Console;
+using kl58::test::SimProcess;
+using kl58::test::WaitFor;
+namespace fs = std::filesystem;
+
+constexpr int32_t CONTROL_WINDOW = 132;
+constexpr int32_t OPEN_ARMS = 1014;
+constexpr int32_t CLOSE_ARMS = 1015;
+constexpr int32_t LIMIT_TEXT = 1018;
+
+int Occurrences(const QString& text, const QString& what) { return static_cast<int>(text.count(what)); }
+
+// The depths of a LAS file's rows, in order.
+std::vector<double> LasDepths(const std::string& las)
+{
+    std::vector<double> depths;
+    const size_t data = las.find("\n~A");
+    if (data == std::string::npos) return depths;
+    std::istringstream lines(las.substr(las.find('\n', data + 1) + 1));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream cells(line);
+        double depth = 0.0;
+        if (cells >> depth) depths.push_back(depth);
+    }
+    return depths;
+}
+
+class OverALine : public Console {
+protected:
+    void SetUp() override
+    {
+        Console::SetUp();
+        // The cases share the test's home: a later case finds an earlier case's journal there.
+        op->AnswerQuestions(QMessageBox::Yes);
+        russian = LanguageOfEnvironment() == HostLanguage::Russian;
+        ASSERT_TRUE(UseHostLanguage(LanguageOfEnvironment()));
+    }
+    void TearDown() override { UseHostLanguage(HostLanguage::English); }
+    QString Say(const char* english, const char* russianText) const
+    {
+        return russian ? QString::fromUtf8(russianText) : QString::fromUtf8(english);
+    }
+    std::string Shot(const char* name) const { return std::string("line_") + (russian ? "ru_" : "en_") + name; }
+
+    // A console whose tool is behind `sim`.
+    HostOptions OnLine(const SimProcess& sim, const std::string& las) const
+    {
+        HostOptions o = Pass(las);
+        o.link = sim.where;
+        return o;
+    }
+
+    bool russian = false;
+};
+
+// Instrument… brings the tool up over the line and says so, as a pass's bring-up does; the
+// control window's motion shows in the state and the journal, its limit switch beside the
+// control window's.
+TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
+{
+    SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--surface", "--rate", "500"});
+    ConsoleWindow window(OnLine(sim, "surface.las"), *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    Trigger(window, "instrument");
+    ASSERT_EQ(window.State(), ConsoleState::Idle) << window.JournalText().toStdString();
+    const QString up = Say("instrument is up: program loaded: 620 lines", "прибор запущен: program loaded: 620 lines");
+    ASSERT_TRUE(WaitFor([&] { return window.JournalText().contains(up); })) << window.JournalText().toStdString();
+
+    Trigger(window, "arms");
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(window.JournalText().contains(Say("Arms…: the control window \"Управление\"", "Рычаги…: окно «Управление»")))
+        << window.JournalText().toStdString();
+
+    // The arms stand open: closing them takes seconds.
+    ASSERT_TRUE(PressButton(control, CLOSE_ARMS));
+    ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::ArmMotion; })) << window.JournalText().toStdString();
+    EXPECT_TRUE(window.StateText().startsWith(Say("arm motion, closing: limit switch ", "движение рычагов, закрытие: концевой выключатель ")))
+        << window.StateText().toStdString();
+    EXPECT_TRUE(window.JournalText().contains(Say("arm motion started from the control window", "движение рычагов начато из окна «Управление»")));
+    // Once the control window has polled, the state and the readout show its figure.
+    ASSERT_TRUE(WaitFor([&] {
+        const QString shown = ControlText(control, LIMIT_TEXT);
+        return shown != QStringLiteral("*****") && window.Readout("switch") == shown && window.StateText().contains(shown);
+    })) << window.StateText().toStdString() << " / " << window.Readout("switch").toStdString();
+    QApplication::processEvents();
+    Screenshot(window, Shot("1_surface_arm_motion"));
+
+    ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::None; })) << window.JournalText().toStdString();
+    EXPECT_TRUE(window.StateText().contains(Say("on the surface", "на поверхности"))) << window.StateText().toStdString();
+    const QString journal = window.JournalText();
+    EXPECT_TRUE(journal.contains(Say("arm motion ended", "движение рычагов закончено"))) << journal.toStdString();
+    // The motion's reload of the program is no bring-up of its own.
+    EXPECT_EQ(Occurrences(journal, up), 1) << journal.toStdString();
+    window.close();
+    const std::map<std::string, int64_t> sent = sim.Stop();
+    EXPECT_EQ(sent.at("commands-refused"), 0);
+}
+
+// What the operator asks for during a pass over a line: what cannot be done says why and which
+// action to take, and the pass goes on whole; the arms move and the state says so.
+TEST_F(OverALine, DuringAPassEveryActionSaysWhatIsTrueAndThePassStaysWhole)
+{
+    SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--from", "1000", "--to", "1080", "--rate", "100"});
+    HostOptions o = OnLine(sim, "linepass.las");
+    o.toMm = 1080000;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    ASSERT_TRUE(window.StartPass(o, WriteOver::AsGiven)) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window.State() == ConsoleState::Logging && window.FramesConverted() > 20; }))
+        << window.JournalText().toStdString();
+    // The limit switch as the tool reports it over the line, before any window has polled it.
+    bool number = false;
+    window.Readout("switch").toDouble(&number);
+    EXPECT_TRUE(number) << window.Readout("switch").toStdString();
+
+    struct Refused {
+        const char* action;
+        const char* english;
+        const char* russian;
+    };
+    const Refused refused[] = {
+        {"calibrate",
+         "Calibrate…: the instrument is logging in the hole over the line, and the calibration rings are on the surface: "
+         "Stop pass, lift the instrument out of the hole, then Calibrate…",
+         "Калибровка…: прибор ведёт запись в скважине по линии, а калибровочные кольца на поверхности: «Остановить запись», "
+         "поднимите прибор из скважины, затем «Калибровка…»"},
+        {"instrument", "Instrument…: not while a pass runs: Stop pass first",
+         "Прибор…: недоступно, пока идёт запись: сначала «Остановить запись»"},
+        {"print", "Print…: a pass is running; print when it has ended", "Печать…: идёт запись; печатайте, когда она закончится"},
+    };
+    ChooseFieldCalibration();  // were the driver's Calibrate reached, its field window would open
+    const int64_t nulls = window.FramesNull();
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.action);
+        Trigger(window, r.action);
+        EXPECT_TRUE(window.JournalText().contains(Say(r.english, r.russian))) << window.JournalText().toStdString();
+        EXPECT_EQ(window.State(), ConsoleState::Logging);
+    }
+    EXPECT_EQ(FindWindow(FIELD_CALIB_WINDOW), nullptr);
+    const int64_t converted = window.FramesConverted();
+    ASSERT_TRUE(WaitFor([&] { return window.FramesConverted() > converted + 50; }));
+    EXPECT_EQ(window.FramesNull(), nulls) << "no calibration view: the driver goes on converting";
+    EXPECT_EQ(window.Activity(), ToolActivity::None);
+
+    // The arms stand open: opening them is a short motion, and the pass goes on after it.
+    Trigger(window, "arms");
+    QWidget* control = FindWindow(CONTROL_WINDOW);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(PressButton(control, OPEN_ARMS));
+    ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::ArmMotion; })) << window.JournalText().toStdString();
+    EXPECT_TRUE(window.StateText().startsWith(Say("arm motion, opening: limit switch ", "движение рычагов, раскрытие: концевой выключатель ")))
+        << window.StateText().toStdString();
+    QApplication::processEvents();
+    Screenshot(window, Shot("2_pass_arm_motion"));
+
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    QApplication::processEvents();
+    Screenshot(window, Shot("3_pass_done"));
+    const QString journal = window.JournalText();
+    EXPECT_TRUE(journal.contains(Say("arm motion started from the control window", "движение рычагов начато из окна «Управление»")));
+    EXPECT_FALSE(journal.contains(Say("replay", "воспроизвед"))) << journal.toStdString();
+    // The files whole: a row at every depth step from the first depth to the last, the recording
+    // closed with every frame the pass took.
+    const std::vector<double> depths = LasDepths(home->Read("linepass.las"));
+    ASSERT_GT(depths.size(), 100u);
+    EXPECT_DOUBLE_EQ(depths.front(), 1000.0);
+    for (size_t i = 1; i < depths.size(); ++i) ASSERT_NEAR(depths[i] - depths[i - 1], 0.1, 1e-6) << depths[i];
+    EXPECT_TRUE(journal.contains(Say("linepass.las (%1 depths)", "linepass.las (глубин: %1)").arg(depths.size()))) << journal.toStdString();
+    kl58::host::TelemetryReader reader(home->Path("linepass.tlm"));
+    kl58::host::TelemetryRecord record;
+    while (reader.Next(record)) {
+    }
+    EXPECT_EQ(reader.FramesRead(), reader.Info().frameCount);
+    EXPECT_EQ(reader.FramesRead(), window.FramesConverted() + window.FramesNull());
+    sim.Stop();
+}
+
+// Start pass with the tool standing on the surface: the pass waits for depths the tool does not
+// reach, and says so with where the line has it; Stop pass then writes nothing and says why.
+TEST_F(OverALine, APassWithTheToolOnTheSurfaceWaitsForItsIntervalAndAStopWritesNothing)
+{
+    SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--surface", "--rate", "200"});
+    HostOptions o = OnLine(sim, "waiting.las");
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    ASSERT_TRUE(window.StartPass(o, WriteOver::AsGiven)) << window.JournalText().toStdString();
+    const QString waiting = Say("logging 1000.00 → 1020.00 m: waiting for the instrument to reach 1000.00 m; the line reports it at 0.0 m",
+                                "запись 1000.00 → 1020.00 м: ожидание, пока прибор дойдёт до 1000.00 м; по линии прибор на глубине 0.0 м");
+    ASSERT_TRUE(WaitFor([&] { return window.StateText() == waiting; })) << window.StateText().toStdString();
+    EXPECT_EQ(window.Readout("depth"), QStringLiteral("—"));
+    EXPECT_EQ(window.Readout("speed"), QStringLiteral("—"));
+    QApplication::processEvents();
+    Screenshot(window, Shot("4_surface_pass_waiting"));
+
+    window.StopPass();
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    EXPECT_EQ(window.StateText(), Say("stopped before the instrument reached 1000.00 m: no depth was logged, so no file was written",
+                                      "остановлено до того, как прибор дошёл до 1000.00 м: ни одна глубина не записана, файлы не созданы"));
+    for (const char* file : {"waiting.las", "waiting.las.png", "waiting.tlm"}) EXPECT_FALSE(fs::exists(home->Path(file))) << file;
+    for (const auto& entry : fs::directory_iterator(home->folder)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
+    QApplication::processEvents();
+    Screenshot(window, Shot("5_surface_pass_stopped"));
+    sim.Stop();
+}
+
+}  // namespace
