@@ -414,8 +414,8 @@ void LineFrames::ReleaseLeadIn()
     m_leadInDone = true;
     const bool whole = static_cast<int64_t>(m_held.size()) == m_leadIn + 1;
     if (!whole || m_leadInLoss) {
-        for (SourceFrame& f : m_held) {
-            f.settling = true;
+        for (Ready& r : m_held) {
+            r.frame.settling = true;
             m_line.CountSettling();
         }
         // In the lead-in the filters are still on their way from nothing, so a frame lost there
@@ -446,17 +446,20 @@ void LineFrames::Collect()
         // Before the first frame of the pass, only frames lost count.
         const bool lost = (m_last && heard.afterLoss) || !inStep;
         m_last = f.depth;
-        m_taken = std::min(m_total, std::max(m_taken + 1, m_leadIn + (f.depth - m_from) / m_step + 1));
+        // The source's step of this frame: the lead-in's frames are the first steps, at the first
+        // depth; a later depth is its own step, the frames the line carried none for passed over.
+        const int64_t stepOfDepth = m_leadIn + (f.depth - m_from) / m_step + 1;
+        m_taken = std::min(m_total, f.depth == m_from ? std::min(m_taken + 1, stepOfDepth) : std::max(m_taken + 1, stepOfDepth));
         if (!m_leadInDone && f.depth == m_from) {
             m_leadInLoss = m_leadInLoss || lost;
-            m_held.push_back(f);
+            m_held.push_back(Ready{f, m_taken});
             if (static_cast<int64_t>(m_held.size()) == m_leadIn + 1) ReleaseLeadIn();
             continue;
         }
         if (!m_leadInDone) ReleaseLeadIn();
         if (lost) m_settleLeft = SettleFrames();
         Settle(f);
-        m_ready.push_back(f);
+        m_ready.push_back(Ready{f, m_taken});
     }
     if (!m_done && frames.empty() && m_line.PassEnded()) m_done = true;
     if (!m_done && m_line.LostForS() > GIVE_UP_S) {
@@ -471,9 +474,10 @@ std::optional<SourceFrame> LineFrames::Next()
     if (m_ready.empty() && m_line.Frames().empty()) m_line.WaitForBytes(1);
     Collect();
     if (m_ready.empty()) return std::nullopt;
-    const SourceFrame f = m_ready.front();
+    const Ready r = m_ready.front();
     m_ready.pop_front();
-    return f;
+    m_handedOut = r.step;
+    return r.frame;
 }
 
 size_t LineFrames::NextFrames(std::span<SourceFrame> out)
@@ -482,8 +486,11 @@ size_t LineFrames::NextFrames(std::span<SourceFrame> out)
     if (m_ready.empty() && m_line.Frames().empty()) m_line.WaitForBytes(2);
     Collect();
     const size_t n = std::min(out.size(), m_ready.size());
-    std::copy_n(m_ready.begin(), n, out.begin());
-    m_ready.erase(m_ready.begin(), m_ready.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = m_ready.front().frame;
+        m_handedOut = m_ready.front().step;
+        m_ready.pop_front();
+    }
     return n;
 }
 

@@ -198,10 +198,16 @@ public:
     bool FramesInBulk() const override { return true; }
     size_t NextFrames(std::span<SourceFrame> out) override;
     int32_t DepthUnitsPerMetre() const override { return m_line.DepthUnitsPerMetre(); }
-    int64_t StepsTaken() const override { return m_taken; }
+    // The step of the latest frame handed out, so that its depth and its step go together.
+    int64_t StepsTaken() const override { return m_handedOut; }
     int64_t StepsTotal() const override { return m_total; }
 
 private:
+    struct Ready {
+        SourceFrame frame;
+        int64_t step;
+    };
+
     // Moves what has come from the line to m_ready; sets m_done once past the interval.
     void Collect();
     // The frames at the first depth to m_ready, all of them held back from the log if any was lost.
@@ -214,15 +220,16 @@ private:
     int64_t m_step;
     int64_t m_leadIn;
     int64_t m_total = 0;
-    int64_t m_taken = 0;
+    int64_t m_taken = 0;       // the step of the latest frame collected
+    int64_t m_handedOut = 0;   // the step of the latest frame handed out
     std::optional<int64_t> m_last;  // depth of the latest frame of the interval
     // The frames at the first depth wait until the lead-in is whole: the log keeps the last frame
     // at a depth, so the lead-in's row can be left empty when one of its frames was lost.
-    std::vector<SourceFrame> m_held;
+    std::vector<Ready> m_held;
     bool m_leadInDone = false;
     bool m_leadInLoss = false;
     int64_t m_settleLeft = 0;
-    std::deque<SourceFrame> m_ready;
+    std::deque<Ready> m_ready;
     bool m_done = false;
     std::function<void(const std::string&)> m_warn;
 };

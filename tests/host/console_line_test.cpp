@@ -128,7 +128,8 @@ TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
 }
 
 // What the operator asks for during a pass over a line: what cannot be done says why and which
-// action to take, and the pass goes on whole; the arms move and the state says so.
+// action to take, and the pass goes on whole; the arms move and the state says so, and the speed
+// shown stays the tool's across the depths the motion left without frames.
 TEST_F(OverALine, DuringAPassEveryActionSaysWhatIsTrueAndThePassStaysWhole)
 {
     SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--from", "1000", "--to", "1080", "--rate", "100"});
@@ -185,8 +186,18 @@ TEST_F(OverALine, DuringAPassEveryActionSaysWhatIsTrueAndThePassStaysWhole)
     QApplication::processEvents();
     Screenshot(window, Shot("2_pass_arm_motion"));
 
-    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    // Every speed shown is the tool's along the hole, across the depths the motion left without
+    // frames as well.
+    std::vector<double> speeds;
+    ASSERT_TRUE(WaitFor([&] {
+        bool shown = false;
+        const double speed = window.Readout("speed").toDouble(&shown);
+        if (shown && (speeds.empty() || speeds.back() != speed)) speeds.push_back(speed);
+        return !window.PassRunning();
+    }));
     ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    ASSERT_FALSE(speeds.empty());
+    for (const double speed : speeds) EXPECT_NEAR(speed, o.speedMPerH, 0.03 * o.speedMPerH) << "m/h shown";
     QApplication::processEvents();
     Screenshot(window, Shot("3_pass_done"));
     const QString journal = window.JournalText();
