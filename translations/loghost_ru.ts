@@ -332,10 +332,6 @@
         <translation>Идёт запись. Остановить её, записать файлы и выйти?</translation>
     </message>
     <message>
-        <source>a pass is running already: stop it first</source>
-        <translation>запись уже идёт: сначала остановите её</translation>
-    </message>
-    <message>
         <source>error: </source>
         <translation>ошибка: </translation>
     </message>
@@ -678,6 +674,16 @@ Write over them?</source>
     <message>
         <source>Arms…: the control window &quot;%1&quot;</source>
         <translation>Рычаги…: окно «%1»</translation>
+    </message>
+    <message>
+        <source>%1
+the line to the instrument is lost (%2): reconnecting</source>
+        <translation>%1
+линия связи с прибором потеряна (%2): переподключение</translation>
+    </message>
+    <message>
+        <source>a pass is running already: Stop pass first</source>
+        <translation>запись уже идёт: сначала «Остановить запись»</translation>
     </message>
 </context>
 <context>

@@ -200,6 +200,10 @@ void ConsoleWindow::ShowActivity()
                                "Instrument… sets the instrument up to log again")
                    .arg(nulls);
     }
+    // What the console would have the tool do waits while the line is down.
+    if (const ToolLineLink* line = LineLink(); line && line->Counts().state == LineState::Lost) {
+        text = ConsoleText::tr("%1\nthe line to the instrument is lost (%2): reconnecting").arg(text, Utf8(line->Report()));
+    }
     if (m_stateLabel->text() != text) m_stateLabel->setText(text);
 }
 
@@ -482,7 +486,7 @@ void ConsoleWindow::Fail(const QString& what)
 bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
 {
     if (PassRunning()) {
-        Journal(ConsoleText::tr("a pass is running already: stop it first"));
+        Journal(ConsoleText::tr("a pass is running already: Stop pass first"));
         return false;
     }
     HostOptions o;
@@ -675,8 +679,9 @@ void ConsoleWindow::Refresh()
         m_msAtToolReadouts = now;
         UpdateToolReadouts();
         ShowSurfaceBringUp();
-        if (const LineCounts* line = m_surface->Line()) m_linePanel->Show(*line);
     }
+    // The line's state as soon as it changes (its labels are touched only then).
+    if (m_surface && m_surface->Line()) m_linePanel->Show(*m_surface->Line());
     // The control window's poll shows in the readout as soon as it shows there.
     if (const QString polled = PolledLimitSwitch(); !polled.isEmpty()) m_readouts->Show("switch", polled);
     m_live->RefreshIfChanged();
@@ -713,10 +718,18 @@ QString ConsoleWindow::PolledLimitSwitch() const
 // pass's bring-up shows them.
 void ConsoleWindow::ShowSurfaceBringUp()
 {
+    // A sequence of the driver's (the bring-up, or the reload after an arm motion) counts from the
+    // commands sent when the link was last seen quiet: nothing is sent between two sequences.
+    // A motion's sequence begins with the stop block, one more than a bring-up: the bar is never
+    // full while a command still goes.
     const CommandLink& link = m_surface->Session().Link();
-    const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
+    if (link.Quiet()) m_commandsWhenQuiet = link.CommandsSent();
+    const bool done = link.Quiet() && link.CommandsSent() > 0;
+    const int sent = done ? BRING_UP_COMMANDS : static_cast<int>(link.CommandsSent() - m_commandsWhenQuiet);
+    const int most = std::max(BRING_UP_COMMANDS, done ? 0 : sent + 1);
+    if (m_progress->maximum() != most) m_progress->setMaximum(most);
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? Utf8(m_surface->Bench().Report()) : ConsoleText::tr("%v of %m commands");
+    const QString format = done ? Utf8(m_surface->Bench().Report()) : ConsoleText::tr("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
@@ -739,6 +752,7 @@ void ConsoleWindow::ClearPass()
     m_stopped = false;
     m_jobBench.reset();
     m_surface.reset();
+    m_commandsWhenQuiet = 0;
     m_field.Forget();
     m_armsMoving = false;
     m_calibrationView = false;

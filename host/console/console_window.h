@@ -204,6 +204,7 @@ private:
     std::unique_ptr<LoggingJob> m_job;
     bool m_stopped = false;  // Stop pass ended the job's frames part-way
     std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
+    int64_t m_commandsWhenQuiet = 0;               // its link's commands sent when last seen quiet
     std::unique_ptr<SimulatedBench> m_jobBench;    // the pass's own simulated tool, as a bench tool
     std::vector<std::filesystem::path> m_written;
     std::vector<std::filesystem::path> m_journals;  // written by this console: it may go on writing them

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QTimer>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -83,7 +85,7 @@ protected:
 
 // Instrument… brings the tool up over the line and says so, as a pass's bring-up does; the
 // control window's motion shows in the state and the journal, its limit switch beside the
-// control window's.
+// control window's; a line lost shows in the state.
 TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
 {
     SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--surface", "--rate", "500"});
@@ -102,7 +104,16 @@ TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
     EXPECT_TRUE(window.JournalText().contains(Say("Arms…: the control window \"Управление\"", "Рычаги…: окно «Управление»")))
         << window.JournalText().toStdString();
 
-    // The arms stand open: closing them takes seconds.
+    // The arms stand open: closing them takes seconds. The motion reloads the program at its start
+    // and its end: the progress counts those commands, never a full count while they still go.
+    auto* progress = window.findChild<QProgressBar*>(QStringLiteral("progress"));
+    ASSERT_NE(progress, nullptr);
+    QStringList progressShown;
+    QTimer watching;
+    QObject::connect(&watching, &QTimer::timeout, [&] {
+        if (progressShown.isEmpty() || progressShown.back() != progress->text()) progressShown << progress->text();
+    });
+    watching.start(10);
     ASSERT_TRUE(PressButton(control, CLOSE_ARMS));
     ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::ArmMotion; })) << window.JournalText().toStdString();
     EXPECT_TRUE(window.StateText().startsWith(Say("arm motion, closing: limit switch ", "движение рычагов, закрытие: концевой выключатель ")))
@@ -118,13 +129,25 @@ TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
 
     ASSERT_TRUE(WaitFor([&] { return window.Activity() == ToolActivity::None; })) << window.JournalText().toStdString();
     EXPECT_TRUE(window.StateText().contains(Say("on the surface", "на поверхности"))) << window.StateText().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return progress->value() == BRING_UP_COMMANDS && progress->text().startsWith("program loaded: 620 lines"); }))
+        << progress->text().toStdString();
+    watching.stop();
+    EXPECT_FALSE(progressShown.contains(Say("625 of 625 commands", "625 из 625 команд"))) << progressShown.join(" | ").toStdString();
     const QString journal = window.JournalText();
     EXPECT_TRUE(journal.contains(Say("arm motion ended", "движение рычагов закончено"))) << journal.toStdString();
     // The motion's reload of the program is no bring-up of its own.
     EXPECT_EQ(Occurrences(journal, up), 1) << journal.toStdString();
-    window.close();
+
+    // The tool goes: the state says that the line is lost, not only that the tool is on the surface.
     const std::map<std::string, int64_t> sent = sim.Stop();
     EXPECT_EQ(sent.at("commands-refused"), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        return window.StateText().contains(Say("the line to the instrument is lost (", "линия связи с прибором потеряна ("));
+    })) << window.StateText().toStdString();
+    EXPECT_TRUE(window.StateText().startsWith(Say("instrument КЛ-58-Р 58 on the surface", "прибор КЛ-58-Р 58 на поверхности")));
+    QApplication::processEvents();
+    Screenshot(window, Shot("6_surface_line_lost"));
+    window.close();
 }
 
 // What the operator asks for during a pass over a line: what cannot be done says why and which
