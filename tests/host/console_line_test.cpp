@@ -255,8 +255,14 @@ TEST_F(OverALine, APassWithTheToolOnTheSurfaceWaitsForItsIntervalAndAStopWritesN
     const QString waiting = Say("logging 1000.00 → 1020.00 m: waiting for the instrument to reach 1000.00 m; the line reports it at 0.0 m",
                                 "запись 1000.00 → 1020.00 м: ожидание, пока прибор дойдёт до 1000.00 м; по линии прибор на глубине 0.0 м");
     ASSERT_TRUE(WaitFor([&] { return window.StateText() == waiting; })) << window.StateText().toStdString();
-    EXPECT_EQ(window.Readout("depth"), QStringLiteral("—"));
-    EXPECT_EQ(window.Readout("speed"), QStringLiteral("—"));
+    // What the line reports shows; what the pass has not measured is a dash.
+    EXPECT_TRUE(WaitFor([&] {
+        bool number = false;
+        window.Readout("switch").toDouble(&number);
+        return number;
+    })) << window.Readout("switch").toStdString();
+    for (const char* readout : {"depth", "speed", "current"}) EXPECT_EQ(window.Readout(readout), QStringLiteral("—")) << readout;
+    EXPECT_EQ(window.FramesConverted() + window.FramesNull(), 0);
     QApplication::processEvents();
     Screenshot(window, Shot("4_surface_pass_waiting"));
 
