@@ -14,20 +14,17 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/console_fixture.h"
-#include "hostio/host_language.h"
+#include "hostio/las_reader.h"
 #include "hostio/telemetry_file.h"
-#include "hostio/translation.h"
 #include "simulator/line_client.h"
 
 namespace {
 
 using namespace kl58::host;
-using kl58::test::Console;
 using kl58::test::SimProcess;
 using kl58::test::WaitFor;
 namespace fs = std::filesystem;
@@ -39,37 +36,8 @@ constexpr int32_t LIMIT_TEXT = 1018;
 
 int Occurrences(const QString& text, const QString& what) { return static_cast<int>(text.count(what)); }
 
-// The depths of a LAS file's rows, in order.
-std::vector<double> LasDepths(const std::string& las)
-{
-    std::vector<double> depths;
-    const size_t data = las.find("\n~A");
-    if (data == std::string::npos) return depths;
-    std::istringstream lines(las.substr(las.find('\n', data + 1) + 1));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream cells(line);
-        double depth = 0.0;
-        if (cells >> depth) depths.push_back(depth);
-    }
-    return depths;
-}
-
-class OverALine : public Console {
+class OverALine : public kl58::test::ConsoleInLocale {
 protected:
-    void SetUp() override
-    {
-        Console::SetUp();
-        // The cases share the test's home: a later case finds an earlier case's journal there.
-        op->AnswerQuestions(QMessageBox::Yes);
-        russian = LanguageOfEnvironment() == HostLanguage::Russian;
-        ASSERT_TRUE(UseHostLanguage(LanguageOfEnvironment()));
-    }
-    void TearDown() override { UseHostLanguage(HostLanguage::English); }
-    QString Say(const char* english, const char* russianText) const
-    {
-        return russian ? QString::fromUtf8(russianText) : QString::fromUtf8(english);
-    }
     std::string Shot(const char* name) const { return std::string("line_") + (russian ? "ru_" : "en_") + name; }
 
     // A console whose tool is behind `sim`.
@@ -79,8 +47,6 @@ protected:
         o.link = sim.where;
         return o;
     }
-
-    bool russian = false;
 };
 
 // Instrument… brings the tool up over the line and says so, as a pass's bring-up does; the
@@ -228,11 +194,11 @@ TEST_F(OverALine, DuringAPassEveryActionSaysWhatIsTrueAndThePassStaysWhole)
     EXPECT_FALSE(journal.contains(Say("replay", "воспроизвед"))) << journal.toStdString();
     // The files whole: a row at every depth step from the first depth to the last, the recording
     // closed with every frame the pass took.
-    const std::vector<double> depths = LasDepths(home->Read("linepass.las"));
-    ASSERT_GT(depths.size(), 100u);
-    EXPECT_DOUBLE_EQ(depths.front(), 1000.0);
-    for (size_t i = 1; i < depths.size(); ++i) ASSERT_NEAR(depths[i] - depths[i - 1], 0.1, 1e-6) << depths[i];
-    EXPECT_TRUE(journal.contains(Say("linepass.las (%1 depths)", "linepass.las (глубин: %1)").arg(depths.size()))) << journal.toStdString();
+    const LasTable las = ReadLasTable(home->Path("linepass.las"));
+    ASSERT_GT(las.rows.size(), 100u);
+    EXPECT_DOUBLE_EQ(las.rows.front()[0], 1000.0);
+    for (size_t i = 1; i < las.rows.size(); ++i) ASSERT_NEAR(las.rows[i][0] - las.rows[i - 1][0], 0.1, 1e-6) << las.rows[i][0];
+    EXPECT_TRUE(journal.contains(Say("linepass.las (%1 depths)", "linepass.las (глубин: %1)").arg(las.rows.size()))) << journal.toStdString();
     kl58::host::TelemetryReader reader(home->Path("linepass.tlm"));
     kl58::host::TelemetryRecord record;
     while (reader.Next(record)) {
