@@ -685,6 +685,10 @@ the line to the instrument is lost (%2): reconnecting</source>
         <source>a pass is running already: Stop pass first</source>
         <translation>запись уже идёт: сначала «Остановить запись»</translation>
     </message>
+    <message>
+        <source>pass complete, but the log ends at %1 m: the instrument sent no frame from there to %2 m</source>
+        <translation>запись закончена, но данные кончаются на %1 м: дальше до %2 м прибор не передал ни одного кадра</translation>
+    </message>
 </context>
 <context>
     <name>JobActions</name>

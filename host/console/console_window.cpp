@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/console/console_text.h"
 #include "host/calibration_run.h"
@@ -607,7 +608,16 @@ void ConsoleWindow::PassEnded(bool written)
                                          .arg(Fixed(m_options.fromMm / MM_PER_M, 2)));
     } else if (written) {
         NoteWritten();
-        const QString end = m_stopped ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1)) : ConsoleText::tr("pass complete");
+        // A tool behind a line may pass the last depths sending nothing (an arm motion, a power
+        // cycle): the log then ends at the last frame that came.
+        const double toM = static_cast<double>(m_options.toMm) / MM_PER_M;
+        const double halfStepM = static_cast<double>(m_options.stepMm) / MM_PER_M / 2.0;
+        const bool endsShort = LineLink() && m_figures.DepthM() && std::abs(*m_figures.DepthM() - toM) > halfStepM;
+        const QString end = m_stopped   ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1))
+                            : endsShort ? ConsoleText::tr("pass complete, but the log ends at %1 m: the instrument sent no "
+                                                          "frame from there to %2 m")
+                                              .arg(Fixed(*m_figures.DepthM(), 1), Fixed(toM, 2))
+                                        : ConsoleText::tr("pass complete");
         SetState(ConsoleState::Done, ConsoleText::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
         QString text = ConsoleText::tr("error: ") + Utf8(m_job->ErrorText()) + ConsoleText::tr(". The pass's files were not written.");

@@ -208,6 +208,35 @@ TEST_F(OverALine, DuringAPassEveryActionSaysWhatIsTrueAndThePassStaysWhole)
     sim.Stop();
 }
 
+// The tool loses its power near the end of the pass: the winch passes the last depths while it is
+// brought up again, and the state says where the log ends rather than only that the pass is complete.
+TEST_F(OverALine, APassWhoseLastDepthsCameWithoutFramesSaysWhereItsLogEnds)
+{
+    SimProcess sim({"--listen", "tcp:127.0.0.1:0", "--number", NUMBER, "--from", "1000", "--to", "1030", "--rate", "100",
+                    "--power-cycle-after", "3.3"});
+    HostOptions o = OnLine(sim, "short.las");
+    o.toMm = 1030000;
+    ConsoleWindow window(o, *module, op.get());
+    window.resize(1400, 1000);
+    window.show();
+    ASSERT_TRUE(window.StartPass(o, WriteOver::AsGiven)) << window.JournalText().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return !window.PassRunning(); }));
+    ASSERT_EQ(window.State(), ConsoleState::Done) << window.JournalText().toStdString();
+    QApplication::processEvents();
+    Screenshot(window, Shot("7_pass_ends_short"));
+    ASSERT_EQ(sim.Stop().at("power-cycles"), 1);
+    const QRegularExpression ends(Say("^pass complete, but the log ends at (10\\d\\d\\.\\d) m: the instrument sent no frame from "
+                                      "there to 1030\\.00 m: \\d+ frames converted, \\d+ null$",
+                                      "^запись закончена, но данные кончаются на (10\\d\\d\\.\\d) м: дальше до 1030\\.00 м прибор "
+                                      "не передал ни одного кадра: кадров пересчитано \\d+, пустых \\d+$"));
+    const QRegularExpressionMatch match = ends.match(window.StateText());
+    ASSERT_TRUE(match.hasMatch()) << window.StateText().toStdString();
+    const LasTable las = ReadLasTable(home->Path("short.las"));
+    ASSERT_FALSE(las.rows.empty());
+    EXPECT_NEAR(match.captured(1).toDouble(), las.rows.back()[0], 0.051);
+    EXPECT_LT(las.rows.back()[0], 1029.0);
+}
+
 // Start pass with the tool standing on the surface: the pass waits for depths the tool does not
 // reach, and says so with where the line has it; Stop pass then writes nothing and says why.
 TEST_F(OverALine, APassWithTheToolOnTheSurfaceWaitsForItsIntervalAndAStopWritesNothing)
