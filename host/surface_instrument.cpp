@@ -66,6 +66,8 @@ SurfaceInstrument::SurfaceInstrument(const DriverModule& module, const HostOptio
         if (o.fault.kind != LinkFaultKind::None) m_session->Link().SetFault(o.fault);
         m_bench = std::make_unique<SimulatedBench>(*m_tool);
     }
+    // The first sequence the driver sends is its bring-up: Setup's, or the field calibration window's.
+    m_bringUpFrom = m_session->Link().CommandsSent();
     m_bringUpAgain.setSingleShot(true);
     QObject::connect(&m_bringUpAgain, &QTimer::timeout, [this] {
         m_bringUpFrom = m_session->Link().CommandsSent();

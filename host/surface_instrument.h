@@ -43,10 +43,11 @@ public:
 
     // Setup through the driver; the texts of the message boxes it showed. Throws HostError.
     std::vector<std::string> SetUp(DialogOperator* op);
-    // Once after each bring-up of the tool has ended (Setup's, and behind a line each one after
-    // the tool lost its program): whether the tool runs its program (its report says what it
-    // has); none while a bring-up is under way or since the last one was told. The reloads of an
-    // arm motion are no bring-up.
+    // Once after each bring-up of the tool has ended (the first sequence the driver sends it,
+    // Setup's or the field calibration window's, and behind a line each one after the tool lost its
+    // program): whether the tool runs its program (its report says what it has); none while a
+    // bring-up is under way or since the last one was told. The reloads of an arm motion are no
+    // bring-up.
     std::optional<bool> BringUpEnded();
     // The frames to the driver, and no more (a check in the rings takes them itself meanwhile).
     void StartStreaming();
