@@ -2,13 +2,14 @@
 // with the bring-up's progress, the actions (menu and toolbar, each with a shortcut) and the
 // journal dock. A pass is the terminal's own LoggingJob run from the window's event loop: Setup,
 // the bring-up, then the frames of the simulated tool (or of a telemetry recording) at the rate
-// asked, written to LAS (and plot, PDF); the window learns of it through the job's events and
-// shows it. Stop pass ends it normally: its files are complete and renamed into place.
+// asked, or of the tool behind a line (--link) at its own pace, written to LAS (and plot, PDF);
+// the window learns of it through the job's events and shows it. Stop pass ends it normally: its
+// files are complete and renamed into place.
 //
 // Between passes the instrument set up by Instrument… stands on the surface and keeps streaming
 // (SurfaceInstrument), so the driver's control window can move the arms and its field calibration
 // window can record the rings; a calibration that saved can be certified (the check in the rings)
-// into a PDF.
+// into a PDF. The tool's mode, in the host or behind a line, is what the state shows of the arms.
 #pragma once
 
 #include <QGridLayout>
