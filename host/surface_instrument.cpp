@@ -69,8 +69,13 @@ SurfaceInstrument::SurfaceInstrument(const DriverModule& module, const HostOptio
         if (o.fault.kind != LinkFaultKind::None) m_session->Link().SetFault(o.fault);
         m_bench = std::make_unique<SimulatedBench>(*m_tool);
     }
+    // The first sequence the driver sends is its bring-up: Setup's, or the field calibration window's.
+    m_bringUpFrom = m_session->Link().CommandsSent();
     m_bringUpAgain.setSingleShot(true);
-    QObject::connect(&m_bringUpAgain, &QTimer::timeout, [this] { m_session->Driver().StartMeasurement(); });
+    QObject::connect(&m_bringUpAgain, &QTimer::timeout, [this] {
+        m_bringUpFrom = m_session->Link().CommandsSent();
+        m_session->Driver().StartMeasurement();
+    });
     m_source = m_bench->StandingFrames();
 }
 
@@ -82,7 +87,23 @@ SurfaceInstrument::~SurfaceInstrument()
     m_session.reset();
 }
 
-std::vector<std::string> SurfaceInstrument::SetUp(DialogOperator* op) { return SetUpInstrument(*m_session, op, m_number); }
+std::vector<std::string> SurfaceInstrument::SetUp(DialogOperator* op)
+{
+    const int64_t from = m_session->Link().CommandsSent();
+    std::vector<std::string> shown = SetUpInstrument(*m_session, op, m_number);
+    m_bringUpFrom = from;
+    return shown;
+}
+
+std::optional<bool> SurfaceInstrument::BringUpEnded()
+{
+    // Setup has sent the bring-up's first command when it returns; the link is quiet again once the
+    // driver has nothing more to send.
+    const CommandLink& link = m_session->Link();
+    if (!m_bringUpFrom || link.CommandsSent() <= *m_bringUpFrom || !link.Quiet()) return std::nullopt;
+    m_bringUpFrom.reset();
+    return m_bench->Running();
+}
 
 void SurfaceInstrument::StartStreaming()
 {

@@ -43,6 +43,12 @@ public:
 
     // Setup through the driver; the texts of the message boxes it showed. Throws HostError.
     std::vector<std::string> SetUp(DialogOperator* op);
+    // Once after each bring-up of the tool has ended (the first sequence the driver sends it,
+    // Setup's or the field calibration window's, and behind a line each one after the tool lost its
+    // program): whether the tool runs its program (its report says what it has); none while a
+    // bring-up is under way or since the last one was told. The reloads of an arm motion are no
+    // bring-up.
+    std::optional<bool> BringUpEnded();
     // The frames to the driver, and no more (a check in the rings takes them itself meanwhile).
     void StartStreaming();
     void StopStreaming();
@@ -64,6 +70,8 @@ public:
     BenchTool& Bench() { return *m_bench; }
     // The line's counts; null for the tool in the host.
     const LineCounts* Line() const;
+    // The tool behind the line; null for the tool in the host.
+    const ToolLineLink* LineLink() const { return m_line.get(); }
 
 private:
     const std::string m_number;
@@ -75,6 +83,8 @@ private:
     std::unique_ptr<FrameSource> m_source;
     std::unique_ptr<FrameFeeder> m_feeder;  // goes first: it feeds the session from the source
     QTimer m_bringUpAgain;                  // a tool that lost its program: its bring-up from the event loop
+    // Commands the link had carried when the bring-up under way began; none: no bring-up under way.
+    std::optional<int64_t> m_bringUpFrom;
     int64_t m_frames = 0;
     int64_t m_null = 0;
     std::optional<double> m_toolCurrent;

@@ -159,6 +159,8 @@ void ToolLineLink::Send(int32_t code, std::span<const uint8_t> data, std::functi
 {
     Command c;
     c.sequence = m_sequence++;
+    c.code = code;
+    c.data.assign(data.begin(), data.end());
     line::EncodeCommand(c.sequence, line::CommandMessage{code, data}, c.bytes);
     c.answered = std::move(answered);
     ++m_counts.commands;
@@ -224,6 +226,7 @@ void ToolLineLink::Answer(bool taken)
     Command done = std::move(m_commands.front());
     m_commands.pop_front();
     if (done.bench) m_placementFailed = !taken;
+    if (!done.bench && taken) m_mode.Took(done.code, done.data);
     done.answered(taken);  // the driver's next command, if any, is queued when it returns
     if (!m_commands.empty() && !m_replyTimer.isActive()) Transmit();
     if (done.bench || DriverCommandQueued()) return;
@@ -373,6 +376,7 @@ void ToolLineLink::HeardSession(uint32_t session)
     m_session = session;
     // The tool lost its power and with it its program: its frames wait for a new bring-up.
     m_running = false;
+    m_mode.PoweredUp();
     Note(true, m_lastDepth ? OperatorText::Say("the tool lost its power at %1: it is brought up again").Arg(DepthText(*m_lastDepth))
                            : OperatorText::Say("the tool lost its power: it is brought up again"));
     Changed();
@@ -421,8 +425,8 @@ void LineFrames::ReleaseLeadIn()
     m_leadInDone = true;
     const bool whole = static_cast<int64_t>(m_held.size()) == m_leadIn + 1;
     if (!whole || m_leadInLoss) {
-        for (SourceFrame& f : m_held) {
-            f.settling = true;
+        for (Ready& r : m_held) {
+            r.frame.settling = true;
             m_line.CountSettling();
         }
         // In the lead-in the filters are still on their way from nothing, so a frame lost there
@@ -453,17 +457,20 @@ void LineFrames::Collect()
         // Before the first frame of the pass, only frames lost count.
         const bool lost = (m_last && heard.afterLoss) || !inStep;
         m_last = f.depth;
-        m_taken = std::min(m_total, std::max(m_taken + 1, m_leadIn + (f.depth - m_from) / m_step + 1));
+        // The source's step of this frame: the lead-in's frames are the first steps, at the first
+        // depth; a later depth is its own step, the frames the line carried none for passed over.
+        const int64_t stepOfDepth = m_leadIn + (f.depth - m_from) / m_step + 1;
+        m_taken = std::min(m_total, f.depth == m_from ? std::min(m_taken + 1, stepOfDepth) : std::max(m_taken + 1, stepOfDepth));
         if (!m_leadInDone && f.depth == m_from) {
             m_leadInLoss = m_leadInLoss || lost;
-            m_held.push_back(f);
+            m_held.push_back(Ready{f, m_taken});
             if (static_cast<int64_t>(m_held.size()) == m_leadIn + 1) ReleaseLeadIn();
             continue;
         }
         if (!m_leadInDone) ReleaseLeadIn();
         if (lost) m_settleLeft = SettleFrames();
         Settle(f);
-        m_ready.push_back(f);
+        m_ready.push_back(Ready{f, m_taken});
     }
     if (!m_done && frames.empty() && m_line.PassEnded()) m_done = true;
     if (!m_done && m_line.LostForS() > GIVE_UP_S) {
@@ -478,9 +485,10 @@ std::optional<SourceFrame> LineFrames::Next()
     if (m_ready.empty() && m_line.Frames().empty()) m_line.WaitForBytes(1);
     Collect();
     if (m_ready.empty()) return std::nullopt;
-    const SourceFrame f = m_ready.front();
+    const Ready r = m_ready.front();
     m_ready.pop_front();
-    return f;
+    m_handedOut = r.step;
+    return r.frame;
 }
 
 size_t LineFrames::NextFrames(std::span<SourceFrame> out)
@@ -489,8 +497,11 @@ size_t LineFrames::NextFrames(std::span<SourceFrame> out)
     if (m_ready.empty() && m_line.Frames().empty()) m_line.WaitForBytes(2);
     Collect();
     const size_t n = std::min(out.size(), m_ready.size());
-    std::copy_n(m_ready.begin(), n, out.begin());
-    m_ready.erase(m_ready.begin(), m_ready.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = m_ready.front().frame;
+        m_handedOut = m_ready.front().step;
+        m_ready.pop_front();
+    }
     return n;
 }
 

@@ -31,6 +31,7 @@
 #include "host/command_link.h"
 #include "host/frame_source.h"
 #include "host/simulated_frames.h"
+#include "host/tool_mode.h"
 #include "hostio/operator_text.h"
 #include "hostio/tool_line_codec.h"
 
@@ -81,7 +82,11 @@ public:
     void Connect(int ms);
 
     void Send(int32_t code, std::span<const uint8_t> data, std::function<void(bool)> answered) override;
-    float LimitSwitchCurrent() const override { return m_limitSwitchCurrent; }
+    float LimitSwitchCurrent() const override { return m_limitSwitchCurrent.value_or(0.0f); }
+    // The limit-switch current the tool last reported (float32); none before its first report.
+    const std::optional<float>& LimitSwitchReported() const { return m_limitSwitchCurrent; }
+    // The tool's mode and its arm motor's direction, as the driver's commands it took set them.
+    const ToolMode& Mode() const { return m_mode; }
     // The tool on a test bench is put into a calibration ring of `radiusMm` (0: out of it), after
     // the driver's command under way if any; `answered` is told whether it took that. The frames
     // heard until then were measured where the tool stood before, and are not taken.
@@ -95,6 +100,8 @@ public:
     // The tool's last word: the reason of its latest reply, or why the host heard none.
     const std::string& Report() const { return m_report; }
     int32_t DepthUnitsPerMetre() const { return m_depthUnits; }
+    // The depth the tool last reported (with a frame, its status or its pass's end), depth units.
+    const std::optional<int64_t>& LastDepth() const { return m_lastDepth; }
     // A frame heard from a running tool, and whether messages of the tool were lost since the
     // frame before it (their sequence numbers skipped, or the line lost).
     struct Heard {
@@ -117,7 +124,9 @@ public:
 private:
     struct Command {
         uint32_t sequence = 0;
-        std::vector<uint8_t> bytes;
+        int32_t code = 0;
+        std::vector<uint8_t> data;   // the driver's bytes, for the tool's mode once it took them
+        std::vector<uint8_t> bytes;  // the message on the line
         int sends = 0;
         std::function<void(bool)> answered;
         bool bench = false;  // the ring message, not a command of the driver
@@ -166,7 +175,8 @@ private:
     std::optional<int64_t> m_lastDepth;
     std::optional<int64_t> m_lostAt;  // the depth at which the line was lost, until restored
     bool m_restoring = false;         // restored, and the first depth since not yet heard
-    float m_limitSwitchCurrent = 0.0f;
+    std::optional<float> m_limitSwitchCurrent;
+    ToolMode m_mode;
     std::string m_report;
     std::deque<Heard> m_frames;
     std::optional<uint32_t> m_nextToolSequence;
@@ -190,10 +200,16 @@ public:
     bool FramesInBulk() const override { return true; }
     size_t NextFrames(std::span<SourceFrame> out) override;
     int32_t DepthUnitsPerMetre() const override { return m_line.DepthUnitsPerMetre(); }
-    int64_t StepsTaken() const override { return m_taken; }
+    // The step of the latest frame handed out, so that its depth and its step go together.
+    int64_t StepsTaken() const override { return m_handedOut; }
     int64_t StepsTotal() const override { return m_total; }
 
 private:
+    struct Ready {
+        SourceFrame frame;
+        int64_t step;
+    };
+
     // Moves what has come from the line to m_ready; sets m_done once past the interval.
     void Collect();
     // The frames at the first depth to m_ready, all of them held back from the log if any was lost.
@@ -206,15 +222,16 @@ private:
     int64_t m_step;
     int64_t m_leadIn;
     int64_t m_total = 0;
-    int64_t m_taken = 0;
+    int64_t m_taken = 0;       // the step of the latest frame collected
+    int64_t m_handedOut = 0;   // the step of the latest frame handed out
     std::optional<int64_t> m_last;  // depth of the latest frame of the interval
     // The frames at the first depth wait until the lead-in is whole: the log keeps the last frame
     // at a depth, so the lead-in's row can be left empty when one of its frames was lost.
-    std::vector<SourceFrame> m_held;
+    std::vector<Ready> m_held;
     bool m_leadInDone = false;
     bool m_leadInLoss = false;
     int64_t m_settleLeft = 0;
-    std::deque<SourceFrame> m_ready;
+    std::deque<Ready> m_ready;
     bool m_done = false;
     std::function<void(const OperatorText&)> m_warn;
 };

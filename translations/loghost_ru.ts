@@ -296,10 +296,6 @@
         <translation>сообщение: </translation>
     </message>
     <message>
-        <source>Arms…: no instrument is connected to a replay</source>
-        <translation>Рычаги…: при воспроизведении записи прибор не подключён</translation>
-    </message>
-    <message>
         <source>Arms…: the control window opens with the instrument&apos;s Setup: Instrument… or Start pass first</source>
         <translation>Рычаги…: окно «Управление» открывается при настройке прибора: сначала Прибор… или Начать запись…</translation>
     </message>
@@ -338,10 +334,6 @@
     <message>
         <source>A pass is running. Stop it, write its files and quit?</source>
         <translation>Идёт запись. Остановить её, записать файлы и выйти?</translation>
-    </message>
-    <message>
-        <source>a pass is running already: stop it first</source>
-        <translation>запись уже идёт: сначала остановите её</translation>
     </message>
     <message>
         <source>error: </source>
@@ -412,10 +404,6 @@
         <translation>прибор не запустился: %1. Он не передаёт данных, запись не ведётся.</translation>
     </message>
     <message>
-        <source>Instrument…: not while a pass runs</source>
-        <translation>Прибор…: недоступно, пока идёт запись</translation>
-    </message>
-    <message>
         <source>Setup: instrument %1 %2 logs again</source>
         <translation>Настройка: прибор %1 %2 снова пишет</translation>
     </message>
@@ -430,10 +418,6 @@
     <message>
         <source>Calibrate…: not during the instrument&apos;s bring-up</source>
         <translation>Калибровка…: недоступно во время запуска прибора</translation>
-    </message>
-    <message>
-        <source>Calibrate…: no instrument is connected to a replay</source>
-        <translation>Калибровка…: при воспроизведении записи прибор не подключён</translation>
     </message>
     <message>
         <source>Calibrate…: the coefficients were typed into the calibration library; Instrument… loads them</source>
@@ -608,8 +592,90 @@ Write over them?</source>
         <translation>запись не начата: файлы прежнего запуска оставлены как были (</translation>
     </message>
     <message>
+        <source>Instrument…: not while a pass runs: Stop pass first</source>
+        <translation>Прибор…: недоступно, пока идёт запись: сначала «Остановить запись»</translation>
+    </message>
+    <message>
         <source>warning: </source>
         <translation>предупреждение: </translation>
+    </message>
+    <message>
+        <source>Calibrate…: a replay has no instrument; once it has ended, Calibrate… sets up the instrument on the surface</source>
+        <translation>Калибровка…: при воспроизведении записи прибора нет; когда воспроизведение закончится, «Калибровка…» подключит прибор на поверхности</translation>
+    </message>
+    <message>
+        <source>Calibrate…: the instrument is logging in the hole over the line, and the calibration rings are on the surface: Stop pass, lift the instrument out of the hole, then Calibrate…</source>
+        <translation>Калибровка…: прибор ведёт запись в скважине по линии, а калибровочные кольца на поверхности: «Остановить запись», поднимите прибор из скважины, затем «Калибровка…»</translation>
+    </message>
+    <message>
+        <source>the instrument did not start: %1. It sends no data: check the instrument and its line, then Instrument… sets it up again</source>
+        <translation>прибор не запустился: %1. Он не передаёт данных: проверьте прибор и линию, затем «Прибор…» настроит его заново</translation>
+    </message>
+    <message>
+        <source>Arms…: a replay has no instrument; once it has ended, Instrument… sets up the instrument on the surface</source>
+        <translation>Рычаги…: при воспроизведении записи прибора нет; когда воспроизведение закончится, «Прибор…» подключит прибор на поверхности</translation>
+    </message>
+    <message>
+        <source>%1: waiting for the instrument to reach %2 m</source>
+        <translation>%1: ожидание, пока прибор дойдёт до %2 м</translation>
+    </message>
+    <message>
+        <source>%1: waiting for the instrument to reach %2 m; the line reports it at %3 m</source>
+        <translation>%1: ожидание, пока прибор дойдёт до %2 м; по линии прибор на глубине %3 м</translation>
+    </message>
+    <message>
+        <source>stopped before the instrument reached %1 m: no depth was logged, so no file was written</source>
+        <translation>остановлено до того, как прибор дошёл до %1 м: ни одна глубина не записана, файлы не созданы</translation>
+    </message>
+    <message>
+        <source>connecting</source>
+        <translation>подключение</translation>
+    </message>
+    <message>
+        <source>up</source>
+        <translation>на связи</translation>
+    </message>
+    <message>
+        <source>lost: reconnecting</source>
+        <translation>потеряна: переподключение</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Линия</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Состояние</translation>
+    </message>
+    <message>
+        <source>Frames</source>
+        <translation>Кадров</translation>
+    </message>
+    <message>
+        <source>CRC errors</source>
+        <translation>Отброшено сообщений</translation>
+    </message>
+    <message>
+        <source>Repeats</source>
+        <translation>Повторов</translation>
+    </message>
+    <message>
+        <source>Reconnects</source>
+        <translation>Переподключений</translation>
+    </message>
+    <message>
+        <source>%1
+the line to the instrument is lost (%2): reconnecting</source>
+        <translation>%1
+линия связи с прибором потеряна (%2): переподключение</translation>
+    </message>
+    <message>
+        <source>a pass is running already: Stop pass first</source>
+        <translation>запись уже идёт: сначала «Остановить запись»</translation>
+    </message>
+    <message>
+        <source>pass complete, but the log ends at %1 m: the instrument sent no frame from there to %2 m</source>
+        <translation>запись закончена, но данные кончаются на %1 м: дальше до %2 м прибор не передал ни одного кадра</translation>
     </message>
     <message>
         <source>not named</source>
@@ -636,15 +702,15 @@ Write over them?</source>
     </message>
     <message>
         <source>Print…: a pass is running; print when it has ended</source>
-        <translation>Печать…: идёт проход; печатайте, когда он закончится</translation>
+        <translation>Печать…: идёт запись; печатайте, когда она закончится</translation>
     </message>
     <message>
         <source>Print…: the log print is made from a job folder, and the last pass had none: start a pass with a job folder first</source>
-        <translation>Печать…: диаграмма для заказчика строится из папки работы, а у последнего прохода её не было: сначала начните проход с папкой работы</translation>
+        <translation>Печать…: диаграмма для заказчика строится из папки работы, а у последней записи её не было: сначала «Начать запись…» с папкой работы</translation>
     </message>
     <message>
         <source>Print…: the job folder %1 holds no pass yet: start a pass first</source>
-        <translation>Печать…: в папке работы %1 ещё нет прохода: сначала начните проход</translation>
+        <translation>Печать…: в папке работы %1 ещё нет записи: сначала «Начать запись…»</translation>
     </message>
     <message>
         <source>error: Print…: the log print was not written: %1</source>

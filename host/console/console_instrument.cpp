@@ -17,7 +17,7 @@ namespace kl58::host {
 void ConsoleWindow::RunSetupOnly()
 {
     if (PassRunning() && !(m_state == ConsoleState::Logging && m_calibrationView)) {
-        Journal(ConsoleText::tr("Instrument…: not while a pass runs"));
+        Journal(ConsoleText::tr("Instrument…: not while a pass runs: Stop pass first"));
         return;
     }
     if (!PassRunning()) {
@@ -73,7 +73,13 @@ void ConsoleWindow::RunCalibrate()
         return;
     }
     if (PassRunning() && !Bench()) {
-        Journal(ConsoleText::tr("Calibrate…: no instrument is connected to a replay"));
+        // A tool behind a line is in the hole during its pass: the rings are on the surface.
+        Journal(m_job && m_job->IsReplay()
+                    ? ConsoleText::tr("Calibrate…: a replay has no instrument; once it has ended, Calibrate… sets up "
+                                      "the instrument on the surface")
+                    : ConsoleText::tr("Calibrate…: the instrument is logging in the hole over the line, and the "
+                                      "calibration rings are on the surface: Stop pass, lift the instrument out of "
+                                      "the hole, then Calibrate…"));
         return;
     }
     if (!PassRunning() && !(m_surface && m_surface->Streaming())) StartSurface(false);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/console/console_text.h"
 #include "host/calibration_run.h"
@@ -25,6 +26,7 @@
 #include "host/instrument_setup.h"
 #include "host/log_channels.h"
 #include "host/surface_instrument.h"
+#include "host/tool_line_link.h"
 #include "host/tool_report.h"
 #include "kl58platform/c_numbers.h"
 #include "hostio/translation.h"
@@ -183,11 +185,11 @@ void ConsoleWindow::SetState(ConsoleState state, const QString& text)
 // The state's own text, or what the tool is doing beside it.
 void ConsoleWindow::ShowActivity()
 {
-    QString text = m_stateText;
+    QString text = m_state == ConsoleState::Logging && !m_figures.DepthM() ? WaitingForInterval() : m_stateText;
     if (m_activity == ToolActivity::ArmMotion) {
-        QWidget* control = FindWindow(CONTROL_WINDOW);
-        const QString limit = control ? ControlText(control, LIMIT_TEXT) : QStringLiteral("—");
-        const int32_t direction = Tool() ? Tool()->MotorDirection() : 0;
+        const QString polled = PolledLimitSwitch();
+        const QString limit = polled.isEmpty() ? QStringLiteral("—") : polled;
+        const int32_t direction = ModeAndDirection().second;
         text = ConsoleText::tr("arm motion%1: limit switch %2 (control window)")
                    .arg(direction > 0   ? ConsoleText::tr(", opening")
                         : direction < 0 ? ConsoleText::tr(", closing")
@@ -199,13 +201,26 @@ void ConsoleWindow::ShowActivity()
                                "Instrument… sets the instrument up to log again")
                    .arg(nulls);
     }
+    // What the console would have the tool do waits while the line is down.
+    if (const ToolLineLink* line = LineLink(); line && line->Counts().state == LineState::Lost) {
+        text = ConsoleText::tr("%1\nthe line to the instrument is lost (%2): reconnecting").arg(text, Utf8(line->Report()));
+    }
     if (m_stateLabel->text() != text) m_stateLabel->setText(text);
 }
 
 // The tool's activity from what the driver's windows and the tool show, every MESSAGE_WATCH_MS.
 void ConsoleWindow::WatchTool()
 {
-    const bool moving = Tool() && Tool()->Mode() == MODE_ARM_MOTION;
+    const bool moving = ModeAndDirection().first == MODE_ARM_MOTION;
+    if (m_surface) {
+        if (const std::optional<bool> up = m_surface->BringUpEnded()) {
+            const QString report = Utf8(m_surface->Bench().Report());
+            Journal(*up ? ConsoleText::tr("instrument is up: ") + report
+                        : ConsoleText::tr("the instrument did not start: %1. It sends no data: check the instrument "
+                                          "and its line, then Instrument… sets it up again")
+                              .arg(report));
+        }
+    }
     if (moving != m_armsMoving) {
         m_armsMoving = moving;
         Journal(moving ? ConsoleText::tr("arm motion started from the control window") : ConsoleText::tr("arm motion ended"));
@@ -266,8 +281,9 @@ void ConsoleWindow::ShowInstrument()
 // Arms…: the driver's control window, which the first Setup of its driver opened.
 void ConsoleWindow::ShowArms()
 {
-    if (Session() && !Tool()) {
-        Journal(ConsoleText::tr("Arms…: no instrument is connected to a replay"));
+    if (m_job && m_job->IsReplay()) {
+        Journal(ConsoleText::tr("Arms…: a replay has no instrument; once it has ended, Instrument… sets up the "
+                                "instrument on the surface"));
         return;
     }
     QWidget* control = FindWindow(CONTROL_WINDOW);
@@ -414,6 +430,30 @@ DriverSession* ConsoleWindow::Session()
     return m_surface ? &m_surface->Session() : nullptr;
 }
 
+const ToolLineLink* ConsoleWindow::LineLink() const
+{
+    if (m_job && m_job->Session()) return m_job->Line();
+    return m_surface ? m_surface->LineLink() : nullptr;
+}
+
+std::pair<int32_t, int32_t> ConsoleWindow::ModeAndDirection()
+{
+    if (const sim::SimulatedTool* tool = Tool()) return {tool->Mode(), tool->MotorDirection()};
+    if (const ToolLineLink* line = LineLink()) return {line->Mode().Mode(), line->Mode().MotorDirection()};
+    return {MODE_NORMAL, ARM_NONE};
+}
+
+QString ConsoleWindow::WaitingForInterval() const
+{
+    const ToolLineLink* line = LineLink();
+    if (!line) return m_stateText;
+    const QString from = Fixed(m_options.fromMm / MM_PER_M, 2);
+    if (!line->LastDepth()) return ConsoleText::tr("%1: waiting for the instrument to reach %2 m").arg(m_stateText, from);
+    const double at = static_cast<double>(*line->LastDepth()) / line->DepthUnitsPerMetre();
+    return ConsoleText::tr("%1: waiting for the instrument to reach %2 m; the line reports it at %3 m")
+        .arg(m_stateText, from, Fixed(at, 1));
+}
+
 sim::SimulatedTool* ConsoleWindow::Tool()
 {
     if (m_job && m_job->Session()) return m_job->SimulatedTool();
@@ -447,7 +487,7 @@ void ConsoleWindow::Fail(const QString& what)
 bool ConsoleWindow::StartPass(const HostOptions& pass, WriteOver writeOver)
 {
     if (PassRunning()) {
-        Journal(ConsoleText::tr("a pass is running already: stop it first"));
+        Journal(ConsoleText::tr("a pass is running already: Stop pass first"));
         return false;
     }
     HostOptions o;
@@ -560,9 +600,23 @@ void ConsoleWindow::PassEnded(bool written)
 {
     UpdateReadouts();
     m_live->RefreshIfChanged();
-    if (written) {
+    if (!written && m_stopped && LineLink() && !m_figures.DepthM()) {
+        // The tool behind the line never reached the interval: there was no depth to write.
+        SetState(ConsoleState::Done, ConsoleText::tr("stopped before the instrument reached %1 m: no depth was logged, "
+                                                     "so no file was written")
+                                         .arg(Fixed(m_options.fromMm / MM_PER_M, 2)));
+    } else if (written) {
         NoteWritten();
-        const QString end = m_stopped ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1)) : ConsoleText::tr("pass complete");
+        // A tool behind a line may pass the last depths sending nothing (an arm motion, a power
+        // cycle): the log then ends at the last frame that came.
+        const double toM = static_cast<double>(m_options.toMm) / MM_PER_M;
+        const double halfStepM = static_cast<double>(m_options.stepMm) / MM_PER_M / 2.0;
+        const bool endsShort = LineLink() && m_figures.DepthM() && std::abs(*m_figures.DepthM() - toM) > halfStepM;
+        const QString end = m_stopped   ? ConsoleText::tr("stopped at %1 m").arg(FigureText(m_figures.DepthM(), 1))
+                            : endsShort ? ConsoleText::tr("pass complete, but the log ends at %1 m: the instrument sent no "
+                                                          "frame from there to %2 m")
+                                              .arg(Fixed(*m_figures.DepthM(), 1), Fixed(toM, 2))
+                                        : ConsoleText::tr("pass complete");
         SetState(ConsoleState::Done, ConsoleText::tr("%1: %2 frames converted, %3 null").arg(end).arg(m_figures.Converted()).arg(m_figures.Null()));
     } else {
         QString text = ConsoleText::tr("error: ") + TextOf(m_job->Error()).Shown() + ConsoleText::tr(". The pass's files were not written.");
@@ -634,8 +688,11 @@ void ConsoleWindow::Refresh()
         m_msAtToolReadouts = now;
         UpdateToolReadouts();
         ShowSurfaceBringUp();
-        if (const LineCounts* line = m_surface->Line()) m_linePanel->Show(*line);
     }
+    // The line's state as soon as it changes (its labels are touched only then).
+    if (m_surface && m_surface->Line()) m_linePanel->Show(*m_surface->Line());
+    // The control window's poll shows in the readout as soon as it shows there.
+    if (const QString polled = PolledLimitSwitch(); !polled.isEmpty()) m_readouts->Show("switch", polled);
     m_live->RefreshIfChanged();
 }
 
@@ -646,26 +703,42 @@ void ConsoleWindow::UpdateToolReadouts()
     if (m_surface && m_surface->ToolCurrent()) m_figures.SetToolCurrent(m_surface->ToolCurrent());
     m_readouts->ShowFigure("current", m_figures.ToolCurrent(), 1);
     // Once the control window has polled the limit switch, the readout shows what it shows, so
-    // that the two never disagree; before, the tool's own figure.
+    // that the two never disagree (Refresh keeps them together); before, the tool's own figure:
+    // behind a line the one it last reported, none before its first report.
+    if (!PolledLimitSwitch().isEmpty()) return;
+    if (const ToolLineLink* line = LineLink()) {
+        const std::optional<float>& reported = line->LimitSwitchReported();
+        m_readouts->ShowFigure("switch", reported ? std::optional<double>(*reported) : std::nullopt, 2);
+    } else if (const BenchTool* tool = Bench()) {
+        m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
+    }
+}
+
+QString ConsoleWindow::PolledLimitSwitch() const
+{
     QWidget* control = FindWindow(CONTROL_WINDOW);
     const QString polled = control && control->isVisible() ? ControlText(control, LIMIT_TEXT) : QString();
     bool number = false;
     polled.toDouble(&number);
-    if (number) {
-        m_readouts->Show("switch", polled);
-    } else if (const BenchTool* tool = Bench()) {
-        m_readouts->Show("switch", Fixed(tool->LimitSwitchCurrent(), 2));
-    }
+    return number ? polled : QString();
 }
 
 // The commands of a bring-up on the surface (after Instrument…), and then the tool's report, as a
 // pass's bring-up shows them.
 void ConsoleWindow::ShowSurfaceBringUp()
 {
+    // A sequence of the driver's (the bring-up, or the reload after an arm motion) counts from the
+    // commands sent when the link was last seen quiet: nothing is sent between two sequences.
+    // A motion's sequence begins with the stop block, one more than a bring-up: the bar is never
+    // full while a command still goes.
     const CommandLink& link = m_surface->Session().Link();
-    const int sent = static_cast<int>(std::min<int64_t>(link.CommandsSent(), BRING_UP_COMMANDS));
+    if (link.Quiet()) m_commandsWhenQuiet = link.CommandsSent();
+    const bool done = link.Quiet() && link.CommandsSent() > 0;
+    const int sent = done ? BRING_UP_COMMANDS : static_cast<int>(link.CommandsSent() - m_commandsWhenQuiet);
+    const int most = std::max(BRING_UP_COMMANDS, done ? 0 : sent + 1);
+    if (m_progress->maximum() != most) m_progress->setMaximum(most);
     if (m_progress->value() != sent) m_progress->setValue(sent);
-    const QString format = sent > 0 && link.Quiet() ? ToolReport(m_surface->Bench().Report()).Shown() : ConsoleText::tr("%v of %m commands");
+    const QString format = done ? ToolReport(m_surface->Bench().Report()).Shown() : ConsoleText::tr("%v of %m commands");
     if (m_progress->format() != format) m_progress->setFormat(format);
 }
 
@@ -688,6 +761,7 @@ void ConsoleWindow::ClearPass()
     m_stopped = false;
     m_jobBench.reset();
     m_surface.reset();
+    m_commandsWhenQuiet = 0;
     m_field.Forget();
     m_armsMoving = false;
     m_calibrationView = false;

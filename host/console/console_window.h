@@ -2,13 +2,14 @@
 // with the bring-up's progress, the actions (menu and toolbar, each with a shortcut) and the
 // journal dock. A pass is the terminal's own LoggingJob run from the window's event loop: Setup,
 // the bring-up, then the frames of the simulated tool (or of a telemetry recording) at the rate
-// asked, written to LAS (and plot, PDF); the window learns of it through the job's events and
-// shows it. Stop pass ends it normally: its files are complete and renamed into place.
+// asked, or of the tool behind a line (--link) at its own pace, written to LAS (and plot, PDF);
+// the window learns of it through the job's events and shows it. Stop pass ends it normally: its
+// files are complete and renamed into place.
 //
 // Between passes the instrument set up by Instrument… stands on the surface and keeps streaming
 // (SurfaceInstrument), so the driver's control window can move the arms and its field calibration
 // window can record the rings; a calibration that saved can be certified (the check in the rings)
-// into a PDF.
+// into a PDF. The tool's mode, in the host or behind a line, is what the state shows of the arms.
 #pragma once
 
 #include <QGridLayout>
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/bench_tool.h"
@@ -51,6 +53,7 @@ namespace kl58::host {
 
 class DialogOperator;
 class SurfaceInstrument;
+class ToolLineLink;
 
 enum class ConsoleState { Idle, SettingUp, BringingUp, Logging, Done, Failed };
 // What the tool is doing beside the pass, as the driver's windows show it.
@@ -110,8 +113,11 @@ public:
     // when there is none (no tool: a replay).
     DriverSession* Session();
     sim::SimulatedTool* Tool();
-    // The tool as the field calibration and the certificate's check handle it; null for a replay.
+    // The tool as the field calibration and the certificate's check handle it; null for a replay
+    // and for a pass over a line (the tool is in the hole).
     BenchTool* Bench();
+    // The tool behind a line, of the pass or else on the surface; null for the tool in the host.
+    const ToolLineLink* LineLink() const;
     const HostOptions& Options() const { return m_options; }
     LiveLogView& LiveLog() { return *m_live; }
     QProgressBar& Progress() { return *m_progress; }
@@ -168,6 +174,12 @@ private:
     void AskForCertificate();
     void WatchTool();
     void ShowActivity();
+    // The tool's mode and its arm motor's direction (kl58r/tool_protocol.h).
+    std::pair<int32_t, int32_t> ModeAndDirection();
+    // What the control window shows of the limit switch once it has polled; empty before.
+    QString PolledLimitSwitch() const;
+    // The state's own text while the pass over a line waits for the tool to reach its interval.
+    QString WaitingForInterval() const;
     void EnableActions();
     void ShowInstrument();
 
@@ -193,6 +205,7 @@ private:
     std::unique_ptr<LoggingJob> m_job;
     bool m_stopped = false;  // Stop pass ended the job's frames part-way
     std::unique_ptr<SurfaceInstrument> m_surface;  // the instrument on the surface between passes
+    int64_t m_commandsWhenQuiet = 0;               // its link's commands sent when last seen quiet
     std::unique_ptr<SimulatedBench> m_jobBench;    // the pass's own simulated tool, as a bench tool
     std::vector<std::filesystem::path> m_written;
     std::vector<std::filesystem::path> m_journals;  // written by this console: it may go on writing them

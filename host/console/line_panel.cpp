@@ -2,31 +2,36 @@
 
 #include <QFormLayout>
 
+#include "host/console/console_text.h"
+
 namespace kl58::host {
 namespace {
 
 QString StateText(LineState state)
 {
     switch (state) {
-    case LineState::Connecting: return QStringLiteral("connecting");
-    case LineState::Up: return QStringLiteral("up");
-    case LineState::Lost: return QStringLiteral("lost: reconnecting");
+    case LineState::Connecting: return ConsoleText::tr("connecting");
+    case LineState::Up: return ConsoleText::tr("up");
+    case LineState::Lost: return ConsoleText::tr("lost: reconnecting");
     }
     return {};
 }
 
 }  // namespace
 
-LinePanel::LinePanel(QWidget* parent) : QGroupBox(QStringLiteral("Line"), parent)
+LinePanel::LinePanel(QWidget* parent) : QGroupBox(ConsoleText::tr("Line"), parent)
 {
     setObjectName(QStringLiteral("linePanel"));
     auto* form = new QFormLayout(this);
-    const std::pair<const char*, const char*> rows[] = {
-        {"state", "State"}, {"frames", "Frames"}, {"crc", "CRC errors"}, {"repeats", "Repeats"}, {"reconnects", "Reconnects"}};
+    const std::pair<const char*, QString> rows[] = {{"state", ConsoleText::tr("State")},
+                                                    {"frames", ConsoleText::tr("Frames")},
+                                                    {"crc", ConsoleText::tr("CRC errors")},
+                                                    {"repeats", ConsoleText::tr("Repeats")},
+                                                    {"reconnects", ConsoleText::tr("Reconnects")}};
     for (const auto& [name, title] : rows) {
         auto* label = new QLabel(QStringLiteral("—"));
         label->setObjectName(QStringLiteral("line_") + QLatin1String(name));
-        form->addRow(QString::fromUtf8(title), label);
+        form->addRow(title, label);
         m_labels[name] = label;
     }
     hide();

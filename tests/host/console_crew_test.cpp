@@ -21,8 +21,6 @@
 #include "host/console_fixture.h"
 #include "simulator/line_client.h"
 #include "support/latin_words.h"
-#include "hostio/host_language.h"
-#include "hostio/translation.h"
 
 namespace {
 
@@ -85,25 +83,7 @@ void ExpectNoTemporaryFile(const fs::path& folder)
     }
 }
 
-class Crew : public Console {
-protected:
-    void SetUp() override
-    {
-        Console::SetUp();
-        // The cases share the test's home: a pass may find an earlier case's journal there, and the
-        // console's question whether to write over it is not what these cases are about.
-        op->AnswerQuestions(QMessageBox::Yes);
-        russian = LanguageOfEnvironment() == HostLanguage::Russian;
-        ASSERT_TRUE(UseHostLanguage(LanguageOfEnvironment()));
-    }
-    void TearDown() override { UseHostLanguage(HostLanguage::English); }
-    // The text of the locale's language.
-    QString Say(const char* english, const char* russianText) const
-    {
-        return russian ? QString::fromUtf8(russianText) : QString::fromUtf8(english);
-    }
-    bool russian = false;
-};
+using Crew = kl58::test::ConsoleInLocale;
 
 TEST_F(Crew, TheConsoleItsQuestionAndItsJournalSpeakTheLocalesLanguageWithTheDecimalPoint)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMessageBox>
 #include <QWidget>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 #include "host/dialog_operator.h"
 #include "host/event_wait.h"
 #include "host/in_process_host.h"
+#include "hostio/host_language.h"
+#include "hostio/translation.h"
 
 namespace kl58::test {
 
@@ -68,6 +71,28 @@ protected:
         op->OnDialog(MODE_DIALOG, [](QWidget* dialog) { PressButton(dialog, FIELD_CHOICE); });
     }
 
+};
+
+// The console in the language of the test's locale (the suites of this fixture run once more
+// under ru_RU.UTF-8); Say gives the text expected in it.
+class ConsoleInLocale : public Console {
+protected:
+    void SetUp() override
+    {
+        Console::SetUp();
+        // The cases share the test's home: a pass may find an earlier case's journal there, and the
+        // console's question whether to write over it is not what these cases are about.
+        op->AnswerQuestions(QMessageBox::Yes);
+        russian = LanguageOfEnvironment() == HostLanguage::Russian;
+        ASSERT_TRUE(UseHostLanguage(LanguageOfEnvironment()));
+    }
+    void TearDown() override { UseHostLanguage(HostLanguage::English); }
+    // The text of the locale's language.
+    QString Say(const char* english, const char* russianText) const
+    {
+        return russian ? QString::fromUtf8(russianText) : QString::fromUtf8(english);
+    }
+    bool russian = false;
 };
 
 inline bool WaitFor(const std::function<bool()>& done) { return RunEventsUntil(done, PASS_TIMEOUT); }
