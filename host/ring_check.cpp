@@ -6,6 +6,7 @@
 #include "host/frame_feeder.h"
 #include "host/host_error.h"
 #include "host/log_channels.h"
+#include "kl58platform/c_numbers.h"
 
 namespace kl58::host {
 namespace {
@@ -62,7 +63,7 @@ RingCheck CheckInRing(DriverSession& session, BenchTool& tool, double ringRadius
     if (!tool.PlacementFault().Empty()) throw HostError(OperatorText::Say("the check in the ring failed: %1").Arg(tool.PlacementFault()));
     if (!done || check.frames < CHECK_FRAMES) {
         throw HostError(OperatorText::Say("the check in the ring of %1 mm got %2 of %3 frames in normal mode")
-                            .Arg(std::to_string(ringRadiusMm))
+                            .Arg(platform::NumberTextFixed(ringRadiusMm, 1))
                             .Arg(check.frames)
                             .Arg(CHECK_FRAMES));
     }

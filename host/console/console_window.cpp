@@ -240,12 +240,13 @@ void ConsoleWindow::WatchTool()
     EnableActions();
 }
 
-// Every message box the driver shows goes into the journal once, with its text.
+// Every message box the driver shows goes into the journal once, with its text; the console's own
+// questions (over this window) are not the driver's messages.
 void ConsoleWindow::LookForMessageBoxes()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box || !box->isVisible()) continue;
+        if (!box || !box->isVisible() || box->parentWidget() == this) continue;
         bool seen = false;
         for (const QPointer<QWidget>& s : m_messagesSeen) seen = seen || s == box;
         if (seen) continue;

@@ -361,6 +361,9 @@ no_temporary_file "$pass"
 journal_files_whole "$pass/journal.txt"
 grep -qE ' Рычаги…: окно «Управление»$' "$pass/journal.txt" ||
   fail "the journal names the window Arms… brought forward otherwise: $(grep -F 'Рычаги…:' "$pass/journal.txt")"
+# The console's own question is not one of the driver's messages.
+! grep -qF 'сообщение: Идёт запись' "$pass/journal.txt" ||
+  fail "the journal takes the console's own Quit question for a driver's message"
 read -r strt rows < <(las_whole "$pass/pass.las") || fail "pass.las is not whole"
 [ "$strt" = "1000.500" ] || fail "the pass began at $strt m, not at the 1000,5 typed into the Start pass dialog"
 motion_began=$(journal_time "$pass/journal.txt" "движение рычагов начато") ||
