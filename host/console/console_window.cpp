@@ -203,7 +203,7 @@ void ConsoleWindow::ShowActivity()
     }
     // What the console would have the tool do waits while the line is down.
     if (const ToolLineLink* line = LineLink(); line && line->Counts().state == LineState::Lost) {
-        text = ConsoleText::tr("%1\nthe line to the instrument is lost (%2): reconnecting").arg(text, Utf8(line->Report()));
+        text = ConsoleText::tr("%1\nthe line to the instrument is lost (%2): reconnecting").arg(text, ToolReport(line->Report()).Shown());
     }
     if (m_stateLabel->text() != text) m_stateLabel->setText(text);
 }
@@ -214,7 +214,7 @@ void ConsoleWindow::WatchTool()
     const bool moving = ModeAndDirection().first == MODE_ARM_MOTION;
     if (m_surface) {
         if (const std::optional<bool> up = m_surface->BringUpEnded()) {
-            const QString report = Utf8(m_surface->Bench().Report());
+            const QString report = ToolReport(m_surface->Bench().Report()).Shown();
             Journal(*up ? ConsoleText::tr("instrument is up: ") + report
                         : ConsoleText::tr("the instrument did not start: %1. It sends no data: check the instrument "
                                           "and its line, then Instrument… sets it up again")

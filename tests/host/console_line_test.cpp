@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/console_fixture.h"
+#include "support/latin_words.h"
 #include "hostio/las_reader.h"
 #include "hostio/telemetry_file.h"
 #include "simulator/line_client.h"
@@ -27,6 +28,7 @@ namespace {
 using namespace kl58::host;
 using kl58::test::SimProcess;
 using kl58::test::WaitFor;
+using kl58::test::EnglishWords;
 namespace fs = std::filesystem;
 
 constexpr int32_t CONTROL_WINDOW = 132;
@@ -60,7 +62,7 @@ TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
     window.show();
     Trigger(window, "instrument");
     ASSERT_EQ(window.State(), ConsoleState::Idle) << window.JournalText().toStdString();
-    const QString up = Say("instrument is up: program loaded: 620 lines", "прибор запущен: program loaded: 620 lines");
+    const QString up = Say("instrument is up: program loaded: 620 lines", "прибор запущен: программа загружена: строк 620");
     ASSERT_TRUE(WaitFor([&] { return window.JournalText().contains(up); })) << window.JournalText().toStdString();
 
     Trigger(window, "arms");
@@ -111,6 +113,10 @@ TEST_F(OverALine, OnTheSurfaceTheBringUpAndTheArmMotionShow)
         return window.StateText().contains(Say("the line to the instrument is lost (", "линия связи с прибором потеряна ("));
     })) << window.StateText().toStdString();
     EXPECT_TRUE(window.StateText().startsWith(Say("instrument КЛ-58-Р 58 on the surface", "прибор КЛ-58-Р 58 на поверхности")));
+    if (russian) {
+        EXPECT_EQ(EnglishWords(window.StateText()), QStringList()) << window.StateText().toStdString();
+        EXPECT_EQ(EnglishWords(window.JournalText()), QStringList()) << window.JournalText().toStdString();
+    }
     QApplication::processEvents();
     Screenshot(window, Shot("6_surface_line_lost"));
     window.close();
