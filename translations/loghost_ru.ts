@@ -1969,6 +1969,26 @@ the line to the instrument is lost (%2): reconnecting</source>
         <source>load announcement: expected %1, got %2</source>
         <translation>начало загрузки: ожидалось %1, получено %2</translation>
     </message>
+    <message>
+        <source>bad value for %1: &quot;%2&quot;</source>
+        <translation>неверное значение %1: «%2»</translation>
+    </message>
+    <message>
+        <source>%1 and %2 are the same depth: a pass needs two</source>
+        <translation>%1 и %2 — одна и та же глубина: для записи нужен интервал</translation>
+    </message>
+    <message>
+        <source>the depth step does not divide the range from %1 to %2</source>
+        <translation>шаг по глубине не укладывается целое число раз в интервал от %1 до %2</translation>
+    </message>
+    <message>
+        <source>the pass from %1 to %2 in steps of %3 has %4 depths, more than %5 %6</source>
+        <translation>запись от %1 до %2 с шагом %3 — это %4 глубин, больше предела %5 %6</translation>
+    </message>
+    <message>
+        <source>at %1 frames per second the pass of %2 frames would take more than a day: give a higher %3 or a shorter pass</source>
+        <translation>при %1 кадрах в секунду запись из %2 кадров заняла бы больше суток: задайте больший %3 или интервал короче</translation>
+    </message>
 </context>
 <context>
     <name>RepeatText</name>

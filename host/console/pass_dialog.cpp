@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <optional>
@@ -16,6 +17,7 @@
 #include "host/console/console_text.h"
 #include "host/console/job_actions.h"
 #include "hostio/log_renderer.h"
+#include "hostio/operator_text.h"
 
 namespace kl58::host {
 namespace {
@@ -24,6 +26,27 @@ namespace {
 std::string Typed(const QLineEdit* edit) { return edit->text().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString(); }
 
 constexpr const char* PDF_KEY = "passPdf";
+
+// What the command line's checks say of the dialog's figures, in the operator's language.
+constexpr const char* PASS_PROBLEMS[] = {
+    OperatorText::Form("bad value for %1: \"%2\""),
+    OperatorText::Form("%1 and %2 are the same depth: a pass needs two"),
+    OperatorText::Form("the depth step does not divide the range from %1 to %2"),
+    OperatorText::Form("the pass from %1 to %2 in steps of %3 has %4 depths, more than %5 %6"),
+    OperatorText::Form("at %1 frames per second the pass of %2 frames would take more than a day: give a higher %3 "
+                       "or a shorter pass"),
+};
+
+// A problem of the figures typed, the options it names given as the dialog's fields.
+QString PassProblem(const std::string& why, const std::vector<std::pair<std::string, QString>>& fields)
+{
+    QString shown = OperatorText::Recognised(why, PASS_PROBLEMS).Shown();
+    for (const auto& [option, label] : fields) {
+        shown.replace(QRegularExpression(QStringLiteral("%1(?![-a-z])").arg(QRegularExpression::escape(Utf8(option)))),
+                      QStringLiteral("«%1»").arg(label));
+    }
+    return shown;
+}
 
 }  // namespace
 
@@ -43,7 +66,7 @@ bool EditPass(QWidget* parent, HostOptions& o)
     auto* well = new QLineEdit(Utf8(o.well.well));
     auto* field = new QLineEdit(Utf8(o.well.field));
     auto* number = new QLineEdit(Utf8(o.number.value_or(DEFAULT_INSTRUMENT_NUMBER)));
-    for (auto [edit, name] : {std::pair{from, "from"}, {to, "to"}, {number, "number"}}) edit->setObjectName(QString::fromLatin1(name));
+    for (auto [edit, name] : {std::pair{from, "from"}, {to, "to"}, {step, "step"}, {number, "number"}}) edit->setObjectName(QString::fromLatin1(name));
     QSettings settings(Utf8(ConsoleSettingsPath().string()), QSettings::IniFormat);
     auto* pdf = new QCheckBox(ConsoleText::tr("Also write the log as PDF"));
     pdf->setObjectName(QStringLiteral("pdf"));
@@ -66,6 +89,8 @@ bool EditPass(QWidget* parent, HostOptions& o)
     form->addRow(pdf);
     const JobRows job(*form, o, *well);
     auto* error = new QLabel;
+    error->setObjectName(QStringLiteral("problem"));
+    error->setWordWrap(true);
     error->setStyleSheet(QStringLiteral("color: #b00000"));
     form->addRow(error);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -81,12 +106,14 @@ bool EditPass(QWidget* parent, HostOptions& o)
                                       "--bit-size", Typed(bit)};
         std::string why;
         const std::optional<HostOptions> parsed = ParseHostOptions(args, why);
-        if (!parsed) {
-            error->setText(Utf8(why));
-            return;
-        }
-        if (!job.Apply(o, why)) {
-            error->setText(Utf8(why));
+        if (!parsed || !job.Apply(o, why)) {
+            error->setText(PassProblem(why, {{"--from", ConsoleText::tr("From, m")},
+                                             {"--to", ConsoleText::tr("To, m")},
+                                             {"--step", ConsoleText::tr("Step, m")},
+                                             {"--speed", ConsoleText::tr("Speed, m/h")},
+                                             {"--bit-size", ConsoleText::tr("Bit size, mm")},
+                                             {"--run", JobActions::tr("Run")}}));
+            dialog.adjustSize();  // the wrapped problem shows whole
             return;
         }
         o.fromMm = parsed->fromMm;

@@ -268,6 +268,35 @@ TEST_F(Crew, TheStartPassDialogTakesACommaOrAPointTheNumberAndThePdf)
             dialog->reject();
             return true;
         }
+        // Figures the pass cannot take: the dialog stays and says so in the crew's words, naming
+        // its own fields, not the command line's options.
+        struct Typo {
+            const char* from;
+            const char* to;
+            const char* step;
+            const char* english;
+            const char* russianText;
+        };
+        for (const Typo& t : {Typo{"1000,5x", "1003.5", "0.1", "bad value for «From, m»: \"1000.5x\"",
+                                   "неверное значение «От, м»: «1000.5x»"},
+                              Typo{"1003,5", "1003.5", "0.1", "«From, m» and «To, m» are the same depth",
+                                   "«От, м» и «До, м» — одна и та же глубина"},
+                              Typo{"1000,5", "1003.5", "0,7", "the depth step does not divide the range from «From, m» to «To, m»",
+                                   "шаг по глубине не укладывается целое число раз в интервал от «От, м» до «До, м»"}}) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("from"))->setText(QString::fromUtf8(t.from));
+            dialog->findChild<QLineEdit*>(QStringLiteral("to"))->setText(QString::fromUtf8(t.to));
+            dialog->findChild<QLineEdit*>(QStringLiteral("step"))->setText(QString::fromUtf8(t.step));
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            const QString problem = dialog->findChild<QLabel*>(QStringLiteral("problem"))->text();
+            EXPECT_TRUE(dialog->isVisible()) << t.from;
+            EXPECT_TRUE(problem.contains(Say(t.english, t.russianText))) << problem.toStdString();
+            EXPECT_FALSE(problem.contains(QStringLiteral("--"))) << problem.toStdString();
+            if (russian) {
+                EXPECT_EQ(kl58::test::EnglishWords(problem), QStringList()) << problem.toStdString();
+            }
+        }
+        Screenshot(*dialog, russian ? "ru_5_pass_dialog_problem" : "en_5_pass_dialog_problem");
+        dialog->findChild<QLineEdit*>(QStringLiteral("step"))->setText(QStringLiteral("0.1"));
         dialog->findChild<QLineEdit*>(QStringLiteral("from"))->setText(QStringLiteral("1000,5"));
         dialog->findChild<QLineEdit*>(QStringLiteral("to"))->setText(QStringLiteral("1003.5"));
         dialog->findChild<QLineEdit*>(QStringLiteral("number"))->setText(QString::fromLatin1(NUMBER));
