@@ -681,6 +681,12 @@ the line to the instrument is lost (%2): reconnecting</source>
         <source>not named</source>
         <translation>не указана</translation>
     </message>
+    <message>
+        <source>no instrument number was chosen in Setup, so no calibration could be loaded: %1.
+Choose the instrument&apos;s number in Instrument… (the calibration library must be reachable), or calibrate it first: Calibrate… in the Instrument menu.</source>
+        <translation>в окне настройки не выбран номер прибора, поэтому калибровка не загружена: %1.
+Выберите номер прибора в «Прибор…» (калибровочная библиотека должна быть доступна) или сначала откалибруйте прибор: Калибровка… в меню Прибор.</translation>
+    </message>
 </context>
 <context>
     <name>JobActions</name>

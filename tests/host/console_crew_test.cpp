@@ -21,6 +21,8 @@
 #include "host/console_fixture.h"
 #include "simulator/line_client.h"
 #include "support/latin_words.h"
+#include "host/console/console_text.h"
+#include "host/pass_outputs.h"
 
 namespace {
 
@@ -167,6 +169,13 @@ TEST_F(Crew, AnUncalibratedInstrumentIsRefusedWithTheConsolesOwnAction)
     EXPECT_FALSE(window.StateText().contains("--")) << window.StateText().toStdString();
     QApplication::processEvents();
     Screenshot(window, russian ? "ru_4_uncalibrated" : "en_4_uncalibrated");
+
+    // Setup left with no number (the library gave none to choose from): said so, with no gap
+    // where the number would stand.
+    const QString unnumbered = ProblemText(InstrumentUncalibrated("", CalibrationVerdict{false, OperatorText::Verbatim("x")}));
+    EXPECT_TRUE(unnumbered.startsWith(Say("no instrument number was chosen in Setup", "в окне настройки не выбран номер прибора")))
+        << unnumbered.toStdString();
+    EXPECT_TRUE(unnumbered.contains(Say("Instrument…", "«Прибор…»"))) << unnumbered.toStdString();
 }
 
 // The tool behind a line (kl58-sim), the line cut once during the pass: the progress bar shows
