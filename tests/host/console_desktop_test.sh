@@ -205,9 +205,21 @@ menu_popup_shown() {
   return 1
 }
 no_menu_popup() { ! menu_popup_shown; }
+# A console just given the keyboard by the window manager may not have taken it in yet when the
+# first key comes (seen on a loaded machine): the key goes again when no menu opened within 5 s.
 expect_menu() {  # KEY WHAT
-  xdotool key "$1"
-  wait_for "$WAIT_S" "$2 to open with $1" menu_popup_shown
+  local end=$((SECONDS + WAIT_S)) again
+  while :; do
+    xdotool key "$1"
+    again=$((SECONDS + 5))
+    until menu_popup_shown; do
+      [ "$SECONDS" -lt "$end" ] || fail "$2 to open with $1: not within $WAIT_S s"
+      [ "$SECONDS" -lt "$again" ] || break
+      sleep 0.1
+    done
+    menu_popup_shown && return 0
+    echo "  $1 again: no menu opened within 5 s of the first"
+  done
 }
 close_menu() {
   xdotool key Escape
