@@ -2249,6 +2249,10 @@ the line to the instrument is lost (%2): reconnecting</source>
         <source>%1, &quot;%2&quot; or &quot;%3&quot;</source>
         <translation>%1, «%2» или «%3»</translation>
     </message>
+    <message>
+        <source>%1 has no curve %2: the repeatability cannot be taken</source>
+        <translation>в %1 нет кривой %2: повторяемость не определить</translation>
+    </message>
 </context>
 <context>
     <name>RepeatText</name>
