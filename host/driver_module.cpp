@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <array>
+
 #include "kl58platform/beside_program.h"
 #include "kl58platform/module_version.h"
 
@@ -13,6 +15,15 @@ constexpr const char* ENTRY = "CreateInstance";
 constexpr const char* MODULE_INSTALLED = KL58_BIN_TO_PKGLIB "/" KL58R_MODULE_FILE;
 constexpr const char* MODULE_BESIDE_HOST = "../lib/" KL58R_MODULE_FILE;
 
+// What the dynamic loader says of a module it cannot load, in its own words.
+constexpr std::array LOADER_REASONS = {
+    OperatorText::Form("%1: cannot open shared object file: %2"),
+    OperatorText::Form("%1: file too short"),
+    OperatorText::Form("%1: undefined symbol: %2"),
+    OperatorText::Form("No such file or directory"),
+    OperatorText::Form("Permission denied"),
+};
+
 }  // namespace
 
 DriverModule::DriverModule(const std::filesystem::path& path) : m_path(path)
@@ -23,10 +34,12 @@ DriverModule::DriverModule(const std::filesystem::path& path) : m_path(path)
     std::string problem;
     if (platform::ReadModuleVersion(path.string(), version, problem) == platform::ModuleVersionStatus::Read) {
         if (version.abiVersion != KL58R_ABI_VERSION) {
-            throw ModuleError("the driver module " + path.string() + " (version " + version.Text() +
-                              ") speaks boundary version " + std::to_string(version.abiVersion) +
-                              ", this host speaks " + std::to_string(KL58R_ABI_VERSION) +
-                              ": install a module and a host of the same boundary version");
+            throw ModuleError(OperatorText::Say("the driver module %1 (version %2) speaks boundary version %3, this host "
+                                                "speaks %4: install a module and a host of the same boundary version")
+                                  .Arg(path.string())
+                                  .Arg(version.Text())
+                                  .Arg(version.abiVersion)
+                                  .Arg(KL58R_ABI_VERSION));
         }
         m_version = version.Text();
     }
@@ -34,16 +47,18 @@ DriverModule::DriverModule(const std::filesystem::path& path) : m_path(path)
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
-        throw ModuleError("cannot load the driver module " + path.string() + ": " + (why ? why : "unknown reason"));
+        throw ModuleError(OperatorText::Say("cannot load the driver module %1: %2")
+                              .Arg(path.string())
+                              .Arg(why ? OperatorText::Recognised(why, LOADER_REASONS) : OperatorText::Say("unknown reason")));
     }
     m_create = reinterpret_cast<CreateInstanceFn>(dlsym(handle, ENTRY));
-    if (!m_create) throw ModuleError(path.string() + " is no driver module: it exports no " + ENTRY);
+    if (!m_create) throw ModuleError(OperatorText::Say("%1 is no driver module: it exports no %2").Arg(path.string()).Arg(ENTRY));
 }
 
 IToolDriver* DriverModule::CreateDriver() const
 {
     auto* driver = static_cast<IToolDriver*>(m_create());
-    if (!driver) throw ModuleError(m_path.string() + ": CreateInstance returned no driver");
+    if (!driver) throw ModuleError(OperatorText::Say("%1: %2 returned no driver").Arg(m_path.string()).Arg(ENTRY));
     return driver;
 }
 

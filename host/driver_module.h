@@ -7,13 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostio/operator_text.h"
+
 #include "kl58r/tool_driver.h"
 
 namespace kl58::host {
 
-class ModuleError : public std::runtime_error {
+class ModuleError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
 
 class DriverModule {

@@ -37,7 +37,7 @@ int ColumnOf(const LasTable& las, const std::string& source, const char* curve, 
 {
     const std::string name = NameOf(curve, names);
     const int column = las.Column(name);
-    if (column < 0) throw HostError(source + " has no curve " + name + ": the repeatability cannot be taken");
+    if (column < 0) throw HostError(OperatorText::Say("%1 has no curve %2: the repeatability cannot be taken").Arg(source).Arg(name));
     return column;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "hostio/checked_writes.h"
+#include "hostio/job_header.h"
 #include "hostio/output_device.h"
 
 namespace kl58::host {
@@ -31,36 +33,41 @@ QJsonArray Numbers(const std::array<double, ARM_COUNT>& values)
 class RecordReader {
 public:
     explicit RecordReader(std::string source) : m_source(std::move(source)) {}
-    [[noreturn]] void Fail(const std::string& what) const
+    [[noreturn]] void Fail(OperatorText what) const
     {
-        throw CheckRecordError(m_source + ": " + what + "; make the check again with loghost");
+        throw CheckRecordError(OperatorText::Say("%1: %2; make the check again with %3").Arg(m_source).Arg(std::move(what)).Arg("loghost"));
+    }
+    // `what` is a source as OperatorText::Say takes it.
+    [[noreturn]] void Must(const char* key, const char* what) const
+    {
+        Fail(OperatorText::Say("\"%1\" must be %2").Arg(key).Arg(OperatorText::Say(what)));
     }
     QJsonValue Field(const QJsonObject& o, const char* key) const
     {
-        if (!o.contains(QLatin1String(key))) Fail(std::string("\"") + key + "\" is missing");
+        if (!o.contains(QLatin1String(key))) Fail(OperatorText::Say("\"%1\" is missing").Arg(key));
         return o.value(QLatin1String(key));
     }
     std::string Text(const QJsonObject& o, const char* key) const
     {
         const QJsonValue v = Field(o, key);
-        if (!v.isString()) Fail(std::string("\"") + key + "\" must be a text");
+        if (!v.isString()) Must(key, OperatorText::Form("a text"));
         return v.toString().toStdString();
     }
     double Number(const QJsonObject& o, const char* key) const
     {
         const QJsonValue v = Field(o, key);
         if (v.isNull()) return std::nan("");
-        if (!v.isDouble()) Fail(std::string("\"") + key + "\" must be a number");
+        if (!v.isDouble()) Must(key, OperatorText::Form("a number"));
         return v.toDouble();
     }
     std::array<double, ARM_COUNT> Arms(const QJsonObject& o, const char* key) const
     {
         const QJsonValue v = Field(o, key);
-        if (!v.isArray() || v.toArray().size() != ARM_COUNT) Fail(std::string("\"") + key + "\" must hold one number per arm");
+        if (!v.isArray() || v.toArray().size() != ARM_COUNT) Fail(OperatorText::Say("\"%1\" must hold one number per arm").Arg(key));
         std::array<double, ARM_COUNT> out{};
         for (int i = 0; i < ARM_COUNT; ++i) {
             const QJsonValue n = v.toArray().at(i);
-            if (!n.isDouble() && !n.isNull()) Fail(std::string("\"") + key + "\" must hold one number per arm");
+            if (!n.isDouble() && !n.isNull()) Fail(OperatorText::Say("\"%1\" must hold one number per arm").Arg(key));
             out[i] = n.isNull() ? std::nan("") : n.toDouble();
         }
         return out;
@@ -119,13 +126,13 @@ CheckRecord ReadCheckRecord(const std::filesystem::path& file)
 {
     const RecordReader in(file.string());
     QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly)) in.Fail("cannot be read (" + f.errorString().toStdString() + ")");
+    if (!f.open(QIODevice::ReadOnly)) in.Fail(OperatorText::Say("cannot be read (%1)").Arg(ReadFailure(file.string(), f.errorString().toStdString())));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
-    if (!doc.isObject()) in.Fail("is no check record (" + error.errorString().toStdString() + ")");
+    if (!doc.isObject()) in.Fail(OperatorText::Say("is no check record (%1)").Arg(JsonReason(error)));
     const QJsonObject o = doc.object();
     if (o.value("format").toString() != QLatin1String(FORMAT_NAME) || o.value("version").toInt() != FORMAT_VERSION) {
-        in.Fail("is no check record of this loghost's format");
+        in.Fail(OperatorText::Say("is no check record of this loghost's format"));
     }
     CheckRecord r;
     r.instrumentNumber = in.Text(o, "instrument_number");
@@ -135,7 +142,7 @@ CheckRecord ReadCheckRecord(const std::filesystem::path& file)
     r.coefficients.b = in.Arms(o, "b");
     r.toleranceMm = in.Number(o, "tolerance_mm");
     const QJsonValue rings = in.Field(o, "rings");
-    if (!rings.isArray() || rings.toArray().size() != 2) in.Fail("\"rings\" must hold the two rings");
+    if (!rings.isArray() || rings.toArray().size() != 2) in.Fail(OperatorText::Say("\"%1\" must hold the two rings").Arg("rings"));
     for (int i = 0; i < 2; ++i) {
         const QJsonObject ring = rings.toArray().at(i).toObject();
         r.rings[i].ringRadiusMm = in.Number(ring, "radius_mm");

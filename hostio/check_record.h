@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostio/operator_text.h"
+
 #include "hostio/certificate.h"
 #include "hostio/job_parameters.h"
 
@@ -38,9 +40,9 @@ CalibrationOutcome JudgeCheck(const std::array<RingCheck, 2>& rings, double tole
 // the reference was made in rings of other radii, so that the medians do not compare.
 std::optional<std::array<std::array<double, ARM_COUNT>, 2>> DriftOf(const CheckRecord& check, const CheckRecord& reference);
 
-class CheckRecordError : public std::runtime_error {
+class CheckRecordError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
 
 // Throws std::runtime_error naming the file when it cannot be written (the old one then stays).

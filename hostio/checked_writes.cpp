@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,22 @@ OperatorText SystemReason(int error)
         if (known.error == error && text == known.text) return OperatorText::Say(known.text);
     }
     return OperatorText::Verbatim(text);
+}
+
+OperatorText SystemReasonText(const std::string& text)
+{
+    for (const KnownReason& known : KNOWN_REASONS) {
+        if (text == known.text) return OperatorText::Say(known.text);
+    }
+    return OperatorText::Verbatim(text);
+}
+
+OperatorText ReadFailure(const std::string& file, const std::string& words)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemReason(errno);
+    ::close(fd);
+    return SystemReasonText(words);
 }
 
 OperatorText SystemReason(const std::error_code& error)

@@ -17,6 +17,12 @@ namespace kl58::host {
 OperatorText SystemReason(int error);
 // The same of a failure the standard library reports; a code of another kind as its own message.
 OperatorText SystemReason(const std::error_code& error);
+// The same of a reason another part gave as its words ("No such file or directory" of a file that
+// did not open): translated when it is one of those, else as it came.
+OperatorText SystemReasonText(const std::string& text);
+// Why `file` does not open for reading, in the C locale's words as SystemReason gives them; when it
+// opens now, `words` (what the reader that failed said) as SystemReasonText takes them.
+OperatorText ReadFailure(const std::string& file, const std::string& words);
 
 // Writes all `length` bytes to `fd`, through short writes and interruptions. 0, or the errno of
 // the write that failed; `written` (when given) gets the bytes that did reach the file.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "hostio/checked_writes.h"
 #include "hostio/output_device.h"
 #include "kl58platform/c_numbers.h"
 
@@ -28,6 +29,28 @@ constexpr double DECIMAL_SLACK_MM = 1e-6;  // what the conversion of a three-dec
 constexpr double MAX_DEPTH_M = 100000.0;   // depths lie within 100 km of 0, as the options allow
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// What Qt's JSON reader says of a text it cannot read, by its code, in the words Qt's English gives.
+struct JsonProblem {
+    QJsonParseError::ParseError code;
+    const char* words;
+};
+constexpr JsonProblem JSON_REASONS[] = {
+    {QJsonParseError::UnterminatedObject, OperatorText::Form("unterminated object")},
+    {QJsonParseError::MissingNameSeparator, OperatorText::Form("missing name separator")},
+    {QJsonParseError::UnterminatedArray, OperatorText::Form("unterminated array")},
+    {QJsonParseError::MissingValueSeparator, OperatorText::Form("missing value separator")},
+    {QJsonParseError::IllegalValue, OperatorText::Form("illegal value")},
+    {QJsonParseError::TerminationByNumber, OperatorText::Form("invalid termination by number")},
+    {QJsonParseError::IllegalNumber, OperatorText::Form("illegal number")},
+    {QJsonParseError::IllegalEscapeSequence, OperatorText::Form("invalid escape sequence")},
+    {QJsonParseError::IllegalUTF8String, OperatorText::Form("invalid UTF8 string")},
+    {QJsonParseError::UnterminatedString, OperatorText::Form("unterminated string")},
+    {QJsonParseError::MissingObject, OperatorText::Form("object is missing after a comma")},
+    {QJsonParseError::DeepNesting, OperatorText::Form("too deeply nested document")},
+    {QJsonParseError::DocumentTooLarge, OperatorText::Form("too large document")},
+    {QJsonParseError::GarbageAtEnd, OperatorText::Form("garbage at the end of the document")},
+};
 
 QJsonValue Metres(int64_t mm) { return static_cast<double>(mm) / MM_PER_M; }
 
@@ -46,26 +69,29 @@ std::map<std::string, std::string*> TextFields(JobHeader& h)
 }
 
 // Reading one file: every complaint names it and the field.
+OperatorText OrNull(const char* form);
+
 class HeaderReader {
 public:
     explicit HeaderReader(const std::string& source) : m_source(source) {}
 
-    [[noreturn]] void Fail(const std::string& what) const
+    [[noreturn]] void Fail(OperatorText what) const
     {
-        throw JobHeaderError(m_source + ": " + what + "; correct the job header or write it again with loghost");
+        throw JobHeaderError(
+            OperatorText::Say("%1: %2; correct the job header or write it again with %3").Arg(m_source).Arg(std::move(what)).Arg("loghost"));
     }
-    [[noreturn]] void Bad(const QString& key, const char* expected) const
+    [[noreturn]] void Bad(const QString& key, const OperatorText& expected) const
     {
-        Fail("\"" + key.toStdString() + "\" must be " + expected);
+        Fail(OperatorText::Say("\"%1\" must be %2").Arg(key.toStdString()).Arg(expected));
     }
 
     std::string Text(const QString& key, const QJsonValue& v) const
     {
-        if (!v.isString()) Bad(key, "a text");
+        if (!v.isString()) Bad(key, OperatorText::Say("a text"));
         return v.toString().toStdString();
     }
     // A number within [lo, hi]; null reads as unset.
-    std::optional<double> Number(const QString& key, const QJsonValue& v, double lo, double hi, const char* expected) const
+    std::optional<double> Number(const QString& key, const QJsonValue& v, double lo, double hi, const OperatorText& expected) const
     {
         if (v.isNull()) return std::nullopt;
         if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < lo || v.toDouble() > hi) Bad(key, expected);
@@ -74,15 +100,15 @@ public:
     // Metres with at most three decimals as whole millimetres.
     int64_t Millimetres(const QString& key, const QJsonValue& v) const
     {
-        const std::optional<double> m = Number(key, v, -MAX_DEPTH_M, MAX_DEPTH_M, "a depth in metres with at most three decimals");
-        if (!m) Bad(key, "a depth in metres with at most three decimals");
+        const std::optional<double> m = Number(key, v, -MAX_DEPTH_M, MAX_DEPTH_M, OperatorText::Say(DEPTH));
+        if (!m) Bad(key, OperatorText::Say(DEPTH));
         const double mm = *m * MM_PER_M;
-        if (std::fabs(mm - std::round(mm)) > DECIMAL_SLACK_MM) Bad(key, "a depth in metres with at most three decimals");
+        if (std::fabs(mm - std::round(mm)) > DECIMAL_SLACK_MM) Bad(key, OperatorText::Say(DEPTH));
         return static_cast<int64_t>(std::llround(mm));
     }
     DepthInterval Interval(const QString& key, const QJsonValue& v) const
     {
-        const char* expected = "null or {\"from_m\": M, \"to_m\": M} with two different depths";
+        const OperatorText expected = OrNull(OperatorText::Form("%1 or {\"%2\": %4, \"%3\": %4} with two different depths")).Arg("from_m").Arg("to_m").Arg("M");
         if (!v.isObject()) Bad(key, expected);
         const QJsonObject o = v.toObject();
         if (o.size() != 2 || !o.contains("from_m") || !o.contains("to_m")) Bad(key, expected);
@@ -92,8 +118,12 @@ public:
     }
 
 private:
+    static constexpr const char* DEPTH = OperatorText::Form("a depth in metres with at most three decimals");
     std::string m_source;
 };
+
+// A form (marked as OperatorText::Form) whose %1 is JSON's null.
+OperatorText OrNull(const char* form) { return OperatorText::Say(form).Arg("null"); }
 
 // The line of a byte offset in the text, from 1.
 int LineOf(std::string_view text, int offset)
@@ -103,6 +133,16 @@ int LineOf(std::string_view text, int offset)
 }
 
 }  // namespace
+
+// Qt's own words are not taken: with its translation loaded they would come in the crew's language
+// to the terminal too.
+OperatorText JsonReason(const QJsonParseError& error)
+{
+    for (const JsonProblem& known : JSON_REASONS) {
+        if (known.code == error.error) return OperatorText::Say(known.words);
+    }
+    return OperatorText::Verbatim(error.errorString().toStdString());
+}
 
 std::string FormatJobHeader(const JobHeader& header)
 {
@@ -129,21 +169,26 @@ JobHeader ParseJobHeader(std::string_view text, const std::string& source)
     const QJsonDocument document =
         QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
     if (error.error != QJsonParseError::NoError) {
-        r.Fail("line " + std::to_string(LineOf(text, error.offset)) + ": not valid JSON (" +
-               error.errorString().toStdString() + ")");
+        r.Fail(OperatorText::Say("line %1: not valid %3 (%2)")
+                   .Arg(LineOf(text, error.offset))
+                   .Arg(JsonReason(error))
+                   .Arg("JSON"));
     }
-    if (!document.isObject()) r.Fail("not a job header (no JSON object)");
+    if (!document.isObject()) r.Fail(OperatorText::Say("not a job header (no %1 object)").Arg("JSON"));
     const QJsonObject o = document.object();
-    if (o[FORMAT_KEY] != QJsonValue(FORMAT_NAME)) r.Fail("not a job header (\"format\" is not \"loghost-job\")");
+    if (o[FORMAT_KEY] != QJsonValue(FORMAT_NAME)) r.Fail(OperatorText::Say("not a job header (\"%1\" is not \"%2\")").Arg(FORMAT_KEY).Arg(FORMAT_NAME));
     const QJsonValue version = o[VERSION_KEY];
     if (!version.isDouble() || version.toDouble() != std::floor(version.toDouble()) || version.toDouble() < 1) {
-        r.Bad(VERSION_KEY, "a whole number from 1");
+        r.Bad(VERSION_KEY, OperatorText::Say("a whole number from 1"));
     }
     if (version.toDouble() > FORMAT_VERSION) {
-        r.Fail("format version " + platform::NumberTextG(version.toDouble(), VERSION_DIGITS) + " is newer than this loghost reads (" +
-               std::to_string(FORMAT_VERSION) + "): use the loghost that wrote it");
+        r.Fail(OperatorText::Say("format version %1 is newer than this loghost reads (%2): use the loghost that wrote it")
+                   .Arg(platform::NumberTextG(version.toDouble(), VERSION_DIGITS))
+                   .Arg(FORMAT_VERSION));
     }
 
+    const OperatorText runExpected = OrNull(OperatorText::Form("%1 or a whole number from 1"));
+    const OperatorText toleranceExpected = OperatorText::Say("millimetres above 0 and at most 100");
     JobHeader h;
     JobFields& j = h.job;
     const std::map<std::string, std::string*> texts = TextFields(h);
@@ -152,26 +197,26 @@ JobHeader ParseJobHeader(std::string_view text, const std::string& source)
         {FORMAT_KEY, [](const QString&, const QJsonValue&) {}},
         {VERSION_KEY, [](const QString&, const QJsonValue&) {}},
         {"run", [&](const QString& k, const QJsonValue& v) {
-             const std::optional<double> run = r.Number(k, v, 1, static_cast<double>(MAX_RUN_NUMBER), "null or a whole number from 1");
-             if (run && *run != std::floor(*run)) r.Bad(k, "null or a whole number from 1");
+             const std::optional<double> run = r.Number(k, v, 1, static_cast<double>(MAX_RUN_NUMBER), runExpected);
+             if (run && *run != std::floor(*run)) r.Bad(k, runExpected);
              if (run) j.run = static_cast<int64_t>(*run);
          }},
         {"elevation_m", [&](const QString& k, const QJsonValue& v) {
-             j.elevationM = r.Number(k, v, -MAX_ELEVATION_M, MAX_ELEVATION_M, "null or metres within 10000 of the datum");
+             j.elevationM = r.Number(k, v, -MAX_ELEVATION_M, MAX_ELEVATION_M, OrNull(OperatorText::Form("%1 or metres within 10000 of the datum")));
          }},
         {"repeat", [&](const QString& k, const QJsonValue& v) {
              if (!v.isNull()) j.repeat = r.Interval(k, v);
          }},
         {"mnemonics", [&](const QString& k, const QJsonValue& v) { j.mnemonics = r.Text(k, v); }},
         {"tolerance_mm", [&](const QString& k, const QJsonValue& v) {
-             const std::optional<double> t = r.Number(k, v, 0, MAX_TOLERANCE_MM, "millimetres above 0 and at most 100");
-             if (!t || *t <= 0.0) r.Bad(k, "millimetres above 0 and at most 100");
+             const std::optional<double> t = r.Number(k, v, 0, MAX_TOLERANCE_MM, toleranceExpected);
+             if (!t || *t <= 0.0) r.Bad(k, toleranceExpected);
              j.toleranceMm = *t;
          }},
         {"paper", [&](const QString& k, const QJsonValue& v) {
              if (v.isNull()) return;
              PaperSize paper{};
-             if (!v.isString() || !ParsePaperName(v.toString().toStdString(), paper)) r.Bad(k, "null, \"strip\" or \"a4\"");
+             if (!v.isString() || !ParsePaperName(v.toString().toStdString(), paper)) r.Bad(k, OrNull(OperatorText::Form("%1, \"%2\" or \"%3\"")).Arg("strip").Arg("a4"));
              j.paper = paper;
          }},
     };
@@ -182,7 +227,7 @@ JobHeader ParseJobHeader(std::string_view text, const std::string& source)
         } else if (const auto other = others.find(key); other != others.end()) {
             other->second(key, it.value());
         } else {
-            r.Fail("unknown field \"" + key.toStdString() + "\"");
+            r.Fail(OperatorText::Say("unknown field \"%1\"").Arg(key.toStdString()));
         }
     }
     return h;
@@ -194,7 +239,7 @@ void WriteJobHeader(const std::filesystem::path& file, const JobHeader& header)
     OutputDevice out(file);
     const auto fail = [&](const QString& reason) {
         out.Cancel();
-        throw JobHeaderError(file.string() + ": cannot be written: " + reason.toStdString());
+        throw JobHeaderError(OperatorText::Say("%1: cannot be written: %2").Arg(file.string()).Arg(SystemReasonText(reason.toStdString())));
     };
     if (!out.Open()) fail(out.ErrorString());
     if (out.Device()->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
@@ -207,11 +252,11 @@ JobHeader ReadJobHeader(const std::filesystem::path& file)
 {
     QFile in(Q(file.string()));
     if (!in.open(QIODevice::ReadOnly)) {
-        throw JobHeaderError(file.string() + ": cannot be read: " + in.errorString().toStdString());
+        throw JobHeaderError(OperatorText::Say("%1: cannot be read: %2").Arg(file.string()).Arg(ReadFailure(file.string(), in.errorString().toStdString())));
     }
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError) {
-        throw JobHeaderError(file.string() + ": cannot be read: " + in.errorString().toStdString());
+        throw JobHeaderError(OperatorText::Say("%1: cannot be read: %2").Arg(file.string()).Arg(ReadFailure(file.string(), in.errorString().toStdString())));
     }
     return ParseJobHeader(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), file.string());
 }

@@ -8,9 +8,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "hostio/operator_text.h"
 #include <string_view>
 
 #include "hostio/las_header.h"
+
+struct QJsonParseError;
 
 namespace kl58::host {
 
@@ -57,10 +61,14 @@ inline constexpr double MAX_TOLERANCE_MM = 100.0;    // the tolerance is above 0
 inline constexpr const char* JOB_HEADER_FILE = "job.json";
 
 // A header that cannot be read or written: the message names the file and what is wrong with it.
-class JobHeaderError : public std::runtime_error {
+class JobHeaderError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
+
+// What Qt's JSON reader says of a text it cannot read, in English as Qt's own English gives it and
+// translated, for the problems it knows; another as Qt says it.
+OperatorText JsonReason(const QJsonParseError& error);
 
 // The header as the file holds it (UTF-8 JSON, ending in a line feed).
 std::string FormatJobHeader(const JobHeader& header);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "hostio/checked_writes.h"
+
 namespace kl58::host {
 namespace {
 
@@ -56,8 +58,8 @@ LasTable ParseLasTable(std::string_view text, const std::string& source)
     char section = 0;
     double null = std::numeric_limits<double>::quiet_NaN();
     int lineNumber = 0;
-    auto fail = [&](const std::string& what) {
-        throw LasReadError(source + " line " + std::to_string(lineNumber) + ": " + what);
+    auto fail = [&](OperatorText what) {
+        throw LasReadError(OperatorText::Say("%1 line %2: %3").Arg(source).Arg(lineNumber).Arg(std::move(what)));
     };
     while (!text.empty()) {
         const size_t end = text.find('\n');
@@ -69,7 +71,7 @@ LasTable ParseLasTable(std::string_view text, const std::string& source)
             section = line.size() > 1 ? line[1] : 0;
             continue;
         }
-        if (section == 'W' && Mnemonic(line) == "NULL" && !Number(Value(line), null)) fail("the NULL value is no number");
+        if (section == 'W' && Mnemonic(line) == "NULL" && !Number(Value(line), null)) fail(OperatorText::Say("the %1 value is no number").Arg("NULL"));
         if (section == 'C') t.curves.emplace_back(Mnemonic(line));
         if (section == 'P') t.parameters[std::string(Mnemonic(line))] = std::string(Value(line));
         if (section != 'A') continue;
@@ -78,14 +80,14 @@ LasTable ParseLasTable(std::string_view text, const std::string& source)
         for (std::string_view rest = line; !(rest = Trim(rest)).empty();) {
             const size_t gap = rest.find_first_of(" \t");
             double v = 0.0;
-            if (!Number(rest.substr(0, gap), v)) fail("a value is no number");
+            if (!Number(rest.substr(0, gap), v)) fail(OperatorText::Say("a value is no number"));
             row.push_back(v == null ? std::numeric_limits<double>::quiet_NaN() : v);
             rest.remove_prefix(gap == std::string_view::npos ? rest.size() : gap);
         }
-        if (row.size() != t.curves.size()) fail("the row does not hold one value per curve");
+        if (row.size() != t.curves.size()) fail(OperatorText::Say("the row does not hold one value per curve"));
         t.rows.push_back(std::move(row));
     }
-    if (t.curves.empty()) throw LasReadError(source + ": no curves: it is no LAS file loghost wrote");
+    if (t.curves.empty()) throw LasReadError(OperatorText::Say("%1: no curves: it is no LAS file %2 wrote").Arg(source).Arg("loghost"));
     return t;
 }
 
@@ -93,7 +95,8 @@ LasTable ReadLasTable(const std::filesystem::path& file)
 {
     QFile f(QString::fromStdString(file.string()));
     if (!f.open(QIODevice::ReadOnly)) {
-        throw LasReadError(file.string() + ": cannot be read (" + f.errorString().toStdString() + ")");
+        throw LasReadError(
+            OperatorText::Say("%1: cannot be read (%2)").Arg(file.string()).Arg(ReadFailure(file.string(), f.errorString().toStdString())));
     }
     const QByteArray bytes = f.readAll();
     return ParseLasTable(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), file.string());

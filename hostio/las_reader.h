@@ -8,6 +8,8 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+
+#include "hostio/operator_text.h"
 #include <string_view>
 #include <vector>
 
@@ -21,9 +23,9 @@ struct LasTable {
     int Column(std::string_view mnemonic) const;
 };
 
-class LasReadError : public std::runtime_error {
+class LasReadError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
 
 // Throws LasReadError naming the file and the line when it is no LAS file of that kind.

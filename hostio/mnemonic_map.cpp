@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include "hostio/checked_writes.h"
 
 namespace kl58::host {
 namespace {
 
 constexpr char COMMENT = '#';
-constexpr const char* ADVICE = "; correct the map of curve names";
-
-[[noreturn]] void Fail(const std::string& source, int line, const std::string& what)
+[[noreturn]] void Fail(const std::string& source, int line, OperatorText what)
 {
-    throw MnemonicMapError(source + " line " + std::to_string(line) + ": " + what + ADVICE);
+    throw MnemonicMapError(
+        OperatorText::Say("%1 line %2: %3; correct the map of curve names").Arg(source).Arg(line).Arg(std::move(what)));
 }
 
 std::string Listed(const std::vector<std::string>& names)
@@ -40,16 +40,17 @@ MnemonicMap ParseMnemonicMap(std::string_view text, const std::string& source)
         for (std::string name; fields >> name;) names.push_back(name);
         if (names.empty()) continue;
         if (names.size() != 2) {
-            Fail(source, line, "expected two names, the curve's and the company's, and found " + std::to_string(names.size()));
+            Fail(source, line, OperatorText::Say("expected two names, the curve's and the company's, and found %1").Arg(names.size()));
         }
         for (const std::string& name : names) {
             if (!IsPlainMnemonic(name)) {
-                Fail(source, line, "\"" + name + "\" is not a LAS mnemonic a reader takes: use Latin letters, digits, '_' and '-'");
+                Fail(source, line,
+                     OperatorText::Say("\"%1\" is not a LAS mnemonic a reader takes: use Latin letters, digits, '_' and '-'").Arg(name));
             }
         }
         const auto [earlier, first] = renamed.emplace(names[0], line);
         if (!first) {
-            Fail(source, line, "\"" + names[0] + "\" is renamed twice (first on line " + std::to_string(earlier->second) + ")");
+            Fail(source, line, OperatorText::Say("\"%1\" is renamed twice (first on line %2)").Arg(names[0]).Arg(earlier->second));
         }
         map.renames.push_back({names[0], names[1], line});
     }
@@ -58,14 +59,16 @@ MnemonicMap ParseMnemonicMap(std::string_view text, const std::string& source)
 
 MnemonicMap ReadMnemonicMap(const std::filesystem::path& file)
 {
-    const std::string cannot = file.string() + ": the map of curve names cannot be read: ";
+    const auto cannot = [&file](OperatorText why) {
+        throw MnemonicMapError(OperatorText::Say("%1: the map of curve names cannot be read: %2").Arg(file.string()).Arg(std::move(why)));
+    };
     std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw MnemonicMapError(cannot + "it is a folder");
+    if (std::filesystem::is_directory(file, error)) cannot(OperatorText::Say("it is a folder"));
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw MnemonicMapError(cannot + std::strerror(errno));
+    if (!in) cannot(SystemReason(errno));
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) throw MnemonicMapError(cannot + std::strerror(errno));
+    if (in.bad()) cannot(SystemReason(errno));
     return ParseMnemonicMap(text.str(), file.string());
 }
 
@@ -79,7 +82,7 @@ void ApplyMnemonicMap(const MnemonicMap& map, std::vector<LasChannel>& channels)
     for (const MnemonicRename& r : map.renames) {
         const auto curve = std::find(names.begin() + 1, names.end(), r.from);
         if (curve == names.end()) {
-            Fail(map.source, r.line, "\"" + r.from + "\" names no curve of the log (its curves: " + Listed(names) + ")");
+            Fail(map.source, r.line, OperatorText::Say("\"%1\" names no curve of the log (its curves: %2)").Arg(r.from).Arg(Listed(names)));
         }
         final[static_cast<size_t>(curve - names.begin())] = r.to;
         lineOf[static_cast<size_t>(curve - names.begin())] = r.line;
@@ -87,7 +90,7 @@ void ApplyMnemonicMap(const MnemonicMap& map, std::vector<LasChannel>& channels)
     // Of the names two curves would share, the one the earliest line makes is reported.
     std::map<std::string, size_t> holder;  // folded name -> the first curve with it
     int clashLine = 0;
-    std::string clash;
+    OperatorText clash;
     for (size_t i = 0; i < final.size(); ++i) {
         const auto [other, fresh] = holder.emplace(FoldedName(final[i]), i);
         if (fresh) continue;
@@ -97,9 +100,10 @@ void ApplyMnemonicMap(const MnemonicMap& map, std::vector<LasChannel>& channels)
         clashLine = line;
         const size_t renamed = lineOf[i] == line ? i : j;
         const size_t kept = renamed == i ? j : i;
-        clash = "\"" + final[renamed] + "\" would be the name of two curves, " + names[renamed] + " and " +
-                (kept == 0 ? std::string("the depth ") + LAS_DEPTH_MNEMONIC : names[kept]) +
-                ": give each curve a name of its own";
+        clash = OperatorText::Say("\"%1\" would be the name of two curves, %2 and %3: give each curve a name of its own")
+                    .Arg(final[renamed])
+                    .Arg(names[renamed])
+                    .Arg(kept == 0 ? OperatorText::Say("the depth %1").Arg(LAS_DEPTH_MNEMONIC) : OperatorText::Verbatim(names[kept]));
     }
     if (clashLine != 0) Fail(map.source, clashLine, clash);
     for (size_t i = 0; i < channels.size(); ++i) channels[i].mnemonic = final[i + 1];

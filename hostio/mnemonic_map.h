@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "hostio/operator_text.h"
 #include <string_view>
 #include <vector>
 
@@ -16,9 +18,9 @@
 namespace kl58::host {
 
 // A map that cannot be used: the message names the file and the line ("curves.map line 4: ...").
-class MnemonicMapError : public std::runtime_error {
+class MnemonicMapError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
 
 struct MnemonicRename {

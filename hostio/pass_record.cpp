@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "hostio/checked_writes.h"
+
 namespace kl58::host {
 namespace {
 
@@ -55,28 +57,31 @@ std::string FormatPassRecord(const PassRecord& r)
 
 PassRecord ReadPassRecord(const std::filesystem::path& file)
 {
-    const auto fail = [&file](const std::string& what) {
-        throw PassRecordError(file.string() + ": " + what + "; log the pass again with loghost");
+    const auto fail = [&file](OperatorText what) {
+        throw PassRecordError(OperatorText::Say("%1: %2; log the pass again with %3").Arg(file.string()).Arg(std::move(what)).Arg("loghost"));
+    };
+    const auto must = [&fail](const char* key, const char* what) {
+        fail(OperatorText::Say("\"%1\" must be %2").Arg(key).Arg(OperatorText::Say(what)));
     };
     QFile f(QString::fromStdString(file.string()));
-    if (!f.open(QIODevice::ReadOnly)) fail("cannot be read (" + f.errorString().toStdString() + ")");
+    if (!f.open(QIODevice::ReadOnly)) fail(OperatorText::Say("cannot be read (%1)").Arg(ReadFailure(file.string(), f.errorString().toStdString())));
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
     const QJsonObject o = doc.object();
     if (o.value("format").toString() != QLatin1String(FORMAT_NAME) || o.value("version").toInt() != FORMAT_VERSION) {
-        fail("is no pass record of this loghost's format");
+        fail(OperatorText::Say("is no pass record of this loghost's format"));
     }
     PassRecord r;
     for (const Texts& t : TEXTS) {
         const QJsonValue v = o.value(QLatin1String(t.key));
-        if (!v.isString()) fail(std::string("\"") + t.key + "\" must be a text");
+        if (!v.isString()) must(t.key, OperatorText::Form("a text"));
         r.*t.field = v.toString().toStdString();
     }
     for (const Numbers& n : NUMBERS) {
         const QJsonValue v = o.value(QLatin1String(n.key));
-        if (!v.isDouble()) fail(std::string("\"") + n.key + "\" must be a number");
+        if (!v.isDouble()) must(n.key, OperatorText::Form("a number"));
         r.*n.field = v.toDouble();
     }
-    if (!o.value("scale").isDouble() || !o.value("uncalibrated").isBool()) fail("\"scale\" and \"uncalibrated\" are missing");
+    if (!o.value("scale").isDouble() || !o.value("uncalibrated").isBool()) fail(OperatorText::Say("\"%1\" and \"%2\" are missing").Arg("scale").Arg("uncalibrated"));
     r.scale = o.value("scale").toInt();
     r.uncalibrated = o.value("uncalibrated").toBool();
     return r;

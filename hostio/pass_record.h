@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostio/operator_text.h"
+
 namespace kl58::host {
 
 struct PassRecord {
@@ -31,9 +33,9 @@ struct PassRecord {
     std::string moduleVersion;   // the driver module's; empty: unknown
 };
 
-class PassRecordError : public std::runtime_error {
+class PassRecordError : public OperatorError {
 public:
-    using std::runtime_error::runtime_error;
+    using OperatorError::OperatorError;
 };
 
 std::string FormatPassRecord(const PassRecord& record);

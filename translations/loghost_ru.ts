@@ -1995,6 +1995,270 @@ Choose the instrument&apos;s number in Instrument… (the calibration library mu
         <source>at %1 frames per second the pass of %2 frames would take more than a day: give a higher %3 or a shorter pass</source>
         <translation>при %1 кадрах в секунду запись из %2 кадров заняла бы больше суток: задайте больший %3 или интервал короче</translation>
     </message>
+    <message>
+        <source>%1: cannot open shared object file: %2</source>
+        <translation>%1: не открывается файл разделяемой библиотеки: %2</translation>
+    </message>
+    <message>
+        <source>%1: file too short</source>
+        <translation>%1: файл слишком короткий</translation>
+    </message>
+    <message>
+        <source>%1: undefined symbol: %2</source>
+        <translation>%1: не найден символ %2</translation>
+    </message>
+    <message>
+        <source>the driver module %1 (version %2) speaks boundary version %3, this host speaks %4: install a module and a host of the same boundary version</source>
+        <translation>модуль драйвера %1 (версия %2) работает по интерфейсу версии %3, а эта программа — по версии %4: установите модуль и программу одной версии интерфейса</translation>
+    </message>
+    <message>
+        <source>cannot load the driver module %1: %2</source>
+        <translation>не удаётся загрузить модуль драйвера %1: %2</translation>
+    </message>
+    <message>
+        <source>unknown reason</source>
+        <translation>причина неизвестна</translation>
+    </message>
+    <message>
+        <source>%1 is no driver module: it exports no %2</source>
+        <translation>%1 — не модуль драйвера: в нём нет функции %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 returned no driver</source>
+        <translation>%1: функция %2 не вернула драйвер</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must be %2</source>
+        <translation>поле «%1» должно содержать %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is missing</source>
+        <translation>нет поля «%1»</translation>
+    </message>
+    <message>
+        <source>a text</source>
+        <translation>текст</translation>
+    </message>
+    <message>
+        <source>a number</source>
+        <translation>число</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must hold one number per arm</source>
+        <translation>поле «%1» должно содержать по одному числу на каждый рычаг</translation>
+    </message>
+    <message>
+        <source>cannot be read (%1)</source>
+        <translation>не читается (%1)</translation>
+    </message>
+    <message>
+        <source>is no check record (%1)</source>
+        <translation>не является файлом контроля в кольцах (%1)</translation>
+    </message>
+    <message>
+        <source>is no check record of this loghost&apos;s format</source>
+        <translation>не является файлом контроля в кольцах того формата, который знает эта версия программы</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; must hold the two rings</source>
+        <translation>поле «%1» должно содержать оба кольца</translation>
+    </message>
+    <message>
+        <source>unterminated object</source>
+        <translation>объект не закрыт</translation>
+    </message>
+    <message>
+        <source>missing name separator</source>
+        <translation>нет двоеточия после имени поля</translation>
+    </message>
+    <message>
+        <source>unterminated array</source>
+        <translation>массив не закрыт</translation>
+    </message>
+    <message>
+        <source>missing value separator</source>
+        <translation>нет запятой между значениями</translation>
+    </message>
+    <message>
+        <source>illegal value</source>
+        <translation>недопустимое значение</translation>
+    </message>
+    <message>
+        <source>invalid termination by number</source>
+        <translation>текст оборван на числе</translation>
+    </message>
+    <message>
+        <source>illegal number</source>
+        <translation>недопустимое число</translation>
+    </message>
+    <message>
+        <source>invalid escape sequence</source>
+        <translation>недопустимая экранированная последовательность</translation>
+    </message>
+    <message>
+        <source>invalid UTF8 string</source>
+        <translation>недопустимая последовательность байтов в строке</translation>
+    </message>
+    <message>
+        <source>unterminated string</source>
+        <translation>строка не закрыта</translation>
+    </message>
+    <message>
+        <source>object is missing after a comma</source>
+        <translation>после запятой нет объекта</translation>
+    </message>
+    <message>
+        <source>too large document</source>
+        <translation>документ слишком велик</translation>
+    </message>
+    <message>
+        <source>garbage at the end of the document</source>
+        <translation>посторонние символы в конце документа</translation>
+    </message>
+    <message>
+        <source>too deeply nested document</source>
+        <translation>слишком глубокая вложенность</translation>
+    </message>
+    <message>
+        <source>a depth in metres with at most three decimals</source>
+        <translation>глубину в метрах не более чем с тремя знаками после точки</translation>
+    </message>
+    <message>
+        <source>not a job header (&quot;%1&quot; is not &quot;%2&quot;)</source>
+        <translation>это не заголовок работы (поле «%1» не равно «%2»)</translation>
+    </message>
+    <message>
+        <source>a whole number from 1</source>
+        <translation>целое число от 1</translation>
+    </message>
+    <message>
+        <source>format version %1 is newer than this loghost reads (%2): use the loghost that wrote it</source>
+        <translation>версия формата %1 новее той, что читает эта версия программы (%2): откройте файл той версией программы, которая его записала</translation>
+    </message>
+    <message>
+        <source>millimetres above 0 and at most 100</source>
+        <translation>миллиметры больше 0 и не более 100</translation>
+    </message>
+    <message>
+        <source>unknown field &quot;%1&quot;</source>
+        <translation>неизвестное поле «%1»</translation>
+    </message>
+    <message>
+        <source>%1: cannot be written: %2</source>
+        <translation>%1: не удаётся записать: %2</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1: не читается: %2</translation>
+    </message>
+    <message>
+        <source>%1 line %2: %3</source>
+        <translation>%1, строка %2: %3</translation>
+    </message>
+    <message>
+        <source>the %1 value is no number</source>
+        <translation>значение %1 — не число</translation>
+    </message>
+    <message>
+        <source>a value is no number</source>
+        <translation>значение — не число</translation>
+    </message>
+    <message>
+        <source>the row does not hold one value per curve</source>
+        <translation>в строке не по одному значению на каждую кривую</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read (%2)</source>
+        <translation>%1: не читается (%2)</translation>
+    </message>
+    <message>
+        <source>%1 line %2: %3; correct the map of curve names</source>
+        <translation>%1, строка %2: %3; исправьте таблицу имён кривых</translation>
+    </message>
+    <message>
+        <source>expected two names, the curve&apos;s and the company&apos;s, and found %1</source>
+        <translation>ожидались два имени, кривой и заказчика, а найдено: %1</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a LAS mnemonic a reader takes: use Latin letters, digits, &apos;_&apos; and &apos;-&apos;</source>
+        <translation>«%1» — не мнемоника, которую примет читатель LAS: используйте латинские буквы, цифры, «_» и «-»</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is renamed twice (first on line %2)</source>
+        <translation>«%1» переименована дважды (впервые в строке %2)</translation>
+    </message>
+    <message>
+        <source>%1: the map of curve names cannot be read: %2</source>
+        <translation>%1: таблица имён кривых не читается: %2</translation>
+    </message>
+    <message>
+        <source>it is a folder</source>
+        <translation>это папка</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; names no curve of the log (its curves: %2)</source>
+        <translation>«%1» — нет такой кривой в записи (её кривые: %2)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; would be the name of two curves, %2 and %3: give each curve a name of its own</source>
+        <translation>«%1» стало бы именем двух кривых, %2 и %3: дайте каждой кривой своё имя</translation>
+    </message>
+    <message>
+        <source>the depth %1</source>
+        <translation>кривая глубины %1</translation>
+    </message>
+    <message>
+        <source>is no pass record of this loghost&apos;s format</source>
+        <translation>не является описанием записи того формата, который знает эта версия программы</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; and &quot;%2&quot; are missing</source>
+        <translation>нет полей «%1» и «%2»</translation>
+    </message>
+    <message>
+        <source>%1: %2; make the check again with %3</source>
+        <translation>%1: %2; выполните контроль заново программой %3</translation>
+    </message>
+    <message>
+        <source>%1: %2; correct the job header or write it again with %3</source>
+        <translation>%1: %2; исправьте заголовок работы или запишите его заново программой %3</translation>
+    </message>
+    <message>
+        <source>line %1: not valid %3 (%2)</source>
+        <translation>строка %1: текст не по правилам %3 (%2)</translation>
+    </message>
+    <message>
+        <source>not a job header (no %1 object)</source>
+        <translation>это не заголовок работы (нет объекта %1)</translation>
+    </message>
+    <message>
+        <source>%1: no curves: it is no LAS file %2 wrote</source>
+        <translation>%1: нет кривых: это не файл LAS, записанный программой %2</translation>
+    </message>
+    <message>
+        <source>%1: %2; log the pass again with %3</source>
+        <translation>%1: %2; выполните запись заново программой %3</translation>
+    </message>
+    <message>
+        <source>%1 or {&quot;%2&quot;: %4, &quot;%3&quot;: %4} with two different depths</source>
+        <translation>%1 или {&quot;%2&quot;: %4, &quot;%3&quot;: %4} с двумя разными глубинами</translation>
+    </message>
+    <message>
+        <source>%1 or a whole number from 1</source>
+        <translation>%1 или целое число от 1</translation>
+    </message>
+    <message>
+        <source>%1 or metres within 10000 of the datum</source>
+        <translation>%1 или метры, не далее 10000 от уровня приведения</translation>
+    </message>
+    <message>
+        <source>%1, &quot;%2&quot; or &quot;%3&quot;</source>
+        <translation>%1, «%2» или «%3»</translation>
+    </message>
+    <message>
+        <source>%1 has no curve %2: the repeatability cannot be taken</source>
+        <translation>в %1 нет кривой %2: повторяемость не определить</translation>
+    </message>
 </context>
 <context>
     <name>RepeatText</name>

@@ -18,7 +18,10 @@
 #include <functional>
 #include <string>
 
+#include "host/console/job_actions.h"
 #include "host/console_fixture.h"
+#include "hostio/job_header.h"
+#include "hostio/pass_record.h"
 #include "simulator/line_client.h"
 #include "support/latin_words.h"
 #include "host/console/console_text.h"
@@ -426,6 +429,53 @@ TEST_F(Crew, QuitEndsTheApplicationInEveryState)
         ExpectNoTemporaryFile(home->folder);
     }
     EXPECT_EQ(home->Read("quit_2.las").back(), '\n') << "the pass Quit stopped wrote its LAS file whole";
+}
+
+}  // namespace
+
+namespace {
+
+// Print… of a job folder whose files are damaged: the journal says what is wrong in the crew's
+// language, naming the file, with no English word but the names.
+TEST_F(Crew, PrintOfADamagedJobFolderSaysWhatIsWrongInTheCrewsLanguage)
+{
+    struct Case {
+        const char* name;
+        const char* jobHeader;  // null: a header as loghost writes it
+        const char* las;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {"job.json of broken JSON", "{\"well\": \"W-17\"\n", "~C\nDEPT.M :\n~A\n1000.0\n",
+         "job.json: line 2: not valid JSON (unterminated object)",
+         "job.json: строка 2: текст не по правилам JSON (объект не закрыт)"},
+        {"a LAS file of a damaged row", nullptr, "~C\nDEPT.M :\nR1.MM :\n~A\n1000.0\n",
+         "main.las line 5: the row does not hold one value per curve",
+         "main.las, строка 5: в строке не по одному значению на каждую кривую"},
+    };
+    for (const Case& c : cases) {
+        const fs::path job = home->Path(std::string("print-") + (c.jobHeader ? "header" : "las"));
+        fs::create_directories(job);
+        if (c.jobHeader) {
+            kl58::test::WriteFile(job / JOB_HEADER_FILE, c.jobHeader);
+        } else {
+            WriteJobHeader(job / JOB_HEADER_FILE, JobHeader{});
+        }
+        PassRecord record;
+        record.lasFile = "main.las";
+        kl58::test::WriteFile(job / "main.json", FormatPassRecord(record));
+        kl58::test::WriteFile(job / "main.las", c.las);
+        HostOptions last = Pass("unused.las");
+        last.jobFolder = job;
+        QStringList journal;
+        EXPECT_FALSE(PrintJob(last, false, [&](const QString& line) { journal << line; })) << c.name;
+        ASSERT_EQ(journal.size(), 1) << c.name << ": " << journal.join('\n').toStdString();
+        EXPECT_NE(journal[0].indexOf(Say(c.english, c.russian)), -1) << c.name << ": " << journal[0].toStdString();
+        if (russian) {
+            EXPECT_TRUE(kl58::test::EnglishWords(journal[0], {"JSON", "loghost"}).isEmpty()) << journal[0].toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -8,11 +8,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "hostio/check_record.h"
 #include "hostio/checked_writes.h"
+#include "hostio/job_header.h"
+#include "hostio/las_reader.h"
+#include "hostio/mnemonic_map.h"
 #include "hostio/operator_text.h"
 #include "hostio/telemetry_file.h"
 #include "support/latin_words.h"
@@ -140,6 +145,60 @@ TEST_F(OperatorTextTest, TheSystemsReasonsAreTheCLocalesWordsAndShownInRussian)
     EXPECT_EQ(SystemReason(EXDEV).Shown().toStdString(), strerror_l(EXDEV, c));
     EXPECT_EQ(SystemReason(std::make_error_code(std::errc::read_only_file_system)).Shown(), SystemReason(EROFS).Shown());
     freelocale(c);
+}
+
+// The job folder's readers: what the terminal prints stays as it was, word for word, and the
+// console shows the same in Russian with only the names (files, fields, mnemonics) in Latin.
+TEST_F(OperatorTextTest, TheJobFoldersReadersSayTheirErrorsInBothLanguages)
+{
+    test::ScratchFolder scratch("kl58-reader-texts");
+    const std::string missing = (scratch.folder / "main.las").string();
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::string english;
+        std::string russian;
+    };
+    const Case cases[] = {
+        {"job header of broken JSON", [] { ParseJobHeader("{\"well\": \"W-17\"\n", "job.json"); },
+         "job.json: line 2: not valid JSON (unterminated object); correct the job header or write it again with loghost",
+         "job.json: строка 2: текст не по правилам JSON (объект не закрыт); исправьте заголовок работы или запишите его заново "
+         "программой loghost"},
+        {"job header of an unknown field",
+         [] { ParseJobHeader(R"({"format": "loghost-job", "version": 1, "wel": "W-17"})", "job.json"); },
+         "job.json: unknown field \"wel\"; correct the job header or write it again with loghost",
+         "job.json: неизвестное поле «wel»; исправьте заголовок работы или запишите его заново программой loghost"},
+        {"job header with a run as text",
+         [] { ParseJobHeader(R"({"format": "loghost-job", "version": 1, "run": "2"})", "job.json"); },
+         "job.json: \"run\" must be null or a whole number from 1; correct the job header or write it again with loghost",
+         "job.json: поле «run» должно содержать null или целое число от 1; исправьте заголовок работы или запишите его "
+         "заново программой loghost"},
+        {"LAS value no number", [] { ParseLasTable("~C\nDEPT.M :\n~A\n1000.0 x\n", "main.las"); },
+         "main.las line 4: a value is no number", "main.las, строка 4: значение — не число"},
+        {"LAS row short", [] { ParseLasTable("~C\nDEPT.M :\nR1.MM :\n~A\n1000.0\n", "main.las"); },
+         "main.las line 5: the row does not hold one value per curve",
+         "main.las, строка 5: в строке не по одному значению на каждую кривую"},
+        {"LAS without curves", [] { ParseLasTable("~A\n", "main.las"); },
+         "main.las: no curves: it is no LAS file loghost wrote",
+         "main.las: нет кривых: это не файл LAS, записанный программой loghost"},
+        {"LAS file missing", [&missing] { ReadLasTable(missing); },
+         missing + ": cannot be read (No such file or directory)",
+         missing + ": не читается (нет такого файла или папки)"},
+        {"map line of one name", [] { ParseMnemonicMap("R1\n", "names.txt"); },
+         "names.txt line 1: expected two names, the curve's and the company's, and found 1; correct the map of curve names",
+         "names.txt, строка 1: ожидались два имени, кривой и заказчика, а найдено: 1; исправьте таблицу имён кривых"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << c.name << ": read without an error";
+        } catch (const OperatorError& e) {
+            EXPECT_EQ(std::string(e.what()), c.english) << c.name;
+            const QString shown = TextOf(e).Shown();
+            EXPECT_EQ(shown.toStdString(), c.russian) << c.name;
+            EXPECT_TRUE(EnglishWords(shown, {"loghost", "wel", "run", "null", "JSON", "DEPT"}).isEmpty()) << c.name << ": " << shown.toStdString();
+        }
+    }
 }
 
 }  // namespace
