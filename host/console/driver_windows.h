@@ -10,9 +10,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <vector>
 
 namespace kl58::host {
+
+// The driver's control window ("Управление") and its limit-switch field.
+constexpr int32_t CONTROL_WINDOW = 132;
+constexpr int32_t LIMIT_TEXT = 1018;
 
 class DriverWindowPlacement : public QObject {
 public:

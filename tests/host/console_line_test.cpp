@@ -31,10 +31,8 @@ using kl58::test::WaitFor;
 using kl58::test::EnglishWords;
 namespace fs = std::filesystem;
 
-constexpr int32_t CONTROL_WINDOW = 132;
 constexpr int32_t OPEN_ARMS = 1014;
 constexpr int32_t CLOSE_ARMS = 1015;
-constexpr int32_t LIMIT_TEXT = 1018;
 
 int Occurrences(const QString& text, const QString& what) { return static_cast<int>(text.count(what)); }
 

@@ -325,7 +325,6 @@ TEST_F(Console, APassGivenUpByAStopKeepsTheRecordingItMadeOfItself)
 }
 
 // The driver's windows the console opens, by their templates and controls.
-constexpr int32_t CONTROL_WINDOW = 132;
 constexpr int32_t CLOSE_ARMS = 1015;
 constexpr int32_t FIELD_NUMBER = 1004;
 constexpr int32_t FIELD_RECORD1 = 1018;
