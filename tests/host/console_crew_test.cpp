@@ -34,7 +34,6 @@ using kl58::test::Console;
 using kl58::test::WaitFor;
 namespace fs = std::filesystem;
 
-
 // The console's questions as they show, their text and buttons noted, answered with `answer`:
 // the click is posted as the box shows, so it comes before the dialog operator's look (which would
 // close it unanswered).
