@@ -19,8 +19,7 @@ public:
     void Took(int32_t code, std::span<const uint8_t> data)
     {
         if (code == CMD_MODE && data.size() == MODE_COMMAND_LENGTH) {
-            m_mode = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | (static_cast<uint32_t>(data[1]) << 8) |
-                                          (static_cast<uint32_t>(data[2]) << 16) | (static_cast<uint32_t>(data[3]) << 24));
+            m_mode = ModeWordOf(data.data());
             return;
         }
         if (code != CMD_PARAMS || data.size() != PARAM_BLOCK_LENGTH) return;
@@ -29,9 +28,7 @@ public:
             return;
         }
         if (m_mode != MODE_ARM_MOTION) return;  // measurement parameters: the motor stays as it is
-        const int16_t w0 = Word(data, 0);
-        const int16_t w1 = Word(data, 1);
-        m_direction = (w0 > 0 || w1 > 0) ? ARM_OPEN : (w0 < 0 || w1 < 0) ? ARM_CLOSE : ARM_NONE;
+        m_direction = ArmDirectionOf(ParamWordOf(data.data(), 0), ParamWordOf(data.data(), 1));
     }
     // The tool lost its power and with it its program: it powers up measuring, the motor off.
     void PoweredUp() { *this = ToolMode{}; }
@@ -40,12 +37,6 @@ public:
     int32_t MotorDirection() const { return m_direction; }  // ARM_OPEN, ARM_CLOSE or ARM_NONE
 
 private:
-    // int16, little-endian: word `i` of a parameter block.
-    static int16_t Word(std::span<const uint8_t> data, size_t i)
-    {
-        return static_cast<int16_t>(static_cast<uint16_t>(data[2 * i] | (data[2 * i + 1] << 8)));
-    }
-
     int32_t m_mode = MODE_NORMAL;
     int32_t m_direction = ARM_NONE;
 };

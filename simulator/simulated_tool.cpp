@@ -43,11 +43,6 @@ constexpr uint64_t RADIUS_NOISE_STREAM = 1;
 constexpr uint64_t READING_NOISE_STREAM = 2;
 constexpr uint64_t MOTOR_NOISE_STREAM = 3;
 
-int16_t Word(const uint8_t* bytes, int index)
-{
-    return static_cast<int16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8));
-}
-
 std::string Hex(const uint8_t* bytes, int32_t length)
 {
     std::string out;
@@ -147,8 +142,7 @@ int32_t SimulatedTool::Receive(int32_t code, int32_t length, const void* data)
 int32_t SimulatedTool::TakeMode(int32_t length, const uint8_t* bytes)
 {
     if (length != MODE_COMMAND_LENGTH) return Reject(WrongLength("mode command", length, MODE_COMMAND_LENGTH));
-    const int32_t mode = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (bytes[1] << 8) |
-                                              (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+    const int32_t mode = ModeWordOf(bytes);
     if (mode != MODE_NORMAL && mode != MODE_ARM_MOTION) {
         return Reject("mode command: unknown mode word " + Hex(bytes, length));
     }
@@ -163,7 +157,7 @@ int32_t SimulatedTool::TakeParams(int32_t length, const uint8_t* bytes)
 {
     if (length != PARAM_BLOCK_LENGTH) return Reject(WrongLength("parameter block", length, PARAM_BLOCK_LENGTH));
     ParamBlock block{};
-    for (int i = 0; i < PARAM_WORDS; ++i) block.words[i] = Word(bytes, i);
+    for (int i = 0; i < PARAM_WORDS; ++i) block.words[i] = ParamWordOf(bytes, i);
     block.tag = bytes[PARAM_TAG_OFFSET];
     m_params = block;
 
@@ -181,8 +175,7 @@ int32_t SimulatedTool::TakeParams(int32_t length, const uint8_t* bytes)
         return Reject("parameter block: arm words 0 and 1 have opposite signs (" + std::to_string(w0) +
                       ", " + std::to_string(w1) + "): " + Hex(bytes, length));
     }
-    const int32_t direction = (w0 > 0 || w1 > 0) ? ARM_OPEN : (w0 < 0 || w1 < 0) ? ARM_CLOSE : ARM_NONE;
-    m_motor.Drive(direction);
+    m_motor.Drive(ArmDirectionOf(w0, w1));
     return 1;
 }
 

@@ -1,8 +1,8 @@
 /*
  * The commands the driver sends through the host's send callback and what the instrument makes of
  * them: command codes, mode words, payload lengths, the length of the program upload, the arm
- * directions and the number of arms. Constants only, valid C and C++, with no other include: the
- * driver sends by them, the simulated instrument checks by them and a host that watches or relays
+ * directions and the number of arms. Constants, valid C and C++, with no other include (C++ adds
+ * three readers of the payloads, at the end): the driver sends by them, the simulated instrument checks by them and a host that watches or relays
  * the command stream reads it by them. How the driver orders its commands is its own affair.
  *
  * The bring-up, command by command: CMD_MODE, CMD_PARAMS, CMD_LOAD_BEGIN, PROGRAM_LINE_COUNT times
@@ -53,6 +53,33 @@ enum {
 enum { ARM_COUNT = 4 };
 
 #ifdef __cplusplus
+} /* namespace kl58 */
+
+/* For the C++ parts that take or watch the commands: the payloads read as the tool reads them. */
+#include <cstdint>
+
+namespace kl58 {
+
+/* The mode word of a CMD_MODE payload (at least 4 bytes). */
+inline int32_t ModeWordOf(const uint8_t* bytes)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+                                (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+}
+
+/* Word `index` (int16) of a CMD_PARAMS payload. */
+inline int16_t ParamWordOf(const uint8_t* bytes, int index)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * index] | (bytes[2 * index + 1] << 8)));
+}
+
+/* The arm direction that words 0 and 1 carry in MODE_ARM_MOTION (words of opposite signs are no
+ * direction: the tool refuses them). */
+inline int32_t ArmDirectionOf(int16_t w0, int16_t w1)
+{
+    return (w0 > 0 || w1 > 0) ? ARM_OPEN : (w0 < 0 || w1 < 0) ? ARM_CLOSE : ARM_NONE;
+}
+
 } /* namespace kl58 */
 #endif
 
